@@ -1,0 +1,194 @@
+// Vistrel: renders the two scroll planes of a Genecyst save state into the
+// plane area buffer and shows it. The console driver: the only place that
+// knows the order of the stages.
+#include "render/CanvasStream.h"
+#include "render/PlaneBuffer.h"
+#include "render/PlaneDrawing.h"
+#include "state/FileHandle.h"
+#include "state/FindFile.h"
+#include "state/Registers.h"
+#include "state/SaveState.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#ifndef VISTREL_VERSION
+#define VISTREL_VERSION "0.0.0"
+#endif
+
+namespace {
+
+constexpr const char* Usage = "usage: vistrel [--no-window] [--output FILE] [SAVESTATE]\n";
+
+struct Options {
+    bool HasArguments = false;  // a run with arguments never waits on the console
+    bool NoWindow = false;
+    std::string Output = "Buffer.vtr";
+    std::string SaveState;
+};
+
+enum class Command { Run, Help, Version, Usage };
+
+Command ParseCommandLine(int argc, char** argv, Options& options)
+{
+    options.HasArguments = argc > 1;
+    bool stateGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help")
+            return Command::Help;
+        if (arg == "--version")
+            return Command::Version;
+        if (arg == "--no-window") {
+            options.NoWindow = true;
+        } else if (arg == "--output" && i + 1 < argc) {
+            options.Output = argv[++i];
+        } else if (arg == "--") {
+            if (i + 2 != argc || stateGiven)
+                return Command::Usage;
+            options.SaveState = argv[++i];
+            stateGiven = true;
+        } else if (!arg.empty() && arg[0] != '-' && !stateGiven) {
+            options.SaveState = arg;
+            stateGiven = true;
+        } else {
+            return Command::Usage;
+        }
+    }
+    return Command::Run;
+}
+
+// Every detected failure: its error line, then, in a run without arguments,
+// the prompt and one character from the console.
+int FailureExit(const Options& options, const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    if (!options.HasArguments) {
+        std::fputs("\nPress enter key to exit\n", stdout);
+        std::fflush(stdout);
+        std::getc(stdin);
+    }
+    return 1;
+}
+
+void Status(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+enum class BufferResult { Written, CannotOpen, WriteFailed };
+
+// A new buffer file: the header for sizeCode, every pixel the backdrop.
+BufferResult CreatePlaneBuffer(const std::string& path, int32_t sizeCode, int32_t backdrop)
+{
+    // "w+b": created or emptied, as "wb", and readable for the canvas cache.
+    FileHandle file(std::fopen(path.c_str(), "w+b"));
+    if (!file)
+        return BufferResult::CannotOpen;
+    StdioCanvasFile canvasFile(file.get());
+    CanvasStream canvas(canvasFile);
+    WritePlaneBufferHeader(canvas, sizeCode);
+    ClearPlaneBuffer(canvas, CanvasSizeOf(sizeCode).PixelSize, backdrop);
+    const bool written = canvas.Close();
+    return CloseFile(file) && written ? BufferResult::Written : BufferResult::WriteFailed;
+}
+
+struct PlaneLayout {
+    int32_t Width = 0, Height = 0, SizeCode = 0;
+    int32_t HScrollTable = 0, PlaneBNametable = 0, PlaneANametable = 0;
+};
+
+// The four passes: B low, A low, B high, A high.
+BufferResult DrawPlaneArea(const std::string& path, const SaveStateImage& image, const PlaneLayout& plane)
+{
+    FileHandle file(std::fopen(path.c_str(), "r+b"));
+    if (!file)
+        return BufferResult::CannotOpen;
+    StdioCanvasFile canvasFile(file.get());
+    CanvasStream canvas(canvasFile);
+    for (int32_t priority = 0; priority < 2; ++priority) {
+        DrawPlaneTiles(priority, plane.Width, plane.Height, plane.SizeCode, image.Vram, canvas,
+                       plane.PlaneBNametable, image.Cram, plane.HScrollTable + 2, image.Vsram, 2);
+        DrawPlaneTiles(priority, plane.Width, plane.Height, plane.SizeCode, image.Vram, canvas,
+                       plane.PlaneANametable, image.Cram, plane.HScrollTable, image.Vsram, 0);
+    }
+    const bool written = canvas.Close();
+    return CloseFile(file) && written ? BufferResult::Written : BufferResult::WriteFailed;
+}
+
+int Run(const Options& options)
+{
+    std::fputs("Vistrel - by Quorvane\n\n", stdout);
+    char path[PathBufferSize] = {};
+    if (options.SaveState.empty()) {
+        Status(" #Status: Loading search dialog\n");
+        if (FindFile(1, path, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0)
+            return FailureExit(options, " #Status: Error, no file was selected\n");
+    }
+    const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
+
+    Status(" #Status: Loading file data\n");
+    FileHandle state(std::fopen(statePath.c_str(), "rb"));
+    if (!state)
+        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
+    auto image = std::make_unique<SaveStateImage>();
+    LoadSaveState(state.get(), *image);
+    state.reset();
+
+    Status(" #Status: Setting scroll plane map sizes\n");
+    PlaneLayout plane;
+    std::string warnings;
+    GetPlaneSize(image->VdpRegisters[16], plane.Width, plane.Height, plane.SizeCode, warnings);
+    Status(warnings.c_str());
+
+    Status(" #Status: Setting backdrop plane colour\n");
+    const int32_t backdrop = GetBackdropColour(image->VdpRegisters[7], image->Cram);
+
+    Status(" #Status: Setting plane area buffer\n");
+    const BufferResult created = CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop);
+    if (created == BufferResult::CannotOpen)
+        return FailureExit(options, " #Status: Error, could not create buffer file\n");
+    if (created == BufferResult::WriteFailed)
+        return FailureExit(options, " #Status: Error, could not write buffer file\n");
+
+    Status(" #Status: Loading H-Scroll V-Ram address\n");
+    plane.HScrollTable = HScrollTableAddress(image->VdpRegisters[13]);
+
+    Status(" #Status: Drawing plane area\n");
+    plane.PlaneBNametable = PlaneBNametableAddress(image->VdpRegisters[4]);
+    plane.PlaneANametable = PlaneANametableAddress(image->VdpRegisters[2]);
+    const BufferResult drawn = DrawPlaneArea(options.Output, *image, plane);
+    if (drawn == BufferResult::CannotOpen)
+        return FailureExit(options, " #Status: Error, could not create buffer file\n");
+    if (drawn == BufferResult::WriteFailed)
+        return FailureExit(options, " #Status: Error, could not write buffer file\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    switch (ParseCommandLine(argc, argv, options)) {
+    case Command::Help:
+        std::fputs(Usage, stdout);
+        std::fputs("  SAVESTATE        a Genecyst save state (*.gs*); without it a file dialog asks\n"
+                   "  --output FILE    write the plane area buffer to FILE (default Buffer.vtr)\n"
+                   "  --no-window      end after drawing, without the windows\n",
+                   stdout);
+        return 0;
+    case Command::Version:
+        std::fputs("vistrel " VISTREL_VERSION "\n", stdout);
+        return 0;
+    case Command::Usage:
+        std::fputs(Usage, stderr);
+        return 2;
+    case Command::Run:
+        break;
+    }
+    return Run(options);
+}
