@@ -1,9 +1,8 @@
 // Vistrel: renders the two scroll planes of a Genecyst save state into the
 // plane area buffer and shows it. The console driver: the only place that
 // knows the order of the stages.
-#include "render/CanvasStream.h"
-#include "render/PlaneBuffer.h"
-#include "render/PlaneDrawing.h"
+#include "platform/Process.h"
+#include "render/PlaneArea.h"
 #include "state/FileHandle.h"
 #include "state/FindFile.h"
 #include "state/Registers.h"
@@ -79,46 +78,6 @@ void Status(const char* text)
     std::fflush(stdout);
 }
 
-enum class BufferResult { Written, CannotOpen, WriteFailed };
-
-// A new buffer file: the header for sizeCode, every pixel the backdrop.
-BufferResult CreatePlaneBuffer(const std::string& path, int32_t sizeCode, int32_t backdrop)
-{
-    // "w+b": created or emptied, as "wb", and readable for the canvas cache.
-    FileHandle file(std::fopen(path.c_str(), "w+b"));
-    if (!file)
-        return BufferResult::CannotOpen;
-    StdioCanvasFile canvasFile(file.get());
-    CanvasStream canvas(canvasFile);
-    WritePlaneBufferHeader(canvas, sizeCode);
-    ClearPlaneBuffer(canvas, CanvasSizeOf(sizeCode).PixelSize, backdrop);
-    const bool written = canvas.Close();
-    return CloseFile(file) && written ? BufferResult::Written : BufferResult::WriteFailed;
-}
-
-struct PlaneLayout {
-    int32_t Width = 0, Height = 0, SizeCode = 0;
-    int32_t HScrollTable = 0, PlaneBNametable = 0, PlaneANametable = 0;
-};
-
-// The four passes: B low, A low, B high, A high.
-BufferResult DrawPlaneArea(const std::string& path, const SaveStateImage& image, const PlaneLayout& plane)
-{
-    FileHandle file(std::fopen(path.c_str(), "r+b"));
-    if (!file)
-        return BufferResult::CannotOpen;
-    StdioCanvasFile canvasFile(file.get());
-    CanvasStream canvas(canvasFile);
-    for (int32_t priority = 0; priority < 2; ++priority) {
-        DrawPlaneTiles(priority, plane.Width, plane.Height, plane.SizeCode, image.Vram, canvas,
-                       plane.PlaneBNametable, image.Cram, plane.HScrollTable + 2, image.Vsram, 2);
-        DrawPlaneTiles(priority, plane.Width, plane.Height, plane.SizeCode, image.Vram, canvas,
-                       plane.PlaneANametable, image.Cram, plane.HScrollTable, image.Vsram, 0);
-    }
-    const bool written = canvas.Close();
-    return CloseFile(file) && written ? BufferResult::Written : BufferResult::WriteFailed;
-}
-
 int Run(const Options& options)
 {
     std::fputs("Vistrel - by Quorvane\n\n", stdout);
@@ -190,5 +149,6 @@ int main(int argc, char** argv)
     case Command::Run:
         break;
     }
+    PrepareConsoleProcess();
     return Run(options);
 }

@@ -29,3 +29,7 @@ std::string FindOnPath(const std::string& program);
 
 // True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
 bool HasDisplay();
+
+// Lets a write past a file-size limit fail with an error the program can
+// report, instead of ending the process (SIGXFSZ); likewise a closed pipe.
+void PrepareConsoleProcess();

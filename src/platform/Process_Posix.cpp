@@ -154,3 +154,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+void PrepareConsoleProcess()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}

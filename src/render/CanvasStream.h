@@ -47,8 +47,8 @@ public:
 // block is read on its first touch and written back on eviction and Close.
 class CanvasStream {
 public:
-    static constexpr int32_t BlockBytes = 16 * 1024;
-    static constexpr int32_t BlockCount = 16;
+    static constexpr int32_t BlockBytes = 64 * 1024;
+    static constexpr int32_t BlockCount = 4;
 
     explicit CanvasStream(CanvasFile& file);
     ~CanvasStream();  // writes back what is left; Close reports failures

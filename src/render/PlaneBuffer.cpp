@@ -1,6 +1,5 @@
 #include "render/PlaneBuffer.h"
 
-#include "state/Registers.h"
 
 void SaveLongword(int32_t value, CanvasStream& file)
 {
@@ -22,11 +21,6 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode)
         SaveLongword(field, file);
 }
 
-void DrawPixel(CanvasStream& file, int32_t colour)
-{
-    file.PutPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                  static_cast<uint8_t>(colour));
-}
 
 void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
 {
@@ -35,18 +29,3 @@ void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
         DrawPixel(file, colour);
 }
 
-void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32_t, 128> cram, CanvasStream& file,
-                int32_t stride, const int32_t& rowEnd, int32_t fileSize)
-{
-    const int32_t entry = file.Tell();
-    int32_t at = entry;
-    if (at >= rowEnd)
-        at -= stride;  // past the right edge: same row, from its left edge
-    if (at >= fileSize)
-        at -= fileSize - PixelDataOffset;  // beyond the top row: wraps to the bottom rows
-    if (pixel != 0) {
-        file.Seek(at);
-        DrawPixel(file, GetColour(pixel + paletteBase, cram));
-    }
-    file.Seek(entry + 3);
-}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/CanvasStream.h"
+#include "state/Registers.h"
 
 #include <array>
 #include <cstdint>
@@ -40,11 +41,28 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode);
 void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour);
 
 // Blue, green, red at the drawing position, which moves on by 3.
-void DrawPixel(CanvasStream& file, int32_t colour);
+inline void DrawPixel(CanvasStream& file, int32_t colour)
+{
+    file.PutPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                  static_cast<uint8_t>(colour));
+}
 
 // Writes pattern pixel value pixel (0 transparent) with palette base at the
 // drawing position, folding a position past rowEnd back by one row stride
 // and then one at or past fileSize back by one image height; the drawing
 // position ends 3 bytes further on whatever was written.
-void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32_t, 128> cram, CanvasStream& file,
-                int32_t stride, const int32_t& rowEnd, int32_t fileSize);
+inline void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32_t, 128> cram,
+                       CanvasStream& file, int32_t stride, const int32_t& rowEnd, int32_t fileSize)
+{
+    const int32_t entry = file.Tell();
+    int32_t at = entry;
+    if (at >= rowEnd)
+        at -= stride;  // past the right edge: same row, from its left edge
+    if (at >= fileSize)
+        at -= fileSize - PixelDataOffset;  // beyond the top row: wraps to the bottom rows
+    if (pixel != 0) {
+        file.Seek(at);
+        DrawPixel(file, GetColour(pixel + paletteBase, cram));
+    }
+    file.Seek(entry + 3);
+}

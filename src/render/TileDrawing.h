@@ -22,21 +22,15 @@ void GetDoublePixel(std::span<const int32_t, 65536> vram, int32_t index, int32_t
 // drawing position, row by row from the top; rowEnd is the end of the file
 // row of the tile's top pixel row and is left as found. The drawing position
 // ends 8 rows below the tile's top-left.
-void DrawTile_Normal(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                     int32_t fileSize);
-void DrawTile_Mirror(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                     int32_t fileSize);
-void DrawTile_Flip(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                   int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                   int32_t fileSize);
-void DrawTile_FlipMirror(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                         int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                         int32_t fileSize);
+using DrawTileSignature = void(int32_t stride, std::span<const int32_t, 65536> vram,
+                               std::span<const int32_t, 128> cram, int32_t patternAddress, int32_t paletteBase,
+                               CanvasStream& file, int32_t& rowEnd, int32_t fileSize);
+using DrawTileFunction = DrawTileSignature*;
 
-using DrawTileFunction = void (*)(int32_t, std::span<const int32_t, 65536>, std::span<const int32_t, 128>,
-                                  int32_t, int32_t, CanvasStream&, int32_t&, int32_t);
+DrawTileSignature DrawTile_Normal;      // flip code 0
+DrawTileSignature DrawTile_Mirror;      // 1: left-right
+DrawTileSignature DrawTile_Flip;        // 2: top-bottom
+DrawTileSignature DrawTile_FlipMirror;  // 3: both
 
 // Indexed by flip code: Normal, Mirror, Flip, FlipMirror.
 extern const DrawTileFunction DrawTileByFlipCode[4];

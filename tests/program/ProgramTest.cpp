@@ -84,6 +84,22 @@ TEST_F(Program, FailureExitsWithArgumentsEndAtOnceWithStatus1)
     }
 }
 
+TEST_F(Program, AFailedBufferWriteIsReportedNotHidden)
+{
+    const std::string writeError = " #Status: Error, could not write buffer file\n";
+    // A full disk.
+    ProcessResult run = RunVistrel({"--no-window", "--output", "/dev/full", "game.gs0"}, dir.Path);
+    EXPECT_EQ(run.Output, Banner + Loading + Sizes + Backdrop + Buffer + writeError);
+    EXPECT_EQ(run.ExitStatus, 1);
+    // A file-size limit below the picture's size.
+    std::vector<std::string> limited = {"prlimit", "--fsize=100000", VISTREL_BINARY, "--no-window", "game.gs0"};
+    ProcessOptions options;
+    options.Directory = dir.Path;
+    run = RunProcess(limited, options);
+    EXPECT_EQ(run.Output, Banner + Loading + Sizes + Backdrop + Buffer + writeError);
+    EXPECT_EQ(run.ExitStatus, 1);
+}
+
 TEST_F(Program, WithoutArgumentsTheDialogChoosesAndFailuresWaitForAKey)
 {
     // Cancel: the prompt follows the error line.

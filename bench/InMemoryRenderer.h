@@ -1,0 +1,15 @@
+// The yardstick: the same four passes drawn into a whole picture held in
+// memory, written to the file once.
+#pragma once
+
+#include "render/PlaneArea.h"
+#include "state/SaveState.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+void RenderInMemory(const SaveStateImage& image, const PlaneLayout& plane, int32_t backdrop,
+                    std::vector<uint8_t>& picture);
+bool RenderInMemoryToFile(const std::string& path, const SaveStateImage& image, const PlaneLayout& plane,
+                          int32_t backdrop);

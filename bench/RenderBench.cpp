@@ -1,0 +1,107 @@
+// Headless rendering through the buffer file against the in-memory yardstick.
+//   build/render_bench                      timings
+//   build/render_bench --check              the two pictures must be equal
+#include "InMemoryRenderer.h"
+#include "SaveStateBuilder.h"
+#include "render/PlaneArea.h"
+#include "state/FileHandle.h"
+#include "state/Registers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+struct Prepared {
+    std::unique_ptr<SaveStateImage> Image = std::make_unique<SaveStateImage>();
+    PlaneLayout Plane;
+    int32_t Backdrop = 0;
+    std::string StatePath;
+};
+
+Prepared Prepare(int width, int height, const std::string& dir)
+{
+    Prepared prepared;
+    prepared.StatePath = dir + "/dense.gs0";
+    WriteSaveState(DenseScene(width, height), prepared.StatePath);
+    FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
+    LoadSaveState(file.get(), *prepared.Image);
+    const auto& regs = prepared.Image->VdpRegisters;
+    std::string warnings;
+    GetPlaneSize(regs[16], prepared.Plane.Width, prepared.Plane.Height, prepared.Plane.SizeCode, warnings);
+    prepared.Plane.HScrollTable = HScrollTableAddress(regs[13]);
+    prepared.Plane.PlaneBNametable = PlaneBNametableAddress(regs[4]);
+    prepared.Plane.PlaneANametable = PlaneANametableAddress(regs[2]);
+    prepared.Backdrop = GetBackdropColour(regs[7], prepared.Image->Cram);
+    return prepared;
+}
+
+std::string ScratchDir()
+{
+    const std::string dir = (std::filesystem::temp_directory_path() / "vistrel-bench").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// The headless run's work: load, create and fill the buffer, four passes.
+void BM_HeadlessRun(benchmark::State& state)
+{
+    const std::string dir = ScratchDir();
+    Prepared prepared = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), dir);
+    for (auto _ : state) {
+        FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
+        LoadSaveState(file.get(), *prepared.Image);
+        CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
+        DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
+    }
+}
+
+void BM_InMemoryYardstick(benchmark::State& state)
+{
+    const std::string dir = ScratchDir();
+    Prepared prepared = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), dir);
+    for (auto _ : state) {
+        FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
+        LoadSaveState(file.get(), *prepared.Image);
+        RenderInMemoryToFile(dir + "/memory.bmp", *prepared.Image, prepared.Plane, prepared.Backdrop);
+    }
+}
+
+BENCHMARK(BM_HeadlessRun)->Args({1024, 1024})->Args({256, 256})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InMemoryYardstick)->Args({1024, 1024})->Args({256, 256})->Unit(benchmark::kMillisecond);
+
+std::vector<char> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Both renderers must draw the same picture, or the comparison means nothing.
+int CheckSamePicture()
+{
+    const std::string dir = ScratchDir();
+    Prepared prepared = Prepare(1024, 1024, dir);
+    CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
+    DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
+    RenderInMemoryToFile(dir + "/memory.bmp", *prepared.Image, prepared.Plane, prepared.Backdrop);
+    const bool same = ReadFile(dir + "/Buffer.vtr") == ReadFile(dir + "/memory.bmp");
+    std::puts(same ? "same picture" : "pictures differ");
+    return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--check") == 0)
+        return CheckSamePicture();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
