@@ -1,6 +1,7 @@
 // Vistrel: renders the two scroll planes of a Genecyst save state into the
 // plane area buffer and shows it. The console driver: the only place that
 // knows the order of the stages.
+#include "display/Windows.h"
 #include "platform/Process.h"
 #include "render/PlaneArea.h"
 #include "state/FileHandle.h"
@@ -124,6 +125,9 @@ int Run(const Options& options)
         return FailureExit(options, " #Status: Error, could not create buffer file\n");
     if (drawn == BufferResult::WriteFailed)
         return FailureExit(options, " #Status: Error, could not write buffer file\n");
+
+    if (!options.NoWindow && !ShowPlaneAndScreen(plane.Width, plane.Height, options.Output))
+        return FailureExit(options, " #Status: Error, could not open the windows\n");
     return 0;
 }
 

@@ -13,7 +13,11 @@ constexpr int32_t MaxRounds = 100;
 
 std::vector<std::string> ZenityChooser(const FileDialogRequest& request, const std::string& program)
 {
-    std::vector<std::string> argv = {program, "--file-selection", "--title=" + request.Title};
+    // The current folder, with no file name proposed.
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string() + "/";
+    std::vector<std::string> argv = {program, "--file-selection", "--title=" + request.Title,
+                                     "--filename=" + folder};
     if (request.SaveStyle)
         argv.push_back("--save");
     for (const FileFilter& filter : request.Filters) {

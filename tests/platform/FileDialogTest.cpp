@@ -156,7 +156,8 @@ TEST_F(GraphicalDialog, PassesTitleFiltersAndStyleAsSeparateArguments)
     std::string path;
     ASSERT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, script, path), 1);
     EXPECT_EQ(path, (dir.Path / "game.gs0").string());
-    EXPECT_EQ(Log(), "--file-selection\n--title=Please select a savestate\n--save\n"
+    EXPECT_EQ(Log(), "--file-selection\n--title=Please select a savestate\n--filename=" + dir.Path.string() +
+                         "/\n--save\n"
                      "--file-filter=genecyst (*.gs*) | *.gs*\n--file-filter=All Files (*.*) | *.*\n--end--\n");
 
     fs::remove(tools + "/count");

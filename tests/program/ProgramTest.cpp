@@ -121,6 +121,23 @@ TEST_F(Program, WithoutArgumentsTheDialogChoosesAndFailuresWaitForAKey)
     EXPECT_EQ(run.ExitStatus, 1);
 }
 
+TEST_F(Program, WithoutADisplayTheWindowsFailAndTheBufferStays)
+{
+    const std::string windowError = "   > Error: No display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set)\n"
+                                    " #Status: Error, could not open the windows\n";
+    ProcessResult run = RunVistrel({"game.gs0"}, dir.Path);
+    EXPECT_EQ(run.Output, Successful() + windowError);
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(ReadAll(dir / "Buffer.vtr").size(), 196662u);
+
+    run = RunVistrel({}, dir.Path, "1\n\n");  // chosen on the console; the failure waits for a key
+    const std::string tail = Drawing + windowError + Prompt;
+    ASSERT_GE(run.Output.size(), tail.size());
+    EXPECT_EQ(run.Output.substr(run.Output.size() - tail.size()), tail);
+    EXPECT_EQ(run.ExitStatus, 1);
+}
+
 TEST_F(Program, CommandLineErrorsHelpAndVersion)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

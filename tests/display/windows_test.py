@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Real windows under Xvfb: places, sizes, pictures, repaint, keys, close.
+
+usage: windows_test.py VISTREL MAKE_DEMO SEND_CLOSE
+Starts its own Xvfb; prints one line a case and "N passed, M failed".
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
+SCREEN_W, SCREEN_H = 1600, 1200
+PLANE_TITLE, SCREEN_TITLE = "Vistrel - Plane Area", "Vistrel - Screen"
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def x(*args, check=True):
+    return subprocess.run(list(args), capture_output=True, text=True, check=check, timeout=30).stdout
+
+
+def find_window(title, timeout=15.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
+        ids = found.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    raise AssertionError(f"no window titled {title!r}")
+
+
+def geometry(window):
+    info = x("xwininfo", "-id", window)
+    values = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                values[key] = int(line.split(":")[1])
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+
+def screenshot():
+    """The whole screen as rows of (r, g, b) bytes."""
+    raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True, timeout=60).stdout
+    assert len(raw) == SCREEN_W * SCREEN_H * 3
+    return raw
+
+
+def read_bmp(path):
+    data = open(path, "rb").read()
+    width, height = struct.unpack_from("<ii", data, 18)
+    rows = []
+    for y in range(height):
+        start = 54 + (height - 1 - y) * width * 3
+        row = data[start:start + width * 3]
+        rows.append(bytes(b for i in range(0, len(row), 3) for b in (row[i + 2], row[i + 1], row[i])))
+    return width, height, rows
+
+
+def region_equals(shot, left, top, rows, width, what):
+    for y, row in enumerate(rows):
+        start = ((top + y) * SCREEN_W + left) * 3
+        got = shot[start:start + width * 3]
+        if got != row[:width * 3]:
+            for i in range(0, width * 3, 3):
+                if got[i:i + 3] != row[i:i + 3]:
+                    raise AssertionError(f"{what}: pixel ({i // 3}, {y}) is {tuple(got[i:i+3])}, "
+                                         f"expected {tuple(row[i:i+3])}")
+
+
+class Run:
+    """The program in a scratch folder, with its two windows."""
+
+    def __init__(self, workdir, args, env=None):
+        self.process = subprocess.Popen([VISTREL] + args, cwd=workdir, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+
+    def windows(self):
+        try:
+            return find_window(PLANE_TITLE), find_window(SCREEN_TITLE)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self.describe()}") from None
+
+    def describe(self):
+        """What the program is doing, for a failure's message."""
+        if self.process.poll() is not None:
+            out, err = self.process.communicate()
+            return f"it ended with {self.process.returncode}: {out.decode()!r} {err.decode()!r}"
+        stacks = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
+                                capture_output=True, text=True).stdout if shutil.which("gdb") else ""
+        return "it is still running:\n" + stacks
+
+    def alive_after(self, seconds):
+        time.sleep(seconds)
+        return self.process.poll() is None
+
+    def finish(self, timeout=5.0):
+        out, err = self.process.communicate(timeout=timeout)
+        return self.process.returncode, out.decode(), err.decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def press(window, key):
+    x("xdotool", "windowfocus", "--sync", window)
+    x("xdotool", "key", key)
+
+
+def scene(workdir, width, height):
+    path = os.path.join(workdir, f"scene{width}x{height}.gs0")
+    subprocess.run([MAKE_DEMO, path, str(width), str(height)], check=True)
+    return path
+
+
+def check_pictures(workdir, width, height):
+    run = Run(workdir, [scene(workdir, width, height)])
+    try:
+        plane, screen = run.windows()
+        assert geometry(plane) == (0, 0, width, height), f"plane window {geometry(plane)}"
+        assert geometry(screen) == (64, 64, 320, 224), f"screen window {geometry(screen)}"
+        time.sleep(0.3)
+        bmp_w, bmp_h, rows = read_bmp(os.path.join(workdir, "Buffer.vtr"))
+        assert (bmp_w, bmp_h) == (width, height)
+        expected = [row[:320 * 3] + bytes(3 * max(0, 320 - width)) for row in rows[:224]]
+        region_equals(screenshot(), 64, 64, expected, 320, "screen window")
+        x("xdotool", "windowmove", "--sync", screen, str(SCREEN_W - 330), str(SCREEN_H - 240))
+        time.sleep(0.3)
+        region_equals(screenshot(), 0, 0, rows, width, "plane window after the screen window moved off")
+        press(plane, "a")
+        assert run.alive_after(0.4), "a key in the plane window ended the run"
+        press(screen, "shift")
+        assert run.alive_after(0.4), "Shift alone in the screen window ended the run"
+        cpu_before = cpu_seconds(run.process.pid)
+        time.sleep(1.0)
+        busy = cpu_seconds(run.process.pid) - cpu_before
+        assert busy < 0.3, f"the key wait used {busy:.2f} s of processor time in 1 s"
+        press(screen, "a")
+        status, out, err = run.finish()
+        assert status == 0, f"status {status}"
+        assert err == "", err
+    finally:
+        run.stop()
+
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def check_close(workdir, which):
+    run = Run(workdir, [scene(workdir, 256, 256)])
+    try:
+        windows = dict(zip((PLANE_TITLE, SCREEN_TITLE), run.windows()))
+        subprocess.run([SEND_CLOSE, windows[which]], check=True)
+        status, _, _ = run.finish()
+        assert status == 0, f"status {status}"
+    finally:
+        run.stop()
+
+
+def check_no_picture(workdir):
+    # A buffer that is no picture at display time: nothing is drawn.
+    run = Run(workdir, ["--output", "/dev/null", scene(workdir, 512, 512)])
+    try:
+        plane, screen = run.windows()
+        time.sleep(0.3)
+        black = [bytes(512 * 3)] * 512
+        x("xdotool", "windowmove", "--sync", screen, str(SCREEN_W - 330), str(SCREEN_H - 240))
+        time.sleep(0.3)
+        shot = screenshot()
+        region_equals(shot, 0, 0, black, 512, "plane window")
+        region_equals(shot, SCREEN_W - 330, SCREEN_H - 240, [bytes(320 * 3)] * 224, 320, "screen window")
+        assert run.alive_after(0.3), "the run did not wait"
+        press(screen, "Return")
+        status, _, _ = run.finish()
+        assert status == 0
+    finally:
+        run.stop()
+
+
+def check_dialog_run(workdir):
+    # No arguments: the graphical dialog is driven like a user would.
+    state = scene(workdir, 512, 256)
+    env = dict(os.environ, NO_AT_BRIDGE="1")
+    run = Run(workdir, [], env=env)
+    try:
+        dialog = find_window("Please select a savestate", timeout=30)
+        time.sleep(1.0)
+        x("xdotool", "windowfocus", "--sync", dialog)
+        x("xdotool", "key", "ctrl+a")
+        x("xdotool", "type", "--delay", "20", os.path.basename(state))  # the dialog opens in the run's folder
+        for _ in range(5):  # a first Return may only take the name's completion
+            x("xdotool", "key", "--window", dialog, "Return", check=False)
+            time.sleep(1.0)
+            if not subprocess.run(["xdotool", "search", "--name", "^Please select a savestate$"],
+                                  capture_output=True, text=True).stdout.split():
+                break
+        plane, screen = run.windows()
+        assert geometry(plane) == (0, 0, 512, 256)
+        press(screen, "space")
+        status, out, _ = run.finish()
+        assert status == 0, f"status {status}"
+        assert " #Status: Loading search dialog\n #Status: Loading file data\n" in out, out
+    finally:
+        run.stop()
+
+
+def main():
+    server, display = start_xvfb()
+    os.environ["DISPLAY"] = display
+    cases = [
+        ("256 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 256, 256)),
+        ("512 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 512, 256)),
+        ("1024 x 1024 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 1024, 1024)),
+        ("closing the plane window ends the run with 0", lambda d: check_close(d, PLANE_TITLE)),
+        ("closing the screen window ends the run with 0", lambda d: check_close(d, SCREEN_TITLE)),
+        ("a buffer that is no picture leaves both windows black", check_no_picture),
+    ]
+    if shutil.which("zenity"):
+        cases.append(("the run without arguments, through the zenity dialog", check_dialog_run))
+    passed = failed = 0
+    try:
+        for name, case in cases:
+            workdir = tempfile.mkdtemp(prefix="vistrel-windows-")
+            try:
+                case(workdir)
+                passed += 1
+                print(f"ok     {name}", flush=True)
+            except Exception as error:  # report every case, then fail
+                failed += 1
+                print(f"FAILED {name}: {error}", flush=True)
+            finally:
+                shutil.rmtree(workdir, ignore_errors=True)
+    finally:
+        server.terminate()
+        server.wait()
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
