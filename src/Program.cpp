@@ -2,6 +2,7 @@
 // plane area buffer and shows it. The console driver: the only place that
 // knows the order of the stages.
 #include "display/Windows.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "render/PlaneArea.h"
 #include "state/FileHandle.h"
@@ -79,6 +80,28 @@ void Status(const char* text)
     std::fflush(stdout);
 }
 
+// The error line of a buffer stage that did not succeed, or null.
+const char* BufferError(BufferResult result)
+{
+    switch (result) {
+    case BufferResult::CannotOpen: return " #Status: Error, could not create buffer file\n";
+    case BufferResult::WriteFailed: return " #Status: Error, could not write buffer file\n";
+    case BufferResult::Written: break;
+    }
+    return nullptr;
+}
+
+// Plane size (with its warnings) and the backdrop colour.
+void DecodeRegisters(const SaveStateImage& image, PlaneLayout& plane, int32_t& backdrop)
+{
+    Status(" #Status: Setting scroll plane map sizes\n");
+    std::string warnings;
+    GetPlaneSize(image.VdpRegisters[16], plane.Width, plane.Height, plane.SizeCode, warnings);
+    Status(warnings.c_str());
+    Status(" #Status: Setting backdrop plane colour\n");
+    backdrop = GetBackdropColour(image.VdpRegisters[7], image.Cram);
+}
+
 int Run(const Options& options)
 {
     std::fputs("Vistrel - by Quorvane\n\n", stdout);
@@ -91,28 +114,20 @@ int Run(const Options& options)
     const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
 
     Status(" #Status: Loading file data\n");
-    FileHandle state(std::fopen(statePath.c_str(), "rb"));
+    FileHandle state(OpenRegularFileForReading(statePath.c_str()));
     if (!state)
         return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
     auto image = std::make_unique<SaveStateImage>();
     LoadSaveState(state.get(), *image);
     state.reset();
 
-    Status(" #Status: Setting scroll plane map sizes\n");
     PlaneLayout plane;
-    std::string warnings;
-    GetPlaneSize(image->VdpRegisters[16], plane.Width, plane.Height, plane.SizeCode, warnings);
-    Status(warnings.c_str());
-
-    Status(" #Status: Setting backdrop plane colour\n");
-    const int32_t backdrop = GetBackdropColour(image->VdpRegisters[7], image->Cram);
+    int32_t backdrop = 0;
+    DecodeRegisters(*image, plane, backdrop);
 
     Status(" #Status: Setting plane area buffer\n");
-    const BufferResult created = CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop);
-    if (created == BufferResult::CannotOpen)
-        return FailureExit(options, " #Status: Error, could not create buffer file\n");
-    if (created == BufferResult::WriteFailed)
-        return FailureExit(options, " #Status: Error, could not write buffer file\n");
+    if (const char* error = BufferError(CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop)))
+        return FailureExit(options, error);
 
     Status(" #Status: Loading H-Scroll V-Ram address\n");
     plane.HScrollTable = HScrollTableAddress(image->VdpRegisters[13]);
@@ -120,11 +135,8 @@ int Run(const Options& options)
     Status(" #Status: Drawing plane area\n");
     plane.PlaneBNametable = PlaneBNametableAddress(image->VdpRegisters[4]);
     plane.PlaneANametable = PlaneANametableAddress(image->VdpRegisters[2]);
-    const BufferResult drawn = DrawPlaneArea(options.Output, *image, plane);
-    if (drawn == BufferResult::CannotOpen)
-        return FailureExit(options, " #Status: Error, could not create buffer file\n");
-    if (drawn == BufferResult::WriteFailed)
-        return FailureExit(options, " #Status: Error, could not write buffer file\n");
+    if (const char* error = BufferError(DrawPlaneArea(options.Output, *image, plane)))
+        return FailureExit(options, error);
 
     if (!options.NoWindow && !ShowPlaneAndScreen(plane.Width, plane.Height, options.Output))
         return FailureExit(options, " #Status: Error, could not open the windows\n");

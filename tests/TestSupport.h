@@ -44,7 +44,7 @@ inline void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The environment of the test, less the display, plus extra entries.
+// The environment of the test less the names in drop, plus extra entries.
 inline std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& drop,
                                                    const std::vector<std::string>& extra = {})
 {
@@ -55,6 +55,8 @@ inline std::vector<std::string> EnvironmentWithout(const std::vector<std::string
         bool dropped = false;
         for (const std::string& name : drop)
             dropped = dropped || item.rfind(name + "=", 0) == 0;
+        for (const std::string& entry : extra)  // an extra entry replaces one of the same name
+            dropped = dropped || item.rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
         if (!dropped)
             env.push_back(item);
     }

@@ -65,10 +65,11 @@ CanvasStream::~CanvasStream()
 
 void CanvasStream::WriteBack(Block& block)
 {
-    if (block.Base >= 0 && block.Used > 0 && !File.WriteAt(block.Base, {block.Data, block.Used}))
+    if (block.Base >= 0 && block.Dirty && !File.WriteAt(block.Base, {block.Data, block.Used}))
         Failed = true;
     block.Base = -1;
     block.Used = 0;
+    block.Dirty = false;
 }
 
 CanvasStream::Block& CanvasStream::Load(int64_t base)
@@ -109,6 +110,7 @@ void CanvasStream::PutByte(uint8_t value)
     Open = true;
     Current->Data[at] = value;
     Current->Used = std::max(Current->Used, at + 1);
+    Current->Dirty = true;
     ++Position;
 }
 

@@ -70,7 +70,8 @@ public:
             p[1] = green;
             p[2] = red;
             if (at + 3 > Current->Used)
-                Current->Used = at + 3;
+                Current->Used = static_cast<uint32_t>(at + 3);
+            Current->Dirty = true;
             Position += 3;
             return;
         }
@@ -88,6 +89,7 @@ private:
     struct Block {
         int64_t Base = -1;    // file offset of the block's first byte, -1 when free
         uint32_t Used = 0;    // bytes from Base that hold file content or writes
+        bool Dirty = false;   // written since it was read
         uint64_t LastUse = 0;
         uint8_t* Data = nullptr;
     };

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each (default 30) from the seed corpora,
+# in the "fuzz" build. A longer run: fuzz/run.sh 3600
+# Prints executions and time per target; fails on any crash or report.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-30}"
+build="$root/build-fuzz/fuzz"
+work="${VISTREL_FUZZ_WORK:-$root/build-fuzz/fuzz-work}"
+mkdir -p "$work"
+"$build/make_seeds" "$work/seeds"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+status=0
+run() {
+  local target="$1" seeds="$2"; shift 2
+  local corpus="$work/corpus-$target"
+  mkdir -p "$corpus" "$work/crashes"
+  local log="$work/$target.log"
+  if "$build/$target" -max_total_time="$seconds" -close_fd_mask=1 -print_final_stats=1 \
+       -artifact_prefix="$work/crashes/$target-" "$@" "$corpus" "$work/seeds/$seeds" > "$log" 2>&1; then
+    local runs
+    runs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | tail -1 || true)
+    echo "fuzz $target: ${runs:-finished} (corpus $(ls "$corpus" | wc -l) inputs)"
+  else
+    echo "fuzz $target: FAILED, see $log"; tail -40 "$log"; status=1
+  fi
+}
+run fuzz_headless_run run -max_len=141000 -timeout=30 -rss_limit_mb=4096
+run fuzz_bmp_reader bmp -max_len=200000
+run fuzz_dialog_input dialog -max_len=4096
+exit $status

@@ -1,0 +1,21 @@
+// Preloaded into the program by the fault tests: after the number of
+// fwrite calls in VISTREL_FAIL_WRITES_AFTER, every fwrite fails as on a
+// full disk.
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
+{
+    using Fwrite = size_t (*)(const void*, size_t, size_t, FILE*);
+    static const Fwrite real = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
+    static const char* limit = std::getenv("VISTREL_FAIL_WRITES_AFTER");
+    static std::atomic<long> calls{0};
+    if (limit && stream != stdout && stream != stderr && calls++ >= std::atol(limit)) {
+        errno = ENOSPC;
+        return 0;
+    }
+    return real(data, size, count, stream);
+}
