@@ -65,10 +65,11 @@ KeyPress FromSdl(const SDL_Keysym& key)
 
 class Kit {
 public:
+    // Never destroyed: the kit thread runs until the process ends.
     static Kit& Instance()
     {
-        static Kit kit;
-        return kit;
+        static Kit* kit = new Kit;
+        return *kit;
     }
 
     // Runs work on the kit thread and waits for it.

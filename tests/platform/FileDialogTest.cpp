@@ -166,6 +166,17 @@ TEST_F(GraphicalDialog, PassesTitleFiltersAndStyleAsSeparateArguments)
     EXPECT_EQ(Log().find("--save"), std::string::npos);
 }
 
+TEST_F(GraphicalDialog, KdialogGetsItsOwnArgumentLayout)
+{
+    WriteText("game.gs0", "x");
+    WriteText(tools + "/answers", (dir.Path / "game.gs0").string() + "\n");
+    std::string path;
+    ASSERT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Kdialog, script, path), 1);
+    EXPECT_EQ(path, (dir.Path / "game.gs0").string());
+    EXPECT_EQ(Log(), "--title\nPlease select a savestate\n--getsavefilename\n" + dir.Path.string() +
+                         "/\n*.gs*|genecyst (*.gs*)\n*.*|All Files (*.*)\n--end--\n");
+}
+
 TEST_F(GraphicalDialog, ShowsAnErrorAndAsksAgainForANameThatIsNoFile)
 {
     WriteText("game.gs0", "x");
