@@ -114,6 +114,31 @@ void CanvasStream::PutByte(uint8_t value)
     ++Position;
 }
 
+void CanvasStream::FillPixels(uint8_t blue, uint8_t green, uint8_t red, int32_t count)
+{
+    // Pixel by pixel up to a block boundary, then whole runs inside a block.
+    while (count > 0) {
+        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(Position) - CurrentBase);
+        if (at > BlockBytes - 3u) {
+            PutPixel(blue, green, red);
+            --count;
+            continue;
+        }
+        const int32_t run = std::min<int32_t>(count, static_cast<int32_t>((BlockBytes - at) / 3));
+        uint8_t* p = Current->Data + at;
+        const uint32_t end = static_cast<uint32_t>(at) + 3 * static_cast<uint32_t>(run);
+        Current->Used = std::max(Current->Used, end);
+        Current->Dirty = true;
+        Position += 3 * run;
+        for (int32_t i = 0; i < run; ++i, p += 3) {
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+        count -= run;
+    }
+}
+
 bool CanvasStream::Close()
 {
     for (Block& block : Blocks)

@@ -63,22 +63,29 @@ public:
     void PutByte(uint8_t value);
     void PutPixel(uint8_t blue, uint8_t green, uint8_t red)
     {
-        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(Position) - CurrentBase);
+        const int32_t position = Position;
+        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(position) - CurrentBase);
         if (at <= BlockBytes - 3u) {
-            uint8_t* p = Current->Data + at;
+            // Bookkeeping first: the byte stores may alias anything after them.
+            Block* block = Current;
+            uint8_t* p = block->Data + at;
+            Position = position + 3;
+            block->Dirty = true;
+            if (at + 3 > block->Used)
+                block->Used = static_cast<uint32_t>(at + 3);
             p[0] = blue;
             p[1] = green;
             p[2] = red;
-            if (at + 3 > Current->Used)
-                Current->Used = static_cast<uint32_t>(at + 3);
-            Current->Dirty = true;
-            Position += 3;
             return;
         }
         PutByte(blue);
         PutByte(green);
         PutByte(red);
     }
+
+    // count pixels of one colour from the drawing position on, which moves
+    // on by 3 * count.
+    void FillPixels(uint8_t blue, uint8_t green, uint8_t red, int32_t count);
 
     // Writes every held block back and flushes the file; false when any
     // read, write or flush of the stream's life failed.

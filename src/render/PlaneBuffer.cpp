@@ -25,7 +25,7 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode)
 void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
 {
     file.Seek(PixelDataOffset);
-    for (int32_t remaining = byteCount; remaining >= 3; remaining -= 3)
-        DrawPixel(file, colour);
+    file.FillPixels(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                    static_cast<uint8_t>(colour), byteCount / 3);
 }
 

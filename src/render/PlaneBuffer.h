@@ -55,12 +55,12 @@ inline void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32
                        CanvasStream& file, int32_t stride, const int32_t& rowEnd, int32_t fileSize)
 {
     const int32_t entry = file.Tell();
-    int32_t at = entry;
-    if (at >= rowEnd)
-        at -= stride;  // past the right edge: same row, from its left edge
-    if (at >= fileSize)
-        at -= fileSize - PixelDataOffset;  // beyond the top row: wraps to the bottom rows
-    if (pixel != 0) {
+    if (pixel != 0) {  // 0 is transparent: the bytes keep what is there
+        int32_t at = entry;
+        if (at >= rowEnd)
+            at -= stride;  // past the right edge: same row, from its left edge
+        if (at >= fileSize)
+            at -= fileSize - PixelDataOffset;  // beyond the top row: wraps to the bottom rows
         file.Seek(at);
         DrawPixel(file, GetColour(pixel + paletteBase, cram));
     }
