@@ -60,9 +60,10 @@ TEST_F(Hostile, OddNamesRenderAsAnyOtherFileAndReachNoShell)
     fs::create_directories(dir / nested);
     const std::string longName = nested + "/" + std::string(259 - nested.size() - 1, 'n');
     ASSERT_EQ(longName.size(), 259u);
+    const std::string longerName = nested + "/" + std::string(300 - nested.size() - 1, 'm');  // no dialog limit here
     const std::vector<std::string> names = {
         "with space.gs0", "it's \"quoted\".gs0", "-dash.gs0", "new\nline.gs0", "bad\xff\xfe.gs0",
-        "$(touch pwned).gs0", "`touch pwned`;x.gs0", longName};
+        "$(touch pwned).gs0", "`touch pwned`;x.gs0", longName, longerName};
     for (const std::string& name : names) {
         fs::copy_file(dir / "game.gs0", dir / name);
         const ProcessResult run = Run({"--no-window", "--", name});
