@@ -37,13 +37,16 @@ def x(*args, check=True):
     return subprocess.run(list(args), capture_output=True, text=True, check=check, timeout=30).stdout
 
 
-def find_window(title, timeout=15.0):
+def find_window(title, timeout=15.0, pid=None):
+    """The id of a mapped window with this title (of process pid, when given)."""
     end = time.time() + timeout
     while time.time() < end:
-        found = subprocess.run(["xdotool", "search", "--name", "^" + title + "$"], capture_output=True, text=True)
-        ids = found.stdout.split()
-        if ids:
-            return ids[0]
+        command = ["xdotool", "search", "--all", "--onlyvisible"] + (["--pid", str(pid)] if pid else [])
+        found = subprocess.run(command + ["--name", "^" + title + "$"], capture_output=True, text=True)
+        for window in found.stdout.split():
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
+            if info.returncode == 0 and "IsViewable" in info.stdout:
+                return window
         time.sleep(0.1)
     raise AssertionError(f"no window titled {title!r}")
 
@@ -98,7 +101,8 @@ class Run:
 
     def windows(self):
         try:
-            return find_window(PLANE_TITLE), find_window(SCREEN_TITLE)
+            pid = self.process.pid
+            return find_window(PLANE_TITLE, pid=pid), find_window(SCREEN_TITLE, pid=pid)
         except AssertionError as error:
             raise AssertionError(f"{error}; {self.describe()}") from None
 
