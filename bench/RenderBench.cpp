@@ -24,13 +24,19 @@ struct Prepared {
     std::string StatePath;
 };
 
+// Loads the save state, as each run does.
+void Reload(Prepared& prepared)
+{
+    FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
+    LoadSaveState(file.get(), *prepared.Image);
+}
+
 Prepared Prepare(int width, int height, const std::string& dir)
 {
     Prepared prepared;
     prepared.StatePath = dir + "/dense.gs0";
     WriteSaveState(DenseScene(width, height), prepared.StatePath);
-    FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
-    LoadSaveState(file.get(), *prepared.Image);
+    Reload(prepared);
     const auto& regs = prepared.Image->VdpRegisters;
     std::string warnings;
     GetPlaneSize(regs[16], prepared.Plane.Width, prepared.Plane.Height, prepared.Plane.SizeCode, warnings);
@@ -54,8 +60,7 @@ void BM_HeadlessRun(benchmark::State& state)
     const std::string dir = ScratchDir();
     Prepared prepared = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), dir);
     for (auto _ : state) {
-        FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
-        LoadSaveState(file.get(), *prepared.Image);
+        Reload(prepared);
         CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
         DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
     }
@@ -66,8 +71,7 @@ void BM_InMemoryYardstick(benchmark::State& state)
     const std::string dir = ScratchDir();
     Prepared prepared = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), dir);
     for (auto _ : state) {
-        FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
-        LoadSaveState(file.get(), *prepared.Image);
+        Reload(prepared);
         RenderInMemoryToFile(dir + "/memory.bmp", *prepared.Image, prepared.Plane, prepared.Backdrop);
     }
 }

@@ -98,8 +98,7 @@ public:
         std::unique_lock lock(Mutex);
         if (!Started) {
             Started = true;
-            Thread = std::thread([this] { Loop(); });
-            Thread.detach();
+            std::thread([this] { Loop(); }).detach();
         }
         Ready.wait(lock, [&] { return Running || Failed; });
         reason = FailReason;
@@ -120,7 +119,6 @@ private:
     std::mutex Mutex;
     std::condition_variable Ready, Done;
     std::deque<std::function<void()>> Tasks;
-    std::thread Thread;
     bool Started = false, Running = false, Failed = false;
     std::string FailReason;
 };

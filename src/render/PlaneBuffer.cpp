@@ -1,6 +1,5 @@
 #include "render/PlaneBuffer.h"
 
-
 void SaveLongword(int32_t value, CanvasStream& file)
 {
     const uint32_t bits = static_cast<uint32_t>(value);
@@ -20,7 +19,6 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode)
     for (int32_t field : fields)
         SaveLongword(field, file);
 }
-
 
 void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
 {
