@@ -1,19 +1,26 @@
 // Vistrel: renders the two scroll planes of a Genecyst save state into the
-// plane area buffer and shows it. The console driver: the only place that
-// knows the order of the stages.
+// plane area buffer and shows it, or writes the frame, layers and tables the
+// video chip holds. The console driver: the only place that knows the order
+// of the stages.
 #include "display/Windows.h"
+#include "export/ScreenImage.h"
+#include "image/Png.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "render/PlaneArea.h"
 #include "state/FileHandle.h"
 #include "state/FindFile.h"
+#include "state/ChipState.h"
 #include "state/Registers.h"
 #include "state/SaveState.h"
+#include "vdp/Screen.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #ifndef VISTREL_VERSION
 #define VISTREL_VERSION "0.0.0"
@@ -30,10 +37,50 @@ struct Options {
     std::string SaveState;
 };
 
-enum class Command { Run, Help, Version, Usage };
+enum class Command { Run, Chip, Help, Version, Usage };
 
-Command ParseCommandLine(int argc, char** argv, Options& options)
+// The commands that read the chip model: the frame, the rip kit, the report.
+struct ChipOptions {
+    std::string Screen;                // --screen FILE.png
+    std::vector<std::string> States;
+};
+
+bool IsChipOption(const std::string& arg) { return arg == "--screen"; }
+
+Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
 {
+    bool endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!endOfOptions && (arg == "--help" || arg == "--version"))
+            return arg == "--help" ? Command::Help : Command::Version;
+        if (!endOfOptions && arg == "--") {
+            endOfOptions = true;
+        } else if (!endOfOptions && arg == "--screen" && i + 1 < argc && options.Screen.empty()) {
+            options.Screen = argv[++i];
+        } else if (endOfOptions || (!arg.empty() && arg[0] != '-')) {
+            options.States.push_back(arg);
+        } else {
+            return Command::Usage;
+        }
+    }
+    if (options.Screen.empty() || options.States.size() != 1)
+        return Command::Usage;
+    return Command::Chip;
+}
+
+Command ParseCommandLine(int argc, char** argv, Options& options, ChipOptions& chip)
+{
+    // A chip option anywhere before "--" (and not as --output's file) picks the chip commands.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--output")
+            ++i;
+        else if (IsChipOption(arg))
+            return ParseChipCommandLine(argc, argv, chip);
+    }
     options.HasArguments = argc > 1;
     bool stateGiven = false;
     for (int i = 1; i < argc; ++i) {
@@ -143,17 +190,63 @@ int Run(const Options& options)
     return 0;
 }
 
+// A failure of a chip command: "vistrel: PATH: reason" on stderr.
+int ChipFailure(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), reason.c_str());
+    return 1;
+}
+
+// Reads a save state into the chip model; false after reporting why.
+bool LoadChipState(const std::string& path, vdp::VdpState& state)
+{
+    FileHandle file(OpenRegularFileForReading(path.c_str()));
+    if (!file) {
+        ChipFailure(path, errno ? std::strerror(errno) : "not a regular file");
+        return false;
+    }
+    auto image = std::make_unique<SaveStateImage>();
+    LoadSaveState(file.get(), *image);
+    bool incomplete = false;
+    state = ToVdpState(*image, &incomplete);
+    if (incomplete)
+        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", path.c_str());
+    return true;
+}
+
+int WriteScreen(const ChipOptions& options)
+{
+    const std::string& path = options.States.front();
+    auto state = std::make_unique<vdp::VdpState>();
+    if (!LoadChipState(path, *state))
+        return 1;
+    if (SameFile(options.Screen, path))
+        return ChipFailure(options.Screen, "would overwrite the save state " + path);
+    vdp::Frame frame;
+    vdp::RenderFrame(*state, frame);
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!EncodePng(ScreenImage(*state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
+        return ChipFailure(options.Screen, error);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    switch (ParseCommandLine(argc, argv, options)) {
+    ChipOptions chip;
+    switch (ParseCommandLine(argc, argv, options, chip)) {
     case Command::Help:
         std::fputs(Usage, stdout);
         std::fputs("  SAVESTATE        a Genecyst save state (*.gs*); without it a file dialog asks\n"
                    "  --output FILE    write the plane area buffer to FILE (default Buffer.vtr)\n"
-                   "  --no-window      end after drawing, without the windows\n",
+                   "  --no-window      end after drawing, without the windows\n"
+                   "\n"
+                   "usage: vistrel --screen FILE.png SAVESTATE\n"
+                   "  --screen FILE    write the frame as the console shows it: an 8-bit palette PNG,\n"
+                   "                   pixel = CRAM index 0-63, +64 shadowed, +128 highlighted\n",
                    stdout);
         return 0;
     case Command::Version:
@@ -162,6 +255,8 @@ int main(int argc, char** argv)
     case Command::Usage:
         std::fputs(Usage, stderr);
         return 2;
+    case Command::Chip:
+        return WriteScreen(chip);
     case Command::Run:
         break;
     }

@@ -23,3 +23,109 @@ std::FILE* OpenRegularFileForReading(const char* path)
         close(fd);
     return stream;
 }
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxBytes)
+{
+    errno = 0;
+    std::FILE* stream = OpenRegularFileForReading(path.c_str());
+    if (!stream) {
+        error = errno ? std::strerror(errno) : "not a regular file";
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            error = "not a regular file";
+        return false;
+    }
+    bytes.clear();
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+        if (bytes.size() + got > maxBytes) {
+            std::fclose(stream);
+            error = "file too large";
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed)
+        error = "read error";
+    return !failed;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    // A file-size limit must give an error, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::string temporary = folder + "/." + target.filename().string() + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const auto fail = [&](int code) {
+        close(fd);
+        unlink(temporary.c_str());
+        error = std::strerror(code);
+        return false;
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    // Files are made with the usual permissions, as fopen would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0)
+        return fail(errno);
+    if (close(fd) != 0) {
+        const int code = errno;
+        unlink(temporary.c_str());
+        error = std::strerror(code);
+        return false;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        unlink(temporary.c_str());
+        error = std::strerror(code);
+        return false;
+    }
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool MakeFolders(const std::string& path, std::string& error)
+{
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    if (std::filesystem::exists(status)) {
+        if (std::filesystem::is_directory(status))
+            return true;
+        error = "exists and is not a folder";
+        return false;
+    }
+    std::filesystem::create_directories(path, code);
+    if (code) {
+        error = code.message();
+        return false;
+    }
+    return true;
+}

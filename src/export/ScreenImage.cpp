@@ -1,0 +1,14 @@
+#include "export/ScreenImage.h"
+
+#include "vdp/Colour.h"
+
+IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame)
+{
+    IndexedImage image;
+    image.Width = frame.Width;
+    image.Height = frame.Height;
+    image.Pixels = frame.Pixels;
+    for (const vdp::Rgb& c : vdp::FramePalette(state))
+        image.Palette.push_back({c.R, c.G, c.B, 255});
+    return image;
+}

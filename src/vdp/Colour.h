@@ -1,0 +1,37 @@
+// CRAM colours: 3-bit levels per channel, and the 192 colours of a frame
+// (normal, shadowed and highlighted) on the chip's 15-step output scale.
+#pragma once
+
+#include "vdp/State.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vdp {
+
+struct Rgb {
+    uint8_t R, G, B;
+    bool operator==(const Rgb&) const = default;
+};
+
+enum class Intensity : uint8_t { Shadow, Normal, Highlight };
+
+// Levels 0-7 of a CRAM word (bits 3-1 red, 7-5 green, 11-9 blue). With
+// reg 0 bit 2 clear only the low bit of each level reaches the output.
+struct Levels { uint8_t R, G, B; };
+Levels CramLevels(uint16_t word, bool fullColour);
+
+// Output step 0-14 of a level: 2L normal, L shadowed, L + 7 highlighted.
+constexpr int OutputStep(int level, Intensity intensity)
+{
+    return intensity == Intensity::Normal ? 2 * level : intensity == Intensity::Shadow ? level : level + 7;
+}
+// An output step as an 8-bit channel: round(step * 255 / 14).
+constexpr uint8_t StepTo8Bit(int step) { return static_cast<uint8_t>((step * 255 * 2 + 14) / 28); }
+
+Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity = Intensity::Normal);
+
+// Frame pixel value v: CRAM index v & 63, shadowed for 64-127, highlighted for 128-191.
+std::array<Rgb, 192> FramePalette(const VdpState& state);
+
+}  // namespace vdp

@@ -1,0 +1,135 @@
+#include "vdp/Line.h"
+
+namespace vdp {
+
+void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
+{
+    const VdpRegisters& r = state.Regs;
+    const bool doubleHeight = DoubleInterlace(r);
+    // Sprite Y is 9 bits (10 in interlace mode 2, in half lines); 128 (256) is the top line.
+    const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    const uint16_t yMask = doubleHeight ? 0x3FF : 0x1FF;
+    const int cellLines = doubleHeight ? 16 : 8;
+    const int limit = SpritesPerLine(r);
+    const int entries = SpriteTableEntries(r);
+
+    out.Count = 0;
+    out.Overflowed = false;
+    out.DroppedCount = 0;
+    int link = 0;
+    for (int followed = 0; followed < entries; ++followed) {
+        const uint32_t entry = r.SpriteTable + static_cast<uint32_t>(link) * 8;
+        const int y = state.VramWord(entry) & yMask;
+        const uint16_t sizeLink = state.VramWord(entry + 2);
+        const int size = (sizeLink >> 8) & 0x0F;
+        const int height = cellLines * ((size & 3) + 1);
+        if (line >= y && line - y < height) {
+            if (out.Count == limit) {
+                // the 21st (17th) sprite on a line ends the scan
+                out.Overflowed = true;
+                if (out.DroppedCount < 64)
+                    out.Dropped[out.DroppedCount++] = link;
+                break;
+            }
+            out.Sprites[static_cast<size_t>(out.Count++)] = {
+                static_cast<uint8_t>(link), static_cast<uint8_t>(size), static_cast<uint16_t>(line - y),
+                static_cast<uint16_t>(state.VramWord(entry + 6) & 0x1FF), state.VramWord(entry + 4)};
+        }
+        // The link field (bits 6-0) names the next entry; 0 or one past the table ends the list.
+        link = sizeLink & 0x7F;
+        if (link == 0 || link >= entries)
+            break;
+    }
+}
+
+namespace {
+
+// Pattern row of cell (column, row) of a sprite, as its flips and layout pick it.
+uint32_t SpriteRowAddress(const SpriteOnLine& s, int column, bool doubleHeight)
+{
+    const int widthCells = ((s.Size >> 2) & 3) + 1;
+    const int heightCells = (s.Size & 3) + 1;
+    const int cellLines = doubleHeight ? 16 : 8;
+    int cellRow = s.Row / cellLines;
+    int rowInCell = s.Row % cellLines;
+    if (s.Attributes & 0x1000) {
+        cellRow = heightCells - 1 - cellRow;
+        rowInCell = cellLines - 1 - rowInCell;
+    }
+    const int cellColumn = (s.Attributes & 0x0800) ? widthCells - 1 - column : column;
+    // Cells are laid out column by column.
+    const int tile = (s.Attributes & 0x7FF) + cellRow + cellColumn * heightCells;
+    if (doubleHeight)
+        return ((static_cast<uint32_t>(tile) & 0x3FF) << 6) + static_cast<uint32_t>(rowInCell) * 4;
+    return ((static_cast<uint32_t>(tile) & 0x7FF) << 5) + static_cast<uint32_t>(rowInCell) * 4;
+}
+
+}  // namespace
+
+void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, LineBuffer& out,
+                 LineBuffer* numbers, SpriteDrawReport* report)
+{
+    out.fill(0);
+    const bool doubleHeight = DoubleInterlace(state.Regs);
+    const int screenWidth = ScreenWidth(state.Regs);
+    const int maxPixels = SpritePixelsPerLine(state.Regs);
+    int pixels = 0;
+    bool masked = false;
+    for (int i = 0; i < line.Count; ++i) {
+        const SpriteOnLine& s = line.Sprites[static_cast<size_t>(i)];
+        // Masking: a sprite at x = 0 hides the rest of the line, once armed.
+        if (s.X != 0)
+            masking = true;
+        else if (masking)
+            masked = true;
+        const int x = s.X - 128;
+        int width = 8 * (((s.Size >> 2) & 3) + 1);
+        // The pixel limit counts sprites off screen too.
+        pixels += width;
+        SpriteFate fate = SpriteFate::Shown;
+        if (masked)
+            fate = SpriteFate::Masked;
+        else if (x + width <= 0 || x >= screenWidth)
+            fate = SpriteFate::OffScreen;
+        else {
+            if (pixels > maxPixels) {
+                width -= pixels - maxPixels;
+                if (width <= 0)
+                    fate = SpriteFate::PixelLimit;
+            }
+            const uint8_t attribute = static_cast<uint8_t>(0x80 | ((s.Attributes >> 15) << 6) |
+                                                           (((s.Attributes >> 13) & 3) << 4));
+            for (int column = 0; column < width / 8; ++column) {
+                const uint8_t* p = &state.Vram[SpriteRowAddress(s, column, doubleHeight) & 0xFFFC];
+                uint8_t row[8];
+                for (int k = 0; k < 4; ++k) {
+                    row[2 * k] = p[k] >> 4;
+                    row[2 * k + 1] = p[k] & 15;
+                }
+                const bool hflip = (s.Attributes & 0x0800) != 0;
+                const size_t at = static_cast<size_t>(LineMargin + x + column * 8);
+                for (int k = 0; k < 8; ++k) {
+                    const uint8_t pixel = row[hflip ? 7 - k : k];
+                    if (pixel && !(out[at + static_cast<size_t>(k)] & 0x80)) {
+                        out[at + static_cast<size_t>(k)] = attribute | pixel;
+                        if (numbers)
+                            (*numbers)[at + static_cast<size_t>(k)] = s.Number;
+                    }
+                }
+            }
+        }
+        if (report)
+            report->Fates[static_cast<size_t>(i)] = fate;
+        if (pixels >= maxPixels) {
+            // The pixel limit ends the line; the next line starts with masking armed.
+            masking = pixels >= screenWidth;
+            if (report)
+                for (int j = i + 1; j < line.Count; ++j)
+                    report->Fates[static_cast<size_t>(j)] = SpriteFate::PixelLimit;
+            return;
+        }
+    }
+    masking = false;
+}
+
+}  // namespace vdp
