@@ -10,8 +10,8 @@
 
 namespace vdp {
 
-// Line buffers hold one byte a pixel: bit 7 sprite marker, bit 6 priority,
-// bits 5-4 palette line, bits 3-0 pattern pixel (0 is transparent). Pixel x
+// Line buffers hold one byte a pixel: bit 6 priority, bits 5-4 palette
+// line, bits 3-0 pattern pixel (0 is transparent); bit 7 is clear. Pixel x
 // of the screen stands at LineMargin + x; the margins catch partly visible
 // columns and sprites.
 constexpr int LineMargin = 32;
@@ -67,6 +67,19 @@ struct SpriteLine {
     int Dropped[64] = {};     // entries past the limit that stood on the line (first 64)
     int DroppedCount = 0;
 };
+// The sprite table's entries as the scan reads them, decoded once a frame.
+struct SpriteTable {
+    struct Entry {
+        uint16_t Y;           // 9 bits (10 in interlace mode 2)
+        uint8_t Size;         // bits 11-8 of word 1
+        uint8_t Link;         // bits 6-0 of word 1
+        uint16_t Attributes;  // word 2
+        uint16_t X;           // 9 bits of word 3
+    };
+    std::array<Entry, 80> Entries{};
+};
+SpriteTable ReadSpriteTable(const VdpState& state);
+void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out);
 void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out);
 
 // What happened to each sprite of the scan while drawing it.

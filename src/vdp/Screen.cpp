@@ -1,22 +1,27 @@
 #include "vdp/Screen.h"
 
+#include "vdp/MergeEight.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace vdp {
 
 namespace {
 
-// Merge tables, indexed by (b << 8) | a and (background << 8) | sprite.
+// Merge tables, indexed by (b << 7) | a and (background << 7) | sprite:
+// line-buffer bytes have 7 bits, background bytes 8.
 struct MergeTables {
-    uint8_t Planes[2][65536];
-    uint8_t Sprites[2][65536];
+    uint8_t Planes[2][128 * 128];
+    uint8_t Sprites[2][256 * 128];
     MergeTables()
     {
         for (int sh = 0; sh < 2; ++sh)
             for (int hi = 0; hi < 256; ++hi)
-                for (int lo = 0; lo < 256; ++lo) {
-                    Planes[sh][hi << 8 | lo] = MergePlanes(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
-                    Sprites[sh][hi << 8 | lo] = MergeSprite(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
+                for (int lo = 0; lo < 128; ++lo) {
+                    if (hi < 128)
+                        Planes[sh][hi << 7 | lo] = MergePlanes(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
+                    Sprites[sh][hi << 7 | lo] = MergeSprite(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
                 }
     }
 };
@@ -28,7 +33,8 @@ const MergeTables& Tables()
 }
 
 // Draws the line's planes, window and sprites into layers.
-void DrawLine(const VdpState& state, LinePosition at, bool& masking, LineLayers& layers, bool withNumbers)
+void DrawLine(const VdpState& state, const SpriteTable& sprites, LinePosition at, bool& masking, LineLayers& layers,
+              bool withNumbers)
 {
     const int columns = ScreenWidth(state.Regs) / 16;
     DrawScrollPlane(state, at, 1, 0, columns, layers.PlaneB);
@@ -42,7 +48,7 @@ void DrawLine(const VdpState& state, LinePosition at, bool& masking, LineLayers&
     else if (w.End < columns)
         DrawScrollPlane(state, at, 0, w.End, columns, layers.PlaneAOrWindow);
     DrawWindow(state, at, w, layers.PlaneAOrWindow);
-    ScanSprites(state, at, layers.Scan);
+    ScanSprites(state, sprites, at, layers.Scan);
     DrawSprites(state, layers.Scan, masking, layers.Sprites, withNumbers ? &layers.SpriteNumbers : nullptr,
                 &layers.Report);
 }
@@ -75,9 +81,10 @@ LinePosition RowPosition(const VdpRegisters& regs, int row)
 void RenderLineLayers(const VdpState& state, int row, LineLayers& out)
 {
     const LinePosition target = RowPosition(state.Regs, row);
+    const SpriteTable sprites = ReadSpriteTable(state);
     bool masking = false;
     for (int line = 0; line <= target.Line; ++line)
-        DrawLine(state, {line, target.Field}, masking, out, line == target.Line);
+        DrawLine(state, sprites, {line, target.Field}, masking, out, line == target.Line);
 }
 
 void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
@@ -103,6 +110,7 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
     }
     const uint8_t blank = layers.Backdrop ? r.Backdrop : NoPixel;
     const MergeTables& t = Tables();
+    const SpriteTable sprites = ReadSpriteTable(state);
     LineLayers line;
     for (int field = 0; field < fields; ++field) {
         bool masking = false;
@@ -113,16 +121,29 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
                 std::fill_n(out, width, blank);
                 continue;
             }
-            DrawLine(state, {y, field}, masking, line, false);
+            DrawLine(state, sprites, {y, field}, masking, line, false);
             if (masked)
                 ApplyMask(layers, line, width);
             const uint8_t* b = &line.PlaneB[LineMargin];
             const uint8_t* a = &line.PlaneAOrWindow[LineMargin];
             const uint8_t* s = &line.Sprites[LineMargin];
-            const uint8_t* planes = t.Planes[sh];
-            const uint8_t* sprites = t.Sprites[sh];
-            for (int x = 0; x < width; ++x)
-                out[x] = toPixel[sprites[planes[b[x] << 8 | a[x]] << 8 | s[x]]];
+            if (layers.Backdrop) {
+                for (int x = 0; x < width; x += 8) {
+                    uint64_t bv, av, sv;
+                    std::memcpy(&bv, b + x, 8);
+                    std::memcpy(&av, a + x, 8);
+                    std::memcpy(&sv, s + x, 8);
+                    const uint64_t pixels = sh ? MergeEight<true>(bv, av, sv, r.Backdrop)
+                                               : MergeEight<false>(bv, av, sv, r.Backdrop);
+                    std::memcpy(out + x, &pixels, 8);
+                }
+            } else {
+                // Without the backdrop layer: through the tables, to mark its pixels.
+                const uint8_t* planes = t.Planes[sh];
+                const uint8_t* merged = t.Sprites[sh];
+                for (int x = 0; x < width; ++x)
+                    out[x] = toPixel[merged[planes[b[x] << 7 | a[x]] << 7 | s[x]]];
+            }
             // reg 0 bit 5: the first 8 pixels show the backdrop
             if (r.LeftColumnBlank)
                 std::fill_n(out, 8, blank);

@@ -1,14 +1,37 @@
 #include "vdp/Line.h"
+#include "vdp/Pattern.h"
+
+#include <cstring>
 
 namespace vdp {
 
+SpriteTable ReadSpriteTable(const VdpState& state)
+{
+    const VdpRegisters& r = state.Regs;
+    const uint16_t yMask = DoubleInterlace(r) ? 0x3FF : 0x1FF;
+    SpriteTable table;
+    for (int n = 0; n < SpriteTableEntries(r); ++n) {
+        const uint32_t entry = r.SpriteTable + static_cast<uint32_t>(n) * 8;
+        const uint16_t sizeLink = state.VramWord(entry + 2);
+        table.Entries[static_cast<size_t>(n)] = {
+            static_cast<uint16_t>(state.VramWord(entry) & yMask), static_cast<uint8_t>((sizeLink >> 8) & 0x0F),
+            static_cast<uint8_t>(sizeLink & 0x7F), state.VramWord(entry + 4),
+            static_cast<uint16_t>(state.VramWord(entry + 6) & 0x1FF)};
+    }
+    return table;
+}
+
 void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
+{
+    ScanSprites(state, ReadSpriteTable(state), at, out);
+}
+
+void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out)
 {
     const VdpRegisters& r = state.Regs;
     const bool doubleHeight = DoubleInterlace(r);
     // Sprite Y is 9 bits (10 in interlace mode 2, in half lines); 128 (256) is the top line.
     const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
-    const uint16_t yMask = doubleHeight ? 0x3FF : 0x1FF;
     const int cellLines = doubleHeight ? 16 : 8;
     const int limit = SpritesPerLine(r);
     const int entries = SpriteTableEntries(r);
@@ -18,12 +41,9 @@ void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
     out.DroppedCount = 0;
     int link = 0;
     for (int followed = 0; followed < entries; ++followed) {
-        const uint32_t entry = r.SpriteTable + static_cast<uint32_t>(link) * 8;
-        const int y = state.VramWord(entry) & yMask;
-        const uint16_t sizeLink = state.VramWord(entry + 2);
-        const int size = (sizeLink >> 8) & 0x0F;
-        const int height = cellLines * ((size & 3) + 1);
-        if (line >= y && line - y < height) {
+        const SpriteTable::Entry& e = table.Entries[static_cast<size_t>(link)];
+        const int height = cellLines * ((e.Size & 3) + 1);
+        if (line >= e.Y && line - e.Y < height) {
             if (out.Count == limit) {
                 // the 21st (17th) sprite on a line ends the scan
                 out.Overflowed = true;
@@ -31,18 +51,23 @@ void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
                     out.Dropped[out.DroppedCount++] = link;
                 break;
             }
-            out.Sprites[static_cast<size_t>(out.Count++)] = {
-                static_cast<uint8_t>(link), static_cast<uint8_t>(size), static_cast<uint16_t>(line - y),
-                static_cast<uint16_t>(state.VramWord(entry + 6) & 0x1FF), state.VramWord(entry + 4)};
+            out.Sprites[static_cast<size_t>(out.Count++)] = {static_cast<uint8_t>(link), e.Size,
+                                                             static_cast<uint16_t>(line - e.Y), e.X, e.Attributes};
         }
-        // The link field (bits 6-0) names the next entry; 0 or one past the table ends the list.
-        link = sizeLink & 0x7F;
+        // The link field names the next entry; 0 or one past the table ends the list.
+        link = e.Link;
         if (link == 0 || link >= entries)
             break;
     }
 }
 
 namespace {
+
+// 0xFF in each byte whose value (0-15) is not 0.
+inline uint64_t OpaqueBytes(uint64_t pixels)
+{
+    return (((pixels + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFF;
+}
 
 // Pattern row of cell (column, row) of a sprite, as its flips and layout pick it.
 uint32_t SpriteRowAddress(const SpriteOnLine& s, int column, bool doubleHeight)
@@ -97,25 +122,26 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
                 if (width <= 0)
                     fate = SpriteFate::PixelLimit;
             }
-            const uint8_t attribute = static_cast<uint8_t>(0x80 | ((s.Attributes >> 15) << 6) |
+            const uint8_t attribute = static_cast<uint8_t>(((s.Attributes >> 15) << 6) |
                                                            (((s.Attributes >> 13) & 3) << 4));
+            const uint64_t attributes = attribute * 0x0101010101010101ull;
+            const int mirrored = (s.Attributes >> 11) & 1;
             for (int column = 0; column < width / 8; ++column) {
-                const uint8_t* p = &state.Vram[SpriteRowAddress(s, column, doubleHeight) & 0xFFFC];
-                uint8_t row[8];
-                for (int k = 0; k < 4; ++k) {
-                    row[2 * k] = p[k] >> 4;
-                    row[2 * k + 1] = p[k] & 15;
-                }
-                const bool hflip = (s.Attributes & 0x0800) != 0;
-                const size_t at = static_cast<size_t>(LineMargin + x + column * 8);
-                for (int k = 0; k < 8; ++k) {
-                    const uint8_t pixel = row[hflip ? 7 - k : k];
-                    if (pixel && !(out[at + static_cast<size_t>(k)] & 0x80)) {
-                        out[at + static_cast<size_t>(k)] = attribute | pixel;
-                        if (numbers)
-                            (*numbers)[at + static_cast<size_t>(k)] = s.Number;
-                    }
-                }
+                const uint64_t row = PatternRow(&state.Vram[SpriteRowAddress(s, column, doubleHeight) & 0xFFFC], mirrored);
+                uint8_t* at = &out[static_cast<size_t>(LineMargin + x + column * 8)];
+                uint64_t current;
+                std::memcpy(&current, at, 8);
+                // Byte masks: opaque pattern pixels (1-15) where no earlier sprite drew
+                // (only opaque sprite pixels are ever written).
+                const uint64_t opaque = OpaqueBytes(row);
+                const uint64_t taken = OpaqueBytes(current & 0x0F0F0F0F0F0F0F0Full);
+                const uint64_t drawn = opaque & ~taken;
+                current = (current & ~drawn) | ((row | attributes) & drawn);
+                std::memcpy(at, &current, 8);
+                if (numbers && drawn)
+                    for (int k = 0; k < 8; ++k)
+                        if ((drawn >> (8 * k)) & 1)
+                            (*numbers)[static_cast<size_t>(LineMargin + x + column * 8 + k)] = s.Number;
             }
         }
         if (report)
