@@ -9,8 +9,10 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from script_cases import run_cases  # noqa: E402
 
 VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
 SCREEN_W, SCREEN_H = 1600, 1200
@@ -246,24 +248,11 @@ def main():
     ]
     if shutil.which("zenity"):
         cases.append(("the run without arguments, through the zenity dialog", check_dialog_run))
-    passed = failed = 0
     try:
-        for name, case in cases:
-            workdir = tempfile.mkdtemp(prefix="vistrel-windows-")
-            try:
-                case(workdir)
-                passed += 1
-                print(f"ok     {name}", flush=True)
-            except Exception as error:  # report every case, then fail
-                failed += 1
-                print(f"FAILED {name}: {error}", flush=True)
-            finally:
-                shutil.rmtree(workdir, ignore_errors=True)
+        return run_cases(cases, "vistrel-windows-")
     finally:
         server.terminate()
         server.wait()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
 
 
 if __name__ == "__main__":
