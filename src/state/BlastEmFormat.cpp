@@ -24,13 +24,13 @@ bool FindVdpSection(Bytes bytes, std::string_view what, Section& vdp, std::strin
 {
     size_t at = IdentSize;
     while (at < bytes.size()) {
-        if (!Reaches(bytes, at + SectionHeader, what, "a section header", error))
-            return false;
+        if (at + SectionHeader > bytes.size())
+            return Reaches(bytes, at + SectionHeader, what, "a section header", error);
         const uint16_t id = Be16(bytes.data() + at);
         const size_t size = Be32(bytes.data() + at + 2);
         const size_t start = at + SectionHeader;
-        if (!Reaches(bytes, start + size, what, "section " + std::to_string(id), error))
-            return false;
+        if (start + size > bytes.size())
+            return Reaches(bytes, start + size, what, "section " + std::to_string(id), error);
         if (id == VdpSection) {
             vdp = {start, size};
             return true;

@@ -26,7 +26,11 @@ inline bool StartsWith(Bytes bytes, std::string_view prefix)
 
 // True when bytes reach end; otherwise error names what was cut short, where
 // the file ends and what needed the missing bytes.
-bool Reaches(Bytes bytes, size_t end, std::string_view what, std::string_view needing, std::string& error);
+bool Reaches(size_t available, size_t end, std::string_view what, std::string_view needing, std::string& error);
+inline bool Reaches(Bytes bytes, size_t end, std::string_view what, std::string_view needing, std::string& error)
+{
+    return Reaches(bytes.size(), end, what, needing, error);
+}
 
 inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }

@@ -5,11 +5,11 @@
 
 namespace formats {
 
-bool Reaches(Bytes bytes, size_t end, std::string_view what, std::string_view needing, std::string& error)
+bool Reaches(size_t available, size_t end, std::string_view what, std::string_view needing, std::string& error)
 {
-    if (end <= bytes.size())
+    if (end <= available)
         return true;
-    error = std::string(what) + " cut short at byte " + std::to_string(bytes.size()) + " (" + std::to_string(end) +
+    error = std::string(what) + " cut short at byte " + std::to_string(available) + " (" + std::to_string(end) +
             " bytes needed for " + std::string(needing) + ")";
     return false;
 }

@@ -205,7 +205,7 @@ TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsetsAsLoadSaveStateDoes)
 struct BrokenCase {
     const char* Name;
     std::function<Bytes()> Write;
-    const char* Message;  // the whole message, or its start when it ends in "..."
+    const char* Message;  // the whole message; "..." stands for any text
 };
 
 Bytes Cut(Bytes bytes, size_t length)
@@ -284,11 +284,13 @@ const BrokenCase BrokenCases[] = {
     {"RzipHeaderCut", [] { return Cut(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 19); },
      "RetroArch state cut short at byte 19 (20 bytes needed for its RZIP header)"},
     {"RzipCorruptChunk", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 30, {0xFF, 0xFF, 0xFF}); },
-     "RetroArch state: compressed chunk 1 (at byte 24) does not inflate to at most 131072 bytes"},
+     "RetroArch state: compressed chunk 1 (at byte 24) does not inflate to its 131072 bytes"},
     {"RzipClaimsTooMuch", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 16, {1}); },
      "RetroArch state claims chunks of 131072 bytes and 4295109909 bytes in all; a state is at most 67108864"},
-    {"RzipClaimsMoreThanItsChunks", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 14, {0x03}); },
-     "RetroArch state cut short at byte ..."},
+    {"RzipClaimsMoreChunksThanItHas", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 15, {0x01}); },
+     "RetroArch state cut short at byte ... bytes needed for compressed chunk 3)"},
+    {"RzipClaimsMoreThanItsLastChunkHolds", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 14, {0x03}); },
+     "RetroArch state: compressed chunk 2 (at byte ...) does not inflate to its 77077 bytes"},
     {"BlastEmCut", [] { return Cut(WriteBlastEm(SharedScene()), 40000); },
      "BlastEm state cut short at byte 40000 (..."},
     {"BlastEmWithoutVdp", [] { return BlastEmSections({{1, Bytes(10, 0)}, {4, Bytes(3, 0)}}); },
@@ -306,11 +308,28 @@ TEST_P(BrokenFile, IsRefusedWithAMessage)
     const BrokenCase& broken = GetParam();
     const Load load = LoadBytes(broken.Write());
     EXPECT_FALSE(load.Ok);
+    // Each "..." in the expected message stands for any text.
     const std::string expected = broken.Message;
-    if (expected.ends_with("..."))
-        EXPECT_EQ(load.Error.substr(0, expected.size() - 3), expected.substr(0, expected.size() - 3)) << load.Error;
-    else
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t gap = expected.find("...", from);
+        pieces.push_back(expected.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
+        if (gap == std::string::npos)
+            break;
+        from = gap + 3;
+    }
+    if (pieces.size() == 1) {
         EXPECT_EQ(load.Error, expected);
+        return;
+    }
+    EXPECT_TRUE(load.Error.starts_with(pieces.front()) && load.Error.ends_with(pieces.back())) << load.Error;
+    size_t at = pieces.front().size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+        at = load.Error.find(pieces[i], at);
+        ASSERT_NE(at, std::string::npos) << load.Error;
+        at += pieces[i].size();
+    }
+    EXPECT_LE(at + pieces.back().size(), load.Error.size()) << load.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BrokenFile, testing::ValuesIn(BrokenCases),
