@@ -11,21 +11,20 @@
 
 namespace {
 
+void CheckRegion(std::span<const int32_t> region)
+{
+    for (int32_t entry : region)
+        if (entry < -1 || entry > 255)
+            std::abort();
+}
+
+// Every entry a byte or -1, and a format named.
 void CheckImage(const LoadedState& state)
 {
-    auto inByteRange = [](int32_t entry) { return entry >= -1 && entry <= 255; };
-    for (int32_t entry : state.Image.VdpRegisters)
-        if (!inByteRange(entry))
-            std::abort();
-    for (int32_t entry : state.Image.Cram)
-        if (!inByteRange(entry))
-            std::abort();
-    for (int32_t entry : state.Image.Vsram)
-        if (!inByteRange(entry))
-            std::abort();
-    for (int32_t entry : state.Image.Vram)
-        if (!inByteRange(entry))
-            std::abort();
+    CheckRegion(state.Image.VdpRegisters);
+    CheckRegion(state.Image.Cram);
+    CheckRegion(state.Image.Vsram);
+    CheckRegion(state.Image.Vram);
     if (state.Info.FormatName.empty())
         std::abort();
 }
