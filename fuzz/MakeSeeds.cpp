@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzz targets from the fixture builder.
+#include "FormatWriters.h"
 #include "SaveStateBuilder.h"
 
 #include <cstdio>
@@ -31,6 +32,38 @@ void RunSeeds(const fs::path& dir)
         cut.TruncateTo = length;
         Write(dir, "cut" + std::to_string(length), BuildSaveState(cut));
     }
+}
+
+// Seeds of the state loaders' target: a selector byte, then the file. Selector
+// 0 passes the file as it is; the others put a signature before the rest.
+void FormatSeeds(const fs::path& dir)
+{
+    const Scene scene = FormatScene();
+    auto seed = [&dir](const std::string& name, uint8_t selector, std::vector<uint8_t> bytes, size_t cut = 0) {
+        if (cut)
+            bytes.resize(cut);
+        bytes.insert(bytes.begin(), selector);
+        Write(dir, name, bytes);
+    };
+    const std::vector<uint8_t> gpgx = WriteGenesisPlusGx(scene);
+    seed("genecyst", 0, WriteGenecyst(scene, GenecystForm::Current, 5, 9));
+    seed("genecyst-original", 0, WriteGenecyst(scene, GenecystForm::Original));
+    seed("gens7", 0, WriteGensGs7(scene));
+    seed("gpgx", 0, gpgx);
+    seed("gpgx-cut", 0, gpgx, 80000);
+    seed("rastate", 0, WriteRetroArch(gpgx, RetroArchWrap::Rastate));
+    seed("rzip", 0, WriteRetroArch(gpgx, RetroArchWrap::RzipOfRastate, 16384));
+    seed("rzip-cut", 0, WriteRetroArch(gpgx, RetroArchWrap::Rzip), 3000);
+    seed("blastem", 0, WriteBlastEm(scene));
+    seed("blastem-v0", 0, WriteBlastEm(scene, 0));
+    seed("rastate-blocks", 2, {'A', 'C', 'H', 'V', 3, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 'E', 'N', 'D', ' ', 0, 0, 0, 0});
+    seed("blastem-sections", 4, {0, 1, 0, 0, 0, 2, 9, 9, 0, 3, 0, 0, 0, 2, 5, 64});
+    seed("gst-short", 5, std::vector<uint8_t>(300, 0x11));
+    const RawDumpFiles dumps = WriteRawDumps(scene);
+    std::vector<uint8_t> raw = {0x10};
+    for (const auto* part : {&dumps.Vram, &dumps.Cram, &dumps.Vsram, &dumps.Registers})
+        raw.insert(raw.end(), part->begin(), part->end());
+    seed("raw", 6, raw);
 }
 
 // A w x h 24-bit BMP, bottom-up or top-down.
@@ -85,5 +118,6 @@ int main(int argc, char** argv)
     RunSeeds(root / "run");
     BmpSeeds(root / "bmp");
     DialogSeeds(root / "dialog");
+    FormatSeeds(root / "formats");
     return 0;
 }

@@ -1,0 +1,57 @@
+// Loading a state of each format from its file: read, detect, decode.
+//   build/load_bench
+#include "FormatWriters.h"
+#include "state/StateFormats.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+struct Format {
+    const char* Name;
+    std::vector<uint8_t> (*Write)(const Scene&);
+};
+
+const Format Formats[] = {
+    {"Genecyst", [](const Scene& s) { return WriteGenecyst(s); }},
+    {"GensGs7", WriteGensGs7},
+    {"GenesisPlusGx", [](const Scene& s) { return WriteGenesisPlusGx(s); }},
+    // RetroArch's Genesis Plus GX core serialises into a 2 MiB buffer.
+    {"RetroArchRzip",
+     [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
+                                                RetroArchWrap::RzipOfRastate); }},
+    {"RetroArchRastate",
+     [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
+                                                RetroArchWrap::Rastate); }},
+    {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }},
+};
+
+void BM_LoadState(benchmark::State& state)
+{
+    const Format& format = Formats[state.range(0)];
+    const auto dir = std::filesystem::temp_directory_path() / "vistrel-load-bench";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / format.Name).string();
+    WriteBytes(format.Write(DenseScene(512, 256)), path);
+    auto loaded = std::make_unique<LoadedState>();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    for (auto _ : state) {
+        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(loaded->Image.Vram.data());
+    }
+    state.SetLabel(std::string(format.Name) + ", " + std::to_string(bytes.size()) + " bytes");
+}
+
+BENCHMARK(BM_LoadState)->DenseRange(0, std::size(Formats) - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

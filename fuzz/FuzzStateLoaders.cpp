@@ -1,0 +1,78 @@
+// Every save-state loader. The first byte picks a signature to put before the
+// rest, so that each loader's parsing is reached from short inputs too:
+//   0 none (the input as it is)   1 GENPLUS-GX 1.7.5   2 RASTATE 1
+//   3 #RZIPv1#   4 BLSTSZ   5 GST 40 E0   6 raw dumps cut from the rest
+#include "state/StateFormats.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void CheckRegion(std::span<const int32_t> region)
+{
+    for (int32_t entry : region)
+        if (entry < -1 || entry > 255)
+            std::abort();
+}
+
+// Every entry a byte or -1, and a format named.
+void CheckImage(const LoadedState& state)
+{
+    CheckRegion(state.Image.VdpRegisters);
+    CheckRegion(state.Image.Cram);
+    CheckRegion(state.Image.Vsram);
+    CheckRegion(state.Image.Vram);
+    if (state.Info.FormatName.empty())
+        std::abort();
+}
+
+void RawDumps(std::span<const uint8_t> rest, LoadedState& state)
+{
+    // Sizes near the accepted ones, taken from the first byte.
+    const uint8_t pick = rest.empty() ? 0 : rest[0];
+    const size_t vram = 0x10000 - (pick & 1), cram = 128 - ((pick >> 1) & 1), vsram = (pick & 4) ? 128 : 80;
+    const size_t registers = (pick & 8) ? 32 : 24;
+    std::vector<uint8_t> bytes(rest.begin() + (rest.empty() ? 0 : 1), rest.end());
+    bytes.resize(vram + cram + vsram + registers, 0);
+    const std::span<const uint8_t> all(bytes);
+    const std::span<const uint8_t> regs = all.subspan(vram + cram + vsram, registers);
+    std::string error;
+    if (LoadRawDumps(all.first(vram), all.subspan(vram, cram), all.subspan(vram + cram, vsram),
+                     (pick & 16) ? &regs : nullptr, state, error))
+        CheckImage(state);
+    else if (error.empty())
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static constexpr std::string_view Signatures[] = {
+        "", "GENPLUS-GX 1.7.5", "RASTATE\x01", "#RZIPv\x01#", "BLSTSZ\x01\x07", "GST\x40\xE0",
+    };
+    auto state = std::make_unique<LoadedState>();
+    const std::span<const uint8_t> rest(data + 1, size - 1);
+    const size_t choice = data[0] % 7;
+    if (choice == 6) {
+        RawDumps(rest, *state);
+        return 0;
+    }
+    std::vector<uint8_t> bytes(Signatures[choice].begin(), Signatures[choice].end());
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    std::string error;
+    if (!LoadStateBytes(bytes, *state, error)) {
+        if (error.empty())
+            std::abort();
+        return 0;
+    }
+    CheckImage(*state);
+    ApplyVsramOrder(state->Image, VsramOrder::Auto);
+    CheckImage(*state);
+    return 0;
+}

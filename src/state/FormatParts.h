@@ -1,0 +1,77 @@
+// Pieces the format loaders share: bounds-checked reads and the image's
+// word layouts. Internal to src/state.
+#pragma once
+
+#include "state/StateFormats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace formats {
+
+using Bytes = std::span<const uint8_t>;
+
+inline bool StartsWith(Bytes bytes, std::string_view prefix)
+{
+    if (bytes.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (bytes[i] != static_cast<uint8_t>(prefix[i]))
+            return false;
+    return true;
+}
+
+// True when bytes reach end; otherwise error names what was cut short, where
+// the file ends and what needed the missing bytes.
+bool Reaches(size_t available, size_t end, std::string_view what, std::string_view needing, std::string& error);
+inline bool Reaches(Bytes bytes, size_t end, std::string_view what, std::string_view needing, std::string& error)
+{
+    return Reaches(bytes.size(), end, what, needing, error);
+}
+
+inline uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
+inline uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+inline uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p + 4)} << 32 | Le32(p); }
+
+// The image keeps CRAM and VSRAM words low byte first.
+inline void SetCramWord(SaveStateImage& image, size_t index, uint16_t word)
+{
+    image.Cram[2 * index] = word & 0xFF;
+    image.Cram[2 * index + 1] = word >> 8;
+}
+inline void SetVsramWord(SaveStateImage& image, size_t index, uint16_t word)
+{
+    image.Vsram[2 * index] = word & 0xFF;
+    image.Vsram[2 * index + 1] = word >> 8;
+}
+
+// Marks a decode of a recognised format: every region whole.
+void SetWhole(LoadedState& out, size_t fileSize);
+
+std::string Hex(uint32_t value, int digits);
+
+// Each loader decodes bytes of its own format; what names the bytes in
+// messages ("Genesis Plus GX state", "... inside the RetroArch state").
+bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error);
+bool IsGenecystSigned(Bytes bytes);
+void LoadFixedOffsets(Bytes bytes, LoadedState& out);
+bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
+bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
+bool IsRetroArch(Bytes bytes);
+bool LoadRetroArch(Bytes bytes, LoadedState& out, std::string& error);
+
+constexpr std::string_view GenesisPlusGxMagic = "GENPLUS-GX";
+constexpr std::string_view BlastEmMagic = "BLSTSZ";
+
+}  // namespace formats

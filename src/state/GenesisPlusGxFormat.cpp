@@ -1,0 +1,97 @@
+// Genesis Plus GX states (state_save in core/state.c). A Mega Drive or Mega-CD
+// state starts:
+//   16 bytes  "GENPLUS-GX x.y.z"
+//   0x10000   68000 work RAM, 0x2000 Z80 RAM, 1 byte Z80 state, 4 bytes Z80 bank
+//   0x10      I/O registers
+// then the VDP block (vdp_context_save in core/vdp_ctrl.c):
+//   0x400 sprite table cache, 0x10000 VRAM, 0x80 CRAM, 0x80 VSRAM, 0x20 registers, ...
+// The core keeps VRAM and VSRAM as 16-bit words in host order, and CRAM as
+// 9-bit BBBGGGRRR words in host order. Master System and Game Gear states keep
+// only 0x2000 bytes of work RAM, so their VDP block sits elsewhere; the CRAM
+// check below refuses them rather than showing noise.
+#include "state/FormatParts.h"
+
+namespace formats {
+namespace {
+
+constexpr size_t VdpAt = 16 + 0x10000 + 0x2000 + 1 + 4 + 0x10;
+constexpr size_t VramAt = VdpAt + 0x400, CramAt = VramAt + 0x10000, VsramAt = CramAt + 0x80, RegsAt = VsramAt + 0x80;
+constexpr size_t VdpEnd = RegsAt + 0x20;
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// "GENPLUS-GX 1.7.5": the core loads 1.7.5 and later, whose layout is the one above.
+bool CheckVersion(Bytes bytes, std::string_view what, std::string& version, std::string& error)
+{
+    if (!Reaches(bytes, 16, what, "its version string", error))
+        return false;
+    version.assign(bytes.begin(), bytes.begin() + 16);
+    const bool wellFormed = bytes[10] == ' ' && IsDigit(bytes[11]) && bytes[12] == '.' && IsDigit(bytes[13]) &&
+                            bytes[14] == '.' && IsDigit(bytes[15]);
+    if (!wellFormed) {
+        error = std::string(what) + " has no version number after GENPLUS-GX";
+        return false;
+    }
+    if (bytes[11] < '1' || bytes[13] < '7' || bytes[15] < '5') {
+        error = std::string(what) + " is version " + version.substr(11) +
+                "; only 1.7.5 and later have the layout this tool reads";
+        return false;
+    }
+    return true;
+}
+
+// Every CRAM word fits in 9 bits when read in the writer's byte order.
+bool CramFits(Bytes bytes, bool bigEndian)
+{
+    for (size_t i = 0; i < 64; ++i) {
+        const uint8_t* p = bytes.data() + CramAt + 2 * i;
+        if ((bigEndian ? Be16(p) : Le16(p)) > 0x1FF)
+            return false;
+    }
+    return true;
+}
+
+uint16_t UnpackCram(uint16_t packed)
+{
+    return static_cast<uint16_t>(((packed >> 6) & 7) << 9 | ((packed >> 3) & 7) << 5 | (packed & 7) << 1);
+}
+
+}  // namespace
+
+bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std::string& error)
+{
+    std::string version;
+    if (!CheckVersion(bytes, what, version, error) || !Reaches(bytes, VdpEnd, what, "its VDP block", error))
+        return false;
+    // States come from little-endian hosts, except the GameCube and Wii builds.
+    const bool bigEndian = !CramFits(bytes, false) && CramFits(bytes, true);
+    if (!bigEndian && !CramFits(bytes, false)) {
+        error = std::string(what) + " holds CRAM words wider than 9 bits at byte " + std::to_string(CramAt) +
+                ": its VDP block is not where a Mega Drive state keeps it (a Master System or Game Gear state?)";
+        return false;
+    }
+    const size_t low = bigEndian ? 1 : 0, high = 1 - low;
+    SaveStateImage& image = out.Image;
+    for (size_t i = 0; i < 24; ++i)
+        image.VdpRegisters[i] = bytes[RegsAt + i];
+    for (size_t i = 0; i < 64; ++i) {
+        const uint8_t* p = bytes.data() + CramAt + 2 * i;
+        SetCramWord(image, i, UnpackCram(static_cast<uint16_t>(p[high] << 8 | p[low])));
+    }
+    for (size_t i = 0; i < 40; ++i) {
+        image.Vsram[2 * i] = bytes[VsramAt + 2 * i + low];
+        image.Vsram[2 * i + 1] = bytes[VsramAt + 2 * i + high];
+    }
+    for (size_t i = 0; i < 0x10000; i += 2) {
+        image.Vram[i] = bytes[VramAt + i + high];
+        image.Vram[i + 1] = bytes[VramAt + i + low];
+    }
+    SetWhole(out, bytes.size());
+    out.Info.Format = StateFormat::GenesisPlusGx;
+    out.Info.FormatName = "Genesis Plus GX";
+    out.Info.Version = version;
+    out.Info.Details = bigEndian ? "written by a big-endian host" : "";
+    return true;
+}
+
+}  // namespace formats

@@ -1,0 +1,93 @@
+// The save-state formats people have, detected by content, each decoded into
+// the one SaveStateImage layout: 24 registers, CRAM and VSRAM words low byte
+// first, VRAM words high byte first (as the chip holds them).
+#pragma once
+
+#include "state/SaveState.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class StateFormat { Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, RawDumps, Unrecognised };
+
+// Which byte of each VSRAM word comes first in a Genecyst file.
+enum class VsramOrder { Auto, Low, High };
+
+// Which of the four regions came whole from the file (a short Genecyst-layout
+// file leaves -1 entries where it ended).
+struct RegionsPresent {
+    bool Registers = true;
+    bool Cram = true;
+    bool Vsram = true;
+    bool Vram = true;
+};
+
+struct StateInfo {
+    StateFormat Format = StateFormat::Unrecognised;
+    std::string FormatName;  // "Genecyst (Gens)", "RetroArch (Genesis Plus GX)", ...
+    std::string Version;     // "version byte 7", "GENPLUS-GX 1.7.5", "VDP section version 5"
+    std::string Details;     // signature form and bytes 0x50/0x51, compression, ... ("" if none)
+};
+
+// About 265 KiB: keep one on the heap.
+struct LoadedState {
+    SaveStateImage Image;
+    StateInfo Info;
+    size_t FileSize = 0;
+    bool Complete = true;  // every region whole
+    RegionsPresent Regions;
+};
+
+// Detects the format by content and decodes it into out.
+//  - Genecyst layout ("GST" then 0x40 0xE0 at bytes 3-4, or 0xE0 0x40 at 6-7):
+//    the regions at their fixed offsets; a file cut before the end of VRAM is
+//    an error. Gens/GS version 7 (byte 0x50 = 7) must hold its extra block.
+//  - Genesis Plus GX ("GENPLUS-GX x.y.z", 1.7.5 and later, Mega Drive layout),
+//    RetroArch ("RASTATE" blocks, "#RZIPv1#" chunks, or a zlib stream) around
+//    one of them, BlastEm ("BLSTSZ" sections).
+//  - Anything else is read as the Genecyst layout at fixed offsets, exactly as
+//    LoadSaveState reads a file: -1 where the file ends, Complete false.
+// A file of a recognised format that is cut short or broken returns false with
+// error set (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is
+// then unspecified.
+bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error);
+
+// Raw dumps as the chip holds them, words high byte first: VRAM 65,536 bytes,
+// CRAM 128 bytes, VSRAM 80 bytes (or 128, of which the first 80 are used), and
+// optionally the registers, 24 bytes (or 32, of which the first 24 are used).
+// Without registers, these defaults show plane A and plane B sensibly:
+//   reg 0  = 0x04  (colour bit set)
+//   reg 1  = 0x44  display on, mode 5
+//   reg 2  = 0x30  plane A nametable at 0xC000
+//   reg 3  = 0x3C  window nametable at 0xF000
+//   reg 4  = 0x07  plane B nametable at 0xE000
+//   reg 5  = 0x6C  sprite table at 0xD800
+//   reg 12 = 0x81  H40 (320 pixels wide)
+//   reg 13 = 0x3F  horizontal scroll table at 0xFC00
+//   reg 15 = 0x02  auto-increment 2
+//   reg 16 = 0x01  planes 64 x 32 tiles
+//   every other register 0 (backdrop colour 0, full-screen scrolling).
+bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, std::span<const uint8_t> vsram,
+                  const std::span<const uint8_t>* registers, LoadedState& out, std::string& error);
+
+// The register values LoadRawDumps uses when no registers are given.
+std::array<uint8_t, 24> DefaultRawDumpRegisters();
+
+// Which byte order the image's VSRAM holds as read from a Genecyst file.
+// VSRAM entries are 11-bit values that games often write sign-extended (0xFF8F
+// for -113), so each reading counts the entries whose top 5 bits are all 0 or
+// all 1; the reading with more such entries wins, a tie goes to Low.
+VsramOrder DetectVsramOrder(const SaveStateImage& image);
+
+// Puts the image's VSRAM low byte first, from the order chosen (Auto detects).
+void ApplyVsramOrder(SaveStateImage& image, VsramOrder chosen);
+
+// Reads a whole regular file into bytes; false with error set when it cannot
+// be opened, is not a regular file, or is larger than limit bytes.
+constexpr size_t StateFileLimit = size_t{64} << 20;
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   size_t limit = StateFileLimit);
