@@ -1,0 +1,50 @@
+// Arbitrary bytes as a save state, rendered to a frame: the whole chip model
+// (every register value, any VRAM, CRAM and VSRAM) and the PNG encoding.
+// Every frame pixel must be a colour of the 192, or NoPixel where the
+// backdrop is left out.
+#include "export/ScreenImage.h"
+#include "image/Png.h"
+#include "state/ChipState.h"
+#include "state/StateFormats.h"
+#include "vdp/Screen.h"
+
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto loaded = std::make_unique<LoadedState>();
+    std::string error;
+    if (!LoadStateBytes({data, size}, *loaded, error))
+        return 0;
+    ApplyVsramOrder(loaded->Image, VsramOrder::Auto);
+    const auto state = std::make_unique<vdp::VdpState>(ToVdpState(loaded->Image));
+
+    vdp::Frame frame;
+    vdp::RenderFrame(*state, frame);
+    if (frame.Pixels.size() != static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height))
+        std::abort();
+    for (uint8_t v : frame.Pixels)
+        if (v >= 192)
+            std::abort();
+    std::vector<uint8_t> png;
+    if (!EncodePng(ScreenImage(*state, frame), png, error))
+        std::abort();
+
+    // Layers left out, picked by the last byte, and one row's layers for readouts.
+    const uint8_t pick = size ? data[size - 1] : 0;
+    vdp::LayerMask mask;
+    mask.PlaneBLow = pick & 1;
+    mask.PlaneAHigh = pick & 2;
+    mask.Window = pick & 4;
+    mask.SpritesLow = pick & 8;
+    mask.Backdrop = pick & 16;
+    mask.ShadowHighlight = pick & 32;
+    vdp::RenderFrame(*state, frame, mask);
+    for (uint8_t v : frame.Pixels)
+        if (v >= 192 && v != vdp::NoPixel)
+            std::abort();
+    vdp::LineLayers layers;
+    vdp::RenderLineLayers(*state, pick % frame.Height, layers);
+    return 0;
+}
