@@ -77,6 +77,12 @@ struct SpriteTable {
         uint16_t X;           // 9 bits of word 3
     };
     std::array<Entry, 80> Entries{};
+    // The link list from sprite 0, as every line's scan follows it: entry
+    // numbers, first line (in the scan's units) and height in lines.
+    std::array<uint8_t, 80> Order{};
+    std::array<int16_t, 80> FirstLine{};
+    std::array<int16_t, 80> Lines{};
+    int OrderCount = 0;
 };
 SpriteTable ReadSpriteTable(const VdpState& state);
 void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out);

@@ -109,7 +109,6 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
                           : (layers.Backdrop ? static_cast<uint8_t>(r.Backdrop + add) : NoPixel);
     }
     const uint8_t blank = layers.Backdrop ? r.Backdrop : NoPixel;
-    const MergeTables& t = Tables();
     const SpriteTable sprites = ReadSpriteTable(state);
     LineLayers line;
     for (int field = 0; field < fields; ++field) {
@@ -139,6 +138,7 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
                 }
             } else {
                 // Without the backdrop layer: through the tables, to mark its pixels.
+                const MergeTables& t = Tables();
                 const uint8_t* planes = t.Planes[sh];
                 const uint8_t* merged = t.Sprites[sh];
                 for (int x = 0; x < width; ++x)

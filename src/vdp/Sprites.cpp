@@ -18,6 +18,20 @@ SpriteTable ReadSpriteTable(const VdpState& state)
             static_cast<uint8_t>(sizeLink & 0x7F), state.VramWord(entry + 4),
             static_cast<uint16_t>(state.VramWord(entry + 6) & 0x1FF)};
     }
+    // The link field names the next entry; 0 or one past the table ends the
+    // list, and no more entries than the table holds are followed.
+    const int cellLines = DoubleInterlace(r) ? 16 : 8;
+    int link = 0;
+    for (int followed = 0; followed < SpriteTableEntries(r); ++followed) {
+        const SpriteTable::Entry& e = table.Entries[static_cast<size_t>(link)];
+        const size_t i = static_cast<size_t>(table.OrderCount++);
+        table.Order[i] = static_cast<uint8_t>(link);
+        table.FirstLine[i] = static_cast<int16_t>(e.Y);
+        table.Lines[i] = static_cast<int16_t>(cellLines * ((e.Size & 3) + 1));
+        link = e.Link;
+        if (link == 0 || link >= SpriteTableEntries(r))
+            break;
+    }
     return table;
 }
 
@@ -32,32 +46,25 @@ void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition a
     const bool doubleHeight = DoubleInterlace(r);
     // Sprite Y is 9 bits (10 in interlace mode 2, in half lines); 128 (256) is the top line.
     const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
-    const int cellLines = doubleHeight ? 16 : 8;
     const int limit = SpritesPerLine(r);
-    const int entries = SpriteTableEntries(r);
 
     out.Count = 0;
     out.Overflowed = false;
     out.DroppedCount = 0;
-    int link = 0;
-    for (int followed = 0; followed < entries; ++followed) {
-        const SpriteTable::Entry& e = table.Entries[static_cast<size_t>(link)];
-        const int height = cellLines * ((e.Size & 3) + 1);
-        if (line >= e.Y && line - e.Y < height) {
-            if (out.Count == limit) {
-                // the 21st (17th) sprite on a line ends the scan
-                out.Overflowed = true;
-                if (out.DroppedCount < 64)
-                    out.Dropped[out.DroppedCount++] = link;
-                break;
-            }
-            out.Sprites[static_cast<size_t>(out.Count++)] = {static_cast<uint8_t>(link), e.Size,
-                                                             static_cast<uint16_t>(line - e.Y), e.X, e.Attributes};
-        }
-        // The link field names the next entry; 0 or one past the table ends the list.
-        link = e.Link;
-        if (link == 0 || link >= entries)
+    for (int i = 0; i < table.OrderCount; ++i) {
+        const int row = line - table.FirstLine[static_cast<size_t>(i)];
+        if (static_cast<unsigned>(row) >= static_cast<unsigned>(table.Lines[static_cast<size_t>(i)]))
+            continue;
+        const int n = table.Order[static_cast<size_t>(i)];
+        if (out.Count == limit) {
+            // the 21st (17th) sprite on a line ends the scan
+            out.Overflowed = true;
+            out.Dropped[out.DroppedCount++] = n;
             break;
+        }
+        const SpriteTable::Entry& e = table.Entries[static_cast<size_t>(n)];
+        out.Sprites[static_cast<size_t>(out.Count++)] = {static_cast<uint8_t>(n), e.Size, static_cast<uint16_t>(row),
+                                                         e.X, e.Attributes};
     }
 }
 
