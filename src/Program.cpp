@@ -173,6 +173,9 @@ int Run(const Options& options)
     DecodeRegisters(*image, plane, backdrop);
 
     Status(" #Status: Setting plane area buffer\n");
+    // The buffer is written in place: it must not be the save state itself.
+    if (SameFile(options.Output, statePath))
+        return FailureExit(options, " #Status: Error, the buffer file would replace the save state\n");
     if (const char* error = BufferError(CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop)))
         return FailureExit(options, error);
 
