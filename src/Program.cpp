@@ -2,6 +2,7 @@
 // plane area buffer and shows it, or writes the frame, layers and tables the
 // video chip holds. The console driver: the only place that knows the order
 // of the stages.
+#include "display/Explorer.h"
 #include "display/Windows.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
@@ -235,6 +236,14 @@ int WriteScreen(const ChipOptions& options)
 
 int main(int argc, char** argv)
 {
+    // vistrel --explore [SAVESTATE]: the explorer window.
+    if (argc >= 2 && std::strcmp(argv[1], "--explore") == 0) {
+        if (argc > 3 || (argc == 3 && argv[2][0] == '-')) {
+            std::fputs("usage: vistrel --explore [SAVESTATE]\n", stderr);
+            return 2;
+        }
+        return RunExplorer(argc == 3 ? argv[2] : "");
+    }
     Options options;
     ChipOptions chip;
     switch (ParseCommandLine(argc, argv, options, chip)) {
@@ -246,7 +255,11 @@ int main(int argc, char** argv)
                    "\n"
                    "usage: vistrel --screen FILE.png SAVESTATE\n"
                    "  --screen FILE    write the frame as the console shows it: an 8-bit palette PNG,\n"
-                   "                   pixel = CRAM index 0-63, +64 shadowed, +128 highlighted\n",
+                   "                   pixel = CRAM index 0-63, +64 shadowed, +128 highlighted\n"
+                   "\n"
+                   "usage: vistrel --explore [SAVESTATE]\n"
+                   "  --explore        a window with the frame, planes, sprites, tiles, palette and\n"
+                   "                   registers of the state, with a readout under the mouse\n",
                    stdout);
         return 0;
     case Command::Version:
