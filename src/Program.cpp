@@ -4,6 +4,7 @@
 // of the stages.
 #include "display/Explorer.h"
 #include "display/Windows.h"
+#include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +45,13 @@ enum class Command { Run, Chip, Help, Version, Usage };
 // The commands that read the chip model: the frame, the rip kit, the report.
 struct ChipOptions {
     std::string Screen;                // --screen FILE.png
+    std::string Export;                // --export DIR
+    ExportOptions Kit;                 // --only LIST, --key RRGGBB
+    bool Info = false, Json = false;   // --info [--json]
     std::vector<std::string> States;
 };
 
-bool IsChipOption(const std::string& arg) { return arg == "--screen"; }
+bool IsChipOption(const std::string& arg) { return arg == "--screen" || arg == "--export" || arg == "--info"; }
 
 Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
 {
@@ -59,13 +64,25 @@ Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
             endOfOptions = true;
         } else if (!endOfOptions && arg == "--screen" && i + 1 < argc && options.Screen.empty()) {
             options.Screen = argv[++i];
+        } else if (!endOfOptions && arg == "--export" && i + 1 < argc && options.Export.empty()) {
+            options.Export = argv[++i];
+        } else if (!endOfOptions && arg == "--only" && i + 1 < argc && ParseOnly(argv[i + 1], options.Kit)) {
+            ++i;
+        } else if (!endOfOptions && arg == "--key" && i + 1 < argc && ParseKey(argv[i + 1], options.Kit)) {
+            ++i;
+        } else if (!endOfOptions && (arg == "--info" || arg == "--json")) {
+            (arg == "--info" ? options.Info : options.Json) = true;
         } else if (endOfOptions || (!arg.empty() && arg[0] != '-')) {
             options.States.push_back(arg);
         } else {
             return Command::Usage;
         }
     }
-    if (options.Screen.empty() || options.States.size() != 1)
+    // One command at a time; --only and --key go with --export, --json with --info.
+    const int commands = !options.Screen.empty() + !options.Export.empty() + options.Info;
+    const bool kitOptions = !options.Kit.Only.empty() || options.Kit.HasKey;
+    if (commands != 1 || options.States.empty() || (kitOptions && options.Export.empty()) ||
+        (options.Json && !options.Info) || (!options.Screen.empty() && options.States.size() != 1))
         return Command::Usage;
     return Command::Chip;
 }
@@ -174,6 +191,9 @@ int Run(const Options& options)
     DecodeRegisters(*image, plane, backdrop);
 
     Status(" #Status: Setting plane area buffer\n");
+    // The buffer is written in place: it must not be the save state itself.
+    if (SameFile(options.Output, statePath))
+        return FailureExit(options, " #Status: Error, the buffer file would replace the save state\n");
     if (const char* error = BufferError(CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop)))
         return FailureExit(options, error);
 
@@ -198,19 +218,46 @@ int ChipFailure(const std::string& path, const std::string& reason)
     return 1;
 }
 
-// Reads a save state into the chip model; false after reporting why.
-bool LoadChipState(const std::string& path, vdp::VdpState& state)
+// Reads a save state into the chip model, with what the file tells beside it.
+bool LoadStateWithFacts(const std::string& path, vdp::VdpState& state, StateFacts& facts, std::string& error)
 {
+    errno = 0;
     FileHandle file(OpenRegularFileForReading(path.c_str()));
     if (!file) {
-        ChipFailure(path, errno ? std::strerror(errno) : "not a regular file");
+        error = errno ? std::strerror(errno) : "not a regular file";
         return false;
     }
     auto image = std::make_unique<SaveStateImage>();
     LoadSaveState(file.get(), *image);
     bool incomplete = false;
     state = ToVdpState(*image, &incomplete);
-    if (incomplete)
+    struct stat info {};
+    uint8_t head[0x52] = {};
+    std::rewind(file.get());
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (std::ferror(file.get()) || fstat(fileno(file.get()), &info) != 0) {
+        error = "read error";
+        return false;
+    }
+    facts.Path = path;
+    facts.FileSize = static_cast<uint64_t>(info.st_size);
+    facts.Complete = !incomplete;
+    facts.Signature = SignatureText({head, got});
+    facts.Byte50 = got > 0x50 ? head[0x50] : -1;
+    facts.Byte51 = got > 0x51 ? head[0x51] : -1;
+    return true;
+}
+
+// Reads a save state into the chip model; false after reporting why.
+bool LoadChipState(const std::string& path, vdp::VdpState& state)
+{
+    StateFacts facts;
+    std::string error;
+    if (!LoadStateWithFacts(path, state, facts, error)) {
+        ChipFailure(path, error);
+        return false;
+    }
+    if (!facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", path.c_str());
     return true;
 }
@@ -232,6 +279,15 @@ int WriteScreen(const ChipOptions& options)
     return 0;
 }
 
+int RunChipCommand(const ChipOptions& options)
+{
+    if (!options.Export.empty())
+        return RunExport(options.States, options.Export, options.Kit, LoadStateWithFacts);
+    if (options.Info)
+        return RunInfo(options.States, options.Json, LoadStateWithFacts);
+    return WriteScreen(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -242,7 +298,7 @@ int main(int argc, char** argv)
             std::fputs("usage: vistrel --explore [SAVESTATE]\n", stderr);
             return 2;
         }
-        return RunExplorer(argc == 3 ? argv[2] : "");
+        return RunExplorer(argc == 3 ? argv[2] : "", LoadStateWithFacts);
     }
     Options options;
     ChipOptions chip;
@@ -257,6 +313,14 @@ int main(int argc, char** argv)
                    "  --screen FILE    write the frame as the console shows it: an 8-bit palette PNG,\n"
                    "                   pixel = CRAM index 0-63, +64 shadowed, +128 highlighted\n"
                    "\n"
+                   "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] SAVESTATE...\n"
+                   "  --export DIR     write the layers, tiles, Tiled maps, palettes, sprite list and raw\n"
+                   "                   memories; several states go into DIR/NAME/\n"
+                   "  --only LIST      some of: screen,planes,window,sprites,tiles,maps,palette,raw,info\n"
+                   "  --key RRGGBB     pattern pixel 0 opaque in this colour instead of transparent\n"
+                   "usage: vistrel --info [--json] SAVESTATE...\n"
+                   "  --info           a report of each state: file, registers, sizes, sprites, warnings\n"
+                   "\n"
                    "usage: vistrel --explore [SAVESTATE]\n"
                    "  --explore        a window with the frame, planes, sprites, tiles, palette and\n"
                    "                   registers of the state, with a readout under the mouse\n",
@@ -269,7 +333,7 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 2;
     case Command::Chip:
-        return WriteScreen(chip);
+        return RunChipCommand(chip);
     case Command::Run:
         break;
     }

@@ -1,14 +1,12 @@
 #include "display/Explorer.h"
 
 #include "display/SaveNames.h"
+#include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
 #include "platform/VideoDriver.h"
-#include "state/ChipState.h"
-#include "state/FileHandle.h"
 #include "state/FindFile.h"
-#include "state/SaveState.h"
 #include "vdp/Readout.h"
 
 #include <SDL2/SDL.h>
@@ -17,9 +15,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,38 +161,32 @@ void SpriteText(const vdp::SpriteEntry& s)
                 s.Priority ? "high" : "low", s.HFlip ? "yes" : "no", s.VFlip ? "yes" : "no");
 }
 
-// A save state as the chip model; null with the reason when it cannot be read.
-std::unique_ptr<vdp::VdpState> LoadState(const std::string& path, bool& incomplete, std::string& error)
-{
-    errno = 0;
-    FileHandle file(OpenRegularFileForReading(path.c_str()));
-    if (!file) {
-        error = path + ": " + (errno ? std::strerror(errno) : "not a regular file");
-        return nullptr;
-    }
-    auto image = std::make_unique<SaveStateImage>();
-    LoadSaveState(file.get(), *image);
-    return std::make_unique<vdp::VdpState>(ToVdpState(*image, &incomplete));
-}
-
 class Explorer {
 public:
-    Explorer(SDL_Window* window, SDL_Renderer* renderer) : Window(window), Renderer(renderer) {}
+    Explorer(SDL_Window* window, SDL_Renderer* renderer, const StateLoader& load)
+        : Window(window), Renderer(renderer), Load(load)
+    {
+    }
 
     // Reads a state; on failure the current one stays and the reason shows.
     bool Open(const std::string& path, std::string& error)
     {
-        bool incomplete = false;
-        auto state = LoadState(path, incomplete, error);
-        if (!state)
+        auto state = std::make_unique<vdp::VdpState>();
+        StateFacts facts;
+        if (!Load(path, *state, facts, error)) {
+            error = path + ": " + error;
             return false;
-        Show(path, std::move(state), incomplete);
+        }
+        Show(std::move(state), facts);
         return true;
     }
 
-    void Show(const std::string& path, std::unique_ptr<vdp::VdpState> state, bool incomplete)
+    void Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts)
     {
         State = std::move(state);
+        Facts = facts;
+        const std::string& path = Facts.Path;
+        const bool incomplete = !Facts.Complete;
         Path = path;
         Sprites = vdp::SpriteList(*State);
         Registers = vdp::ReadRegisters(*State);
@@ -246,6 +236,8 @@ public:
             Rebuild();
         } else if (key.sym == SDLK_s) {
             SaveView();
+        } else if (key.sym == SDLK_e) {
+            ExportAll();
         } else if (key.sym == SDLK_EQUALS || key.sym == SDLK_PLUS || key.sym == SDLK_KP_PLUS) {
             Zoom(+1);
         } else if (key.sym == SDLK_MINUS || key.sym == SDLK_KP_MINUS) {
@@ -560,8 +552,22 @@ private:
             Status = "could not save " + (name.empty() ? StateStem(Path) + tag : name) + ": " + error;
     }
 
+    // E: the whole --export set into NAME-export beside the state, or
+    // NAME-export-2, ...: never into a folder that is there.
+    void ExportAll()
+    {
+        const std::string folder = FreeName(StateStem(Path), "-export", "", NameTaken);
+        std::string error = "no free folder name";
+        if (!folder.empty() && ExportState(*State, Facts, folder, ExportOptions{}, error))
+            Status = "exported to " + folder;
+        else
+            Status = "could not export: " + error;
+    }
+
     SDL_Window* Window;
     SDL_Renderer* Renderer;
+    const StateLoader& Load;
+    StateFacts Facts;
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;
     std::vector<vdp::SpriteListRow> Sprites;
@@ -621,7 +627,7 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 
 }  // namespace
 
-int RunExplorer(const std::string& statePath)
+int RunExplorer(const std::string& statePath, const StateLoader& load)
 {
     std::string path = statePath;
     if (path.empty()) {
@@ -634,10 +640,10 @@ int RunExplorer(const std::string& statePath)
     }
     // The state first: a file that cannot be read needs no window.
     std::string error;
-    bool incomplete = false;
-    std::unique_ptr<vdp::VdpState> state = LoadState(path, incomplete, error);
-    if (!state) {
-        std::fprintf(stderr, "vistrel: %s\n", error.c_str());
+    auto state = std::make_unique<vdp::VdpState>();
+    StateFacts facts;
+    if (!load(path, *state, facts, error)) {
+        std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
 
@@ -667,8 +673,8 @@ int RunExplorer(const std::string& statePath)
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
     {
-        Explorer explorer(window, renderer);
-        explorer.Show(path, std::move(state), incomplete);
+        Explorer explorer(window, renderer, load);
+        explorer.Show(std::move(state), facts);
         EventLoop(explorer, renderer);
     }
     ImGui_ImplSDLRenderer_Shutdown();

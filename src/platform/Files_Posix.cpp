@@ -58,13 +58,64 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
     return !failed;
 }
 
+namespace {
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A device or FIFO named as the output is written to as it is: it is never
+// replaced by a file.
+bool WriteToSpecialFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes);
+    const int code = errno;
+    if (close(fd) != 0 || !written) {
+        error = std::strerror(written ? errno : code);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
     // A file-size limit must give an error, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temporary = folder + "/." + target.filename().string() + ".XXXXXX";
+    struct stat info {};
+    std::string target = path;
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode))
+            return WriteToSpecialFile(path, bytes, error);
+        // A link keeps pointing where it did: the file it names is replaced.
+        std::error_code code;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, code);
+        if (!code)
+            target = resolved.string();
+    }
+    const std::filesystem::path where(target);
+    const std::string folder = where.has_parent_path() ? where.parent_path().string() : ".";
+    std::string temporary = folder + "/." + where.filename().string() + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
         error = std::strerror(errno);
@@ -76,16 +127,8 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         error = std::strerror(code);
         return false;
     };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!WriteAll(fd, bytes))
+        return fail(errno);
     // Files are made with the usual permissions, as fopen would.
     const mode_t mask = umask(0);
     umask(mask);
@@ -97,7 +140,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         error = std::strerror(code);
         return false;
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
         const int code = errno;
         unlink(temporary.c_str());
         error = std::strerror(code);

@@ -5,14 +5,12 @@ usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE
 Starts its own Xvfb; prints one line a case and "N passed, M failed".
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from windows_test import SCREEN_W, SCREEN_H, cpu_seconds, screenshot, start_xvfb, x  # noqa: E402
+from windows_test import SCREEN_W, SCREEN_H, cpu_seconds, run_cases, screenshot, start_xvfb, x  # noqa: E402
 
 VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
 # The explorer scene (tests/fixtures ExplorerScene): plane A's high cells
@@ -139,6 +137,15 @@ def check_views(workdir):
             assert a.read() == b.read(), "S wrote a PNG that differs from --screen's"
         assert os.path.exists(os.path.join(workdir, "scene.screen-2.png")), sorted(os.listdir(workdir))
 
+        # E: the --export set into scene-export, then scene-export-2.
+        press(window, "e")
+        press(window, "e")
+        exported = os.path.join(workdir, "scene-export")
+        assert os.path.isdir(exported) and os.listdir(exported), sorted(os.listdir(workdir))
+        assert os.path.isdir(exported + "-2"), sorted(os.listdir(workdir))
+        with open(os.path.join(exported, "screen.png"), "rb") as a, open(expected_png, "rb") as b:
+            assert a.read() == b.read(), "E wrote a screen.png that differs from --screen's"
+
         cpu_before = cpu_seconds(run.process.pid)
         time.sleep(1.0)
         busy = cpu_seconds(run.process.pid) - cpu_before
@@ -183,25 +190,7 @@ def main():
         ("Esc ends the run with 0", check_escape),
         ("no display: status 1 and the reason", check_no_display),
     ]
-    passed = failed = 0
-    try:
-        for name, case in cases:
-            workdir = tempfile.mkdtemp(prefix="vistrel-explorer-")
-            try:
-                case(workdir)
-                passed += 1
-                print(f"ok     {name}", flush=True)
-            except Exception as error:  # report every case, then fail
-                failed += 1
-                print(f"FAILED {name}: {error}", flush=True)
-            finally:
-                shutil.rmtree(workdir, ignore_errors=True)
-    finally:
-        server.terminate()
-        server.wait()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
-
+    return run_cases(server, cases, "vistrel-explorer-")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -233,23 +233,12 @@ def check_dialog_run(workdir):
         run.stop()
 
 
-def main():
-    server, display = start_xvfb()
-    os.environ["DISPLAY"] = display
-    cases = [
-        ("256 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 256, 256)),
-        ("512 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 512, 256)),
-        ("1024 x 1024 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 1024, 1024)),
-        ("closing the plane window ends the run with 0", lambda d: check_close(d, PLANE_TITLE)),
-        ("closing the screen window ends the run with 0", lambda d: check_close(d, SCREEN_TITLE)),
-        ("a buffer that is no picture leaves both windows black", check_no_picture),
-    ]
-    if shutil.which("zenity"):
-        cases.append(("the run without arguments, through the zenity dialog", check_dialog_run))
+def run_cases(server, cases, prefix):
+    """Runs each (name, case(workdir)) in a fresh folder, then stops the server."""
     passed = failed = 0
     try:
         for name, case in cases:
-            workdir = tempfile.mkdtemp(prefix="vistrel-windows-")
+            workdir = tempfile.mkdtemp(prefix=prefix)
             try:
                 case(workdir)
                 passed += 1
@@ -265,6 +254,21 @@ def main():
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1
 
+
+def main():
+    server, display = start_xvfb()
+    os.environ["DISPLAY"] = display
+    cases = [
+        ("256 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 256, 256)),
+        ("512 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 512, 256)),
+        ("1024 x 1024 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 1024, 1024)),
+        ("closing the plane window ends the run with 0", lambda d: check_close(d, PLANE_TITLE)),
+        ("closing the screen window ends the run with 0", lambda d: check_close(d, SCREEN_TITLE)),
+        ("a buffer that is no picture leaves both windows black", check_no_picture),
+    ]
+    if shutil.which("zenity"):
+        cases.append(("the run without arguments, through the zenity dialog", check_dialog_run))
+    return run_cases(server, cases, "vistrel-windows-")
 
 if __name__ == "__main__":
     sys.exit(main())

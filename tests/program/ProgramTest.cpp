@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +19,7 @@ const std::string HScroll = " #Status: Loading H-Scroll V-Ram address\n";
 const std::string Drawing = " #Status: Drawing plane area\n";
 const std::string Prompt = "\nPress enter key to exit\n";
 const std::string CreateError = " #Status: Error, could not create buffer file\n";
+const std::string Replace = " #Status: Error, the buffer file would replace the save state\n";
 const std::string XPair = "   > Warning: The X plane size has been set to a prohibitted value\n"
                           "   > Vistrel will align to the next valid value\n";
 const std::string YPair = "   > Warning: The Y plane size has been set to a prohibitted value\n"
@@ -75,13 +77,19 @@ TEST_F(Program, FailureExitsWithArgumentsEndAtOnceWithStatus1)
          Banner + Loading + " #Status: Error, could not open the file:\n   > " + missing + "\n"},
         {{"--no-window", "--output", dir / "no/such/dir/b.vtr", "game.gs0"},
          Banner + Loading + Sizes + Backdrop + Buffer + CreateError},
+        // The buffer named as the state itself, or through a hard link to it.
+        {{"--no-window", "--output", "game.gs0", "game.gs0"}, Banner + Loading + Sizes + Backdrop + Buffer + Replace},
+        {{"--no-window", "--output", "./same.gs0", "game.gs0"}, Banner + Loading + Sizes + Backdrop + Buffer + Replace},
     };
+    ASSERT_EQ(link((dir / "game.gs0").c_str(), (dir / "same.gs0").c_str()), 0);
+    const std::vector<uint8_t> before = ReadAll(dir / "game.gs0");
     for (const Case& c : cases) {
         const ProcessResult run = RunVistrel(c.Args, dir.Path, "never read\n");
         EXPECT_EQ(run.Output, c.Output);
         EXPECT_EQ(run.Errors, "");
         EXPECT_EQ(run.ExitStatus, 1);
     }
+    EXPECT_EQ(ReadAll(dir / "game.gs0"), before);
 }
 
 TEST_F(Program, AFailedBufferWriteIsReportedNotHidden)

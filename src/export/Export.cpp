@@ -1,0 +1,316 @@
+#include "export/Export.h"
+
+#include "export/Kit.h"
+#include "export/Progress.h"
+#include "export/ScreenImage.h"
+#include "image/Png.h"
+#include "platform/Files.h"
+#include "vdp/Screen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace {
+
+struct Group {
+    const char* Name;
+    std::vector<std::string> Files;
+};
+
+const std::vector<Group>& Groups()
+{
+    static const std::vector<Group> groups = {
+        {"screen", {"screen.png"}},
+        {"planes", {"plane-a.png", "plane-a-low.png", "plane-a-high.png", "plane-b.png", "plane-b-low.png",
+                    "plane-b-high.png"}},
+        {"window", {"window.png"}},
+        {"sprites", {"sprites.png", "sprites.json"}},
+        {"tiles", {"tiles.png"}},
+        {"maps", {"plane-a.tmx", "plane-b.tmx", "window.tmx", "tileset.tsx", "tileset.png"}},
+        {"palette", {"palette.gpl", "palette.pal", "palette.act", "palette.png"}},
+        {"raw", {"cram.bin", "vsram.bin", "vram.bin"}},
+        {"info", {"info.json"}},
+    };
+    return groups;
+}
+
+bool Wanted(const ExportOptions& options, const std::string& group)
+{
+    return options.Only.empty() || std::find(options.Only.begin(), options.Only.end(), group) != options.Only.end();
+}
+
+std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// Encodes and writes each file of the kit; the first failure ends it.
+class Writer {
+public:
+    Writer(const std::string& folder, std::string& error) : folder_(folder), error_(error) {}
+    bool Bytes(const std::string& name, std::span<const uint8_t> bytes)
+    {
+        std::string reason;
+        if (WriteFileAtomically(Join(folder_, name), bytes, reason))
+            return true;
+        error_ = Join(folder_, name) + ": " + reason;
+        return false;
+    }
+    bool Text(const std::string& name, const std::string& text)
+    {
+        return Bytes(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    }
+    template <typename Image>
+    bool Png(const std::string& name, const Image& image)
+    {
+        std::vector<uint8_t> png;
+        std::string reason;
+        if (EncodePng(image, png, reason))
+            return Bytes(name, png);
+        error_ = Join(folder_, name) + ": " + reason;
+        return false;
+    }
+    bool Layers(const std::string& stem, const kit::NametableImages& images)
+    {
+        return Png(stem + ".png", images.Both) && Png(stem + "-low.png", images.Low) && Png(stem + "-high.png", images.High);
+    }
+
+private:
+    std::string folder_;
+    std::string& error_;
+};
+
+bool WriteGroup(const std::string& group, const vdp::VdpState& state, const StateFacts& facts,
+                const std::vector<PaletteColour>& palette, Writer& out)
+{
+    if (group == "screen") {
+        vdp::Frame frame;
+        vdp::RenderFrame(state, frame);
+        return out.Png("screen.png", ScreenImage(state, frame));
+    }
+    if (group == "planes")
+        return out.Layers("plane-a", kit::PlaneImages(state, 0, palette)) &&
+               out.Layers("plane-b", kit::PlaneImages(state, 1, palette));
+    if (group == "window")
+        return out.Png("window.png", kit::WindowImages(state, palette).Both);
+    if (group == "sprites") {
+        const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
+        return out.Png("sprites.png", layer.Image) && out.Text("sprites.json", kit::SpriteListJson(state, layer).dump(2) + "\n");
+    }
+    if (group == "tiles")
+        return out.Png("tiles.png", kit::TilesImage(state, palette));
+    if (group == "maps") {
+        const int width = vdp::GetPlaneGeometry(state.Regs).WidthCells;
+        return out.Text("plane-a.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 0))) &&
+               out.Text("plane-b.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 1))) &&
+               out.Text("window.tmx", kit::TiledMap(state, kit::WindowWidthCells(state.Regs), kit::WindowRows(state))) &&
+               out.Text("tileset.tsx", kit::TiledTileset(state)) && out.Png("tileset.png", kit::TilesetImage(state, palette));
+    }
+    if (group == "palette") {
+        return out.Text("palette.gpl", kit::GimpPalette(state)) && out.Text("palette.pal", kit::JascPalette(state)) &&
+               out.Bytes("palette.act", kit::AdobeColourTable(state)) && out.Png("palette.png", kit::PaletteImage(state));
+    }
+    if (group == "raw")
+        return out.Bytes("cram.bin", kit::RawCram(state)) && out.Bytes("vsram.bin", kit::RawVsram(state)) &&
+               out.Bytes("vram.bin", state.Vram);
+    return out.Text("info.json", InfoJson(state, facts).dump(2) + "\n");
+}
+
+// The first output in folder that is the same file as one of states, as its message, or empty.
+std::string OverwriteCheck(const std::string& folder, const ExportOptions& options, const std::vector<std::string>& states)
+{
+    for (const std::string& file : OutputFiles(options))
+        for (const std::string& state : states)
+            if (SameFile(Join(folder, file), state))
+                return Join(folder, file) + " would overwrite the save state " + state;
+    return {};
+}
+
+bool IsFolderOrAbsent(const std::string& path)
+{
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    return !std::filesystem::exists(status) || std::filesystem::is_directory(status);
+}
+
+// The folder of each state: DIR itself for one state, else DIR/NAME with NAME
+// the state's file name, NAME-2, NAME-3... when taken or not a folder.
+std::vector<std::string> StateFolders(const std::vector<std::string>& states, const std::string& folder)
+{
+    if (states.size() == 1)
+        return {folder};
+    std::vector<std::string> folders;
+    std::set<std::string> taken;
+    for (const std::string& state : states) {
+        std::string name = std::filesystem::path(state).filename().string();
+        if (name.empty() || name == "." || name == "..")
+            name = "state";
+        std::string candidate = name;
+        for (int n = 2; taken.count(candidate) || !IsFolderOrAbsent(Join(folder, candidate)); ++n)
+            candidate = name + "-" + std::to_string(n);
+        taken.insert(candidate);
+        folders.push_back(Join(folder, candidate));
+    }
+    return folders;
+}
+
+}  // namespace
+
+const std::vector<std::string>& OutputGroups()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const Group& g : Groups())
+            list.push_back(g.Name);
+        return list;
+    }();
+    return names;
+}
+
+bool IsOutputGroup(const std::string& name)
+{
+    const auto& names = OutputGroups();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool ParseOnly(const std::string& list, ExportOptions& options)
+{
+    options.Only.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!IsOutputGroup(name))
+            return false;
+        options.Only.push_back(name);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+bool ParseKey(const std::string& text, ExportOptions& options)
+{
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    const unsigned long rgb = std::stoul(text, nullptr, 16);
+    options.HasKey = true;
+    options.KeyR = static_cast<uint8_t>(rgb >> 16);
+    options.KeyG = static_cast<uint8_t>(rgb >> 8);
+    options.KeyB = static_cast<uint8_t>(rgb);
+    return true;
+}
+
+std::string SignatureText(std::span<const uint8_t> head)
+{
+    if (head.size() < 3 || head[0] != 'G' || head[1] != 'S' || head[2] != 'T')
+        return "none";
+    std::string text = "GST";
+    for (size_t i = 3; i < std::min<size_t>(head.size(), 8); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", head[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::vector<std::string> OutputFiles(const ExportOptions& options)
+{
+    std::vector<std::string> files;
+    for (const Group& g : Groups())
+        if (Wanted(options, g.Name))
+            files.insert(files.end(), g.Files.begin(), g.Files.end());
+    return files;
+}
+
+bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+                 const ExportOptions& options, std::string& error)
+{
+    for (const std::string& name : options.Only)
+        if (!IsOutputGroup(name)) {
+            error = name + ": not an output (screen, planes, window, sprites, tiles, maps, palette, raw, info)";
+            return false;
+        }
+    if (!facts.Path.empty()) {
+        error = OverwriteCheck(folder, options, {facts.Path});
+        if (!error.empty())
+            return false;
+    }
+    std::string reason;
+    if (!MakeFolders(folder, reason)) {
+        error = folder + ": " + reason;
+        return false;
+    }
+    const std::vector<PaletteColour> palette = kit::CramPalette(state, options);
+    Writer out(folder, error);
+    for (const Group& g : Groups())
+        if (Wanted(options, g.Name) && !WriteGroup(g.Name, state, facts, palette, out))
+            return false;
+    return true;
+}
+
+int RunExport(const std::vector<std::string>& states, const std::string& folder, const ExportOptions& options,
+              const StateLoader& load)
+{
+    if (!IsFolderOrAbsent(folder)) {
+        std::fprintf(stderr, "vistrel: %s: exists and is not a folder\n", folder.c_str());
+        return 1;
+    }
+    const std::vector<std::string> folders = StateFolders(states, folder);
+    // No output may replace an input: checked for all before anything is written.
+    for (const std::string& target : folders)
+        if (const std::string clash = OverwriteCheck(target, options, states); !clash.empty()) {
+            std::fprintf(stderr, "vistrel: %s\n", clash.c_str());
+            return 1;
+        }
+
+    Progress progress(static_cast<int>(states.size()));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        auto state = std::make_unique<vdp::VdpState>();
+        for (size_t i; (i = next++) < states.size();) {
+            StateFacts facts;
+            std::string error;
+            if (!load(states[i], *state, facts, error) ||
+                !ExportState(*state, facts, folders[i], options, error)) {
+                progress.Report("vistrel: " + states[i] + ": " + error + "\n");
+                failed = true;
+            }
+            progress.Done();
+        }
+    };
+    const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), states.size());
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return failed ? 1 : 0;
+}
+
+int RunInfo(const std::vector<std::string>& states, bool json, const StateLoader& load)
+{
+    bool failed = false;
+    nlohmann::json reports = nlohmann::json::array();
+    auto state = std::make_unique<vdp::VdpState>();
+    for (const std::string& path : states) {
+        StateFacts facts;
+        std::string error;
+        if (!load(path, *state, facts, error)) {
+            std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), error.c_str());
+            failed = true;
+        } else if (json) {
+            reports.push_back(InfoJson(*state, facts));
+        } else {
+            std::fputs(InfoText(*state, facts).c_str(), stdout);
+        }
+    }
+    // One state: its report; several: an array of them.
+    if (json && !reports.empty())
+        std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
+    return failed ? 1 : 0;
+}
