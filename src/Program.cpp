@@ -2,6 +2,7 @@
 // plane area buffer and shows it, or writes the frame, layers and tables the
 // video chip holds. The console driver: the only place that knows the order
 // of the stages.
+#include "display/Explorer.h"
 #include "display/Windows.h"
 #include "export/Export.h"
 #include "export/ScreenImage.h"
@@ -291,6 +292,14 @@ int RunChipCommand(const ChipOptions& options)
 
 int main(int argc, char** argv)
 {
+    // vistrel --explore [SAVESTATE]: the explorer window.
+    if (argc >= 2 && std::strcmp(argv[1], "--explore") == 0) {
+        if (argc > 3 || (argc == 3 && argv[2][0] == '-')) {
+            std::fputs("usage: vistrel --explore [SAVESTATE]\n", stderr);
+            return 2;
+        }
+        return RunExplorer(argc == 3 ? argv[2] : "", LoadStateWithFacts);
+    }
     Options options;
     ChipOptions chip;
     switch (ParseCommandLine(argc, argv, options, chip)) {
@@ -310,7 +319,11 @@ int main(int argc, char** argv)
                    "  --only LIST      some of: screen,planes,window,sprites,tiles,maps,palette,raw,info\n"
                    "  --key RRGGBB     pattern pixel 0 opaque in this colour instead of transparent\n"
                    "usage: vistrel --info [--json] SAVESTATE...\n"
-                   "  --info           a report of each state: file, registers, sizes, sprites, warnings\n",
+                   "  --info           a report of each state: file, registers, sizes, sprites, warnings\n"
+                   "\n"
+                   "usage: vistrel --explore [SAVESTATE]\n"
+                   "  --explore        a window with the frame, planes, sprites, tiles, palette and\n"
+                   "                   registers of the state, with a readout under the mouse\n",
                    stdout);
         return 0;
     case Command::Version:

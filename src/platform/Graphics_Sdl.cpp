@@ -4,6 +4,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/GraphicsSurface.h"
+#include "platform/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 
@@ -123,29 +124,13 @@ private:
     std::string FailReason;
 };
 
-// Only a video driver that shows windows to a person will do: without a
-// display SDL would fall back on an invisible one and the key wait would
-// never end. SDL_VIDEODRIVER, when set, is taken as it is.
-bool ChooseVideoDriver(std::string& reason)
-{
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
-    if (requested && *requested)
-        return true;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (x11 && *x11)
-        return SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (wayland && *wayland)
-        return SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-    reason = "No display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set)";
-    return false;
-}
-
 void Kit::Loop()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string reason;
     const bool ok = ChooseVideoDriver(reason) && SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (!reason.empty())
+        reason = "No display to show the windows on (" + reason + ")";
     {
         std::lock_guard lock(Mutex);
         Running = ok;

@@ -254,6 +254,5 @@ def main():
         server.terminate()
         server.wait()
 
-
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,0 +1,15 @@
+// The explorer: one window over Dear ImGui and SDL2 that shows what the
+// video chip of a save state holds: the frame, the planes, the sprites, the
+// patterns, the colours and the registers, with a readout under the mouse.
+#pragma once
+
+#include "export/Export.h"
+
+#include <string>
+
+// Opens the state through load (the file dialog asks when statePath is
+// empty; Ctrl+O and a dropped file use load too) and
+// shows it until Esc or the window's close. Returns the process status: 0
+// when the user ended the run, 1 when the state or the display failed (the
+// reason is on stderr as "vistrel: ...").
+int RunExplorer(const std::string& statePath, const StateLoader& load);

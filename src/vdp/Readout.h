@@ -1,0 +1,121 @@
+// What the chip holds under one pixel of the screen or of a whole plane, the
+// screen area as the chip scrolls it over a plane, and the decoded tables a
+// viewer lists: pure functions of the state and a position.
+#pragma once
+
+#include "vdp/Colour.h"
+#include "vdp/Line.h"
+#include "vdp/Screen.h"
+#include "vdp/State.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+enum class PlaneId : uint8_t { A, B, Window };
+const char* Name(PlaneId plane);
+const char* Name(PixelSource source);
+const char* Name(SpriteFate fate);
+
+// A whole plane in pixels as the chip addresses it: A and B are 32, 64 or
+// 128 cells wide and (reg 16 line mask + 1) lines high, repeating the rows
+// past 8 KiB of nametable; the window's rows are 64 cells wide in H40, 32 in
+// H32, 32 rows high. Interlace mode 2 doubles the lines (8 x 16 cells).
+struct PlaneSize {
+    int Width = 0, Height = 0;
+};
+PlaneSize WholePlaneSize(const VdpState& state, PlaneId plane);
+
+// The whole plane as frame pixel values (palette line * 16 + pattern
+// pixel). Transparent pixels show the backdrop (reg 7), or NoPixel when the
+// backdrop layer is left out; the low and high layers of the mask apply.
+void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out);
+
+// One nametable entry and the pattern pixel under plane pixel (X, Y).
+struct CellReadout {
+    PlaneId Plane = PlaneId::A;
+    int X = 0, Y = 0;               // plane pixel, wrapped into the plane
+    int CellX = 0, CellY = 0;
+    uint32_t EntryAddress = 0;      // VRAM address of the nametable word
+    uint16_t Entry = 0;             // bit 15 priority, 14-13 palette, 12 V flip, 11 H flip, 10-0 tile
+    int Tile = 0;
+    int PaletteLine = 0;
+    bool Priority = false, HFlip = false, VFlip = false;
+    uint32_t PatternAddress = 0;    // VRAM address of the pattern byte holding the pixel
+    int PatternPixel = 0;           // 0 is transparent
+    int CramIndex = 0;              // palette line * 16 + pixel
+};
+CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y);
+
+// A sprite table entry (8 bytes at reg 5 + 8 n), decoded.
+struct SpriteEntry {
+    int Number = 0;
+    uint32_t Address = 0;
+    std::array<uint16_t, 4> Words{};
+    int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
+    int WidthCells = 1, HeightCells = 1;
+    int Link = 0;
+    int Tile = 0, PaletteLine = 0;
+    bool Priority = false, HFlip = false, VFlip = false;
+};
+SpriteEntry ReadSpriteEntry(const VdpState& state, int number);
+
+// Everything under pixel x of frame row `row`.
+struct ScreenReadout {
+    int X = 0, Row = 0;
+    PixelSource Source = PixelSource::Backdrop;  // the layer whose colour shows
+    bool HasCell = false;           // Source is a plane or the window
+    CellReadout Cell;
+    bool HasSprite = false;         // Source is a sprite
+    SpriteEntry Sprite;
+    int SpritePatternPixel = 0;
+    int CramIndex = 0;              // the colour shown, 0-63
+    Intensity Shade = Intensity::Normal;
+    uint16_t CramWord = 0;
+    Rgb Colour{0, 0, 0};
+};
+ScreenReadout ReadScreen(const VdpState& state, int x, int row);
+
+// Where screen pixel x of frame row `row` reads plane A or B, as the chip
+// scrolls it (reg 11 H-scroll per line, V-scroll per 2-cell column, the
+// left column's quirk and the window bug included); the window is not
+// scrolled and reads (x, row).
+struct PlanePoint {
+    int X = 0, Y = 0;
+};
+PlanePoint ScreenToPlane(const VdpState& state, PlaneId plane, int x, int row);
+
+// The screen area's outline on a whole plane: unit-step edge segments in
+// plane pixel coordinates, already split where the plane wraps, so each one
+// lies inside the plane. Per-line H-scroll bends the left and right edges;
+// 2-cell V-scroll bends the top and bottom ones.
+struct Segment {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool operator==(const Segment&) const = default;
+};
+std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane);
+
+// The cells of a whole plane whose entry names a tile, as (CellX, CellY).
+std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile);
+
+// The sprite list in link order from entry 0, with what became of each
+// sprite over the frame's lines.
+struct SpriteListRow {
+    SpriteEntry Entry;
+    int LinesShown = 0, LinesMasked = 0, LinesPixelLimit = 0, LinesOffScreen = 0, LinesDropped = 0;
+    const char* Fate() const;      // "shown", "masked", "pixel limit", "sprite limit", "off screen"
+};
+std::vector<SpriteListRow> SpriteList(const VdpState& state);
+
+// The 24 registers: number, value and each field by name.
+struct RegisterReadout {
+    int Number = 0;
+    uint8_t Value = 0;
+    std::string Text;
+};
+std::vector<RegisterReadout> ReadRegisters(const VdpState& state);
+
+}  // namespace vdp

@@ -1,0 +1,270 @@
+#include "SaveStateBuilder.h"
+#include "vdp/Readout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vdp;
+
+namespace {
+
+constexpr int PlaneA = 0xC000, PlaneB = 0xE000, Window = 0xB000, Sprites = 0xF000, HScroll = 0xFC00;
+
+// H32, 64 x 32 cells. Plane B: tile 1 everywhere in palette line 1, the
+// corner cell H-flipped; plane A: one high tile 2 in line 2 at cell (2, 3);
+// sprites 0 -> 2 -> 1: 0 shows at (40, 40), 2 stands above the screen, 1
+// stands at x = 0 on sprite 0's lines and is masked.
+Scene ReadoutScene()
+{
+    Scene s;
+    s.SetPlaneSize(512, 256);
+    s.Registers[1] = 0x44;
+    s.Registers[2] = PlaneA / 0x400;
+    s.Registers[3] = Window / 0x400;
+    s.Registers[4] = PlaneB / 0x2000;
+    s.Registers[5] = Sprites / 0x200;
+    s.Registers[7] = 0x02;
+    s.Registers[13] = HScroll / 0x400;
+    for (int i = 0; i < 64; ++i)
+        s.Colours[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 2);
+    s.SetPattern(1, {0x12345678, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111});
+    s.SetPattern(2, {0x55555555, 0x55555555, 0x55555555, 0x55555555, 0x55555555, 0x55555555, 0x55555555, 0x55555555});
+    s.SetPattern(3, {0x77777777, 0x77777777, 0x77777777, 0x77777777, 0x77777777, 0x77777777, 0x77777777, 0x77777777});
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            s.SetMapTile(PlaneB, 64, x, y, 0x2001);
+    s.SetMapTile(PlaneB, 64, 0, 0, 0x2801);
+    s.SetMapTile(PlaneA, 64, 2, 3, 0xC002);
+    const auto sprite = [&](int n, int y, int link, uint16_t attributes, int x) {
+        s.SetWord(Sprites + n * 8, static_cast<uint16_t>(y));
+        s.SetWord(Sprites + n * 8 + 2, static_cast<uint16_t>(link));
+        s.SetWord(Sprites + n * 8 + 4, attributes);
+        s.SetWord(Sprites + n * 8 + 6, static_cast<uint16_t>(x));
+    };
+    sprite(0, 168, 2, 0x6003, 168);
+    sprite(2, 0, 1, 0x6003, 200);
+    sprite(1, 168, 0, 0x6003, 0);
+    return s;
+}
+
+VdpState ToState(const Scene& s)
+{
+    std::array<uint8_t, 65536> vram{};
+    std::copy(s.Vram.begin(), s.Vram.end(), vram.begin());
+    return MakeState(s.Registers, vram, s.Colours, s.Vsram);
+}
+
+}  // namespace
+
+TEST(ScreenReadout, NamesTheLayerTheCellAndTheColourUnderAPixel)
+{
+    const VdpState state = ToState(ReadoutScene());
+    struct Case {
+        int X, Row;
+        PixelSource Source;
+        uint32_t EntryAddress;
+        uint16_t Entry;
+        int CellX, CellY, PatternPixel, CramIndex;
+        bool HFlip;
+    };
+    const Case cases[] = {
+        {0, 0, PixelSource::PlaneB, 0xE000, 0x2801, 0, 0, 8, 24, true},   // H flip: the row's last pixel
+        {7, 0, PixelSource::PlaneB, 0xE000, 0x2801, 0, 0, 1, 17, true},
+        {9, 1, PixelSource::PlaneB, 0xE002, 0x2001, 1, 0, 1, 17, false},
+        {16, 24, PixelSource::PlaneA, 0xC184, 0xC002, 2, 3, 5, 37, false},
+        {23, 31, PixelSource::PlaneA, 0xC184, 0xC002, 2, 3, 5, 37, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.X << ", " << c.Row << ")");
+        const ScreenReadout r = ReadScreen(state, c.X, c.Row);
+        EXPECT_EQ(r.Source, c.Source);
+        ASSERT_TRUE(r.HasCell);
+        EXPECT_FALSE(r.HasSprite);
+        EXPECT_EQ(r.Cell.EntryAddress, c.EntryAddress);
+        EXPECT_EQ(r.Cell.Entry, c.Entry);
+        EXPECT_EQ(r.Cell.CellX, c.CellX);
+        EXPECT_EQ(r.Cell.CellY, c.CellY);
+        EXPECT_EQ(r.Cell.HFlip, c.HFlip);
+        EXPECT_EQ(r.Cell.PatternPixel, c.PatternPixel);
+        EXPECT_EQ(r.CramIndex, c.CramIndex);
+        EXPECT_EQ(r.CramWord, (c.CramIndex * 2) & CramMask);
+    }
+    const ScreenReadout sprite = ReadScreen(state, 44, 45);
+    EXPECT_EQ(sprite.Source, PixelSource::Sprite);
+    ASSERT_TRUE(sprite.HasSprite);
+    EXPECT_EQ(sprite.Sprite.Number, 0);
+    EXPECT_EQ(sprite.Sprite.Address, 0xF000u);
+    EXPECT_EQ(sprite.Sprite.Link, 2);
+    EXPECT_EQ(sprite.Sprite.PaletteLine, 3);
+    EXPECT_EQ(sprite.SpritePatternPixel, 7);
+    EXPECT_EQ(sprite.CramIndex, 55);
+}
+
+TEST(ScreenReadout, AgreesWithTheFrameOnEveryLayer)
+{
+    Scene scene = ReadoutScene();
+    scene.Registers[12] = 0x08;  // shadow/highlight: the colour must carry the shade
+    const VdpState state = ToState(scene);
+    Frame frame;
+    RenderFrame(state, frame);
+    for (int row = 0; row < frame.Height; row += 9)
+        for (int x = 0; x < frame.Width; x += 3) {
+            const ScreenReadout r = ReadScreen(state, x, row);
+            const int shade = r.Shade == Intensity::Shadow ? 64 : r.Shade == Intensity::Highlight ? 128 : 0;
+            ASSERT_EQ(r.CramIndex + shade, frame.At(x, row)) << "(" << x << ", " << row << ")";
+        }
+}
+
+TEST(ScreenToPlane, FollowsEachScrollModeAndQuirk)
+{
+    struct Case {
+        const char* Name;
+        uint8_t Reg11, Reg12, Reg17;
+        int HScrollLine;      // the table row that gets the H-scroll word
+        uint16_t HScroll;     // for the plane asked about
+        std::array<uint16_t, 4> Vsram;  // entries 0-3; 38 and 39 hold 0x0F and 0x1C
+        PlaneId Plane;
+        int X, Row, PlaneX, PlaneY;
+    };
+    const Case cases[] = {
+        {"full screen, moved right 8 and up 4", 0, 0, 0, 0, 8, {0, 4, 0, 0}, PlaneId::B, 0, 0, 504, 4},
+        {"full screen, past the wrap", 0, 0, 0, 0, 8, {0, 4, 0, 0}, PlaneId::B, 8, 0, 0, 4},
+        {"per line, line 5 moved left 3", 3, 0, 0, 5, 0xFFFD, {0, 4, 0, 0}, PlaneId::B, 0, 5, 3, 9},
+        {"2-cell V-scroll, column 1", 4, 0, 0, 0, 0, {0, 0, 0, 16}, PlaneId::B, 16, 0, 16, 16},
+        {"2-cell V-scroll, column 0", 4, 0, 0, 0, 0, {0, 0, 0, 16}, PlaneId::B, 15, 0, 15, 0},
+        {"H40 left column: VSRAM 38 AND 39", 4, 0x81, 0, 0, 4, {0, 0, 0, 0}, PlaneId::B, 0, 0, 508, 12},
+        {"H32 left column: no V-scroll", 4, 0, 0, 0, 4, {0, 7, 0, 0}, PlaneId::B, 0, 3, 508, 3},
+        {"window bug: partly shown column repeats", 0, 0, 2, 0, 4, {0, 0, 0, 0}, PlaneId::A, 32, 0, 44, 0},
+        {"right of the partly shown column", 0, 0, 2, 0, 4, {0, 0, 0, 0}, PlaneId::A, 36, 0, 32, 0},
+        {"the window is not scrolled", 0, 0, 2, 0, 4, {0, 9, 0, 0}, PlaneId::Window, 7, 9, 7, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scene scene = ReadoutScene();
+        scene.Registers[11] = c.Reg11;
+        scene.Registers[12] = c.Reg12;
+        scene.Registers[17] = c.Reg17;
+        scene.SetWord(HScroll + c.HScrollLine * 4 + (c.Plane == PlaneId::B ? 2 : 0), c.HScroll);
+        std::copy(c.Vsram.begin(), c.Vsram.end(), scene.Vsram.begin());
+        scene.Vsram[38] = 0x0F;
+        scene.Vsram[39] = 0x1C;
+        const PlanePoint p = ScreenToPlane(ToState(scene), c.Plane, c.X, c.Row);
+        EXPECT_EQ(p.X, c.PlaneX);
+        EXPECT_EQ(p.Y, c.PlaneY);
+    }
+}
+
+TEST(ScreenOutline, BendsWithTheScrollAndSplitsAtTheWrap)
+{
+    struct Case {
+        const char* Name;
+        uint8_t Reg11;
+        int FromLine;         // lines from here on get HScroll (per-line mode), else the whole screen
+        uint16_t HScroll;
+        uint16_t VScroll;     // plane B, full screen
+        uint16_t Column1;     // plane B, 2-cell column 1
+        std::vector<Segment> Expected;
+    };
+    const std::vector<Case> cases = {
+        {"no scroll: the screen rectangle", 0, 0, 0, 0, 0,
+         {{0, 0, 0, 224}, {256, 0, 256, 224}, {0, 0, 256, 0}, {0, 224, 256, 224}}},
+        {"moved right 8: top and bottom wrap", 0, 0, 8, 0, 0,
+         {{504, 0, 504, 224}, {248, 0, 248, 224}, {504, 0, 512, 0}, {0, 0, 248, 0}, {504, 224, 512, 224},
+          {0, 224, 248, 224}}},
+        {"moved up 40: the sides wrap", 0, 0, 0, 40, 0,
+         {{0, 40, 0, 256}, {0, 0, 0, 8}, {256, 40, 256, 256}, {256, 0, 256, 8}, {0, 40, 256, 40}, {0, 8, 256, 8}}},
+        {"per line: the lower half moved left 16", 3, 112, 0xFFF0, 0, 0,
+         {{0, 0, 0, 112}, {0, 112, 16, 112}, {16, 112, 16, 224}, {256, 0, 256, 112}, {256, 112, 272, 112},
+          {272, 112, 272, 224}, {0, 0, 256, 0}, {16, 224, 272, 224}}},
+        {"2-cell: column 1 moved up 8", 4, 0, 0, 0, 8,
+         {{0, 0, 0, 224}, {256, 0, 256, 224}, {0, 0, 16, 0}, {16, 0, 16, 8}, {16, 8, 32, 8}, {32, 0, 32, 8},
+          {32, 0, 256, 0}, {0, 224, 16, 224}, {16, 224, 16, 232}, {16, 232, 32, 232}, {32, 224, 32, 232},
+          {32, 224, 256, 224}}},
+    };
+    const auto sorted = [](std::vector<Segment> v) {
+        std::sort(v.begin(), v.end(), [](const Segment& a, const Segment& b) {
+            return std::tie(a.X0, a.Y0, a.X1, a.Y1) < std::tie(b.X0, b.Y0, b.X1, b.Y1);
+        });
+        return v;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scene scene = ReadoutScene();
+        scene.Registers[11] = c.Reg11;
+        for (int line = c.Reg11 == 3 ? c.FromLine : 0; line < (c.Reg11 == 3 ? 224 : 1); ++line)
+            scene.SetWord(HScroll + line * 4 + 2, c.HScroll);
+        scene.Vsram[1] = c.VScroll;
+        scene.Vsram[3] = c.Column1;
+        EXPECT_EQ(sorted(ScreenOutline(ToState(scene), PlaneId::B)), sorted(c.Expected));
+    }
+    // The window's screen area is the unscrolled rectangle.
+    EXPECT_EQ(sorted(ScreenOutline(ToState(ReadoutScene()), PlaneId::Window)),
+              sorted({{0, 0, 0, 224}, {256, 0, 256, 224}, {0, 0, 256, 0}, {0, 224, 256, 224}}));
+}
+
+TEST(WholePlane, SizesCellsLayersAndTileUses)
+{
+    Scene scene = ReadoutScene();
+    const VdpState state = ToState(scene);
+    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Width, 512);
+    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Height, 256);
+    EXPECT_EQ(WholePlaneSize(state, PlaneId::Window).Width, 256);
+
+    Frame plane;
+    RenderWholePlane(state, PlaneId::A, {}, plane);
+    EXPECT_EQ(plane.At(16, 24), 37);
+    EXPECT_EQ(plane.At(0, 0), 2);  // transparent: the backdrop, reg 7
+    LayerMask noHigh;
+    noHigh.PlaneAHigh = false;
+    noHigh.Backdrop = false;
+    RenderWholePlane(state, PlaneId::A, noHigh, plane);
+    EXPECT_EQ(plane.At(16, 24), NoPixel);
+
+    // The window's rows are 64 cells wide in H40: cell (3, 2) at $B000 + 2 * 128 + 6.
+    scene.Registers[12] = 0x81;
+    scene.SetWord(Window + 2 * 128 + 6, 0x4002);
+    const VdpState h40 = ToState(scene);
+    const CellReadout w = ReadPlaneCell(h40, PlaneId::Window, 3 * 8 + 1, 2 * 8 + 1);
+    EXPECT_EQ(w.EntryAddress, 0xB106u);
+    EXPECT_EQ(w.CramIndex, 37);
+    EXPECT_EQ(ReadPlaneCell(h40, PlaneId::Window, 512 + 25, 17).EntryAddress, 0xB106u);  // wraps
+
+    const std::vector<PlanePoint> uses = TileUses(state, PlaneId::A, 2);
+    ASSERT_EQ(uses.size(), 1u);
+    EXPECT_EQ(uses[0].X, 2);
+    EXPECT_EQ(uses[0].Y, 3);
+}
+
+TEST(SpriteList, LinkOrderWithEachSpritesFate)
+{
+    const std::vector<SpriteListRow> list = SpriteList(ToState(ReadoutScene()));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].Entry.Number, 0);
+    EXPECT_STREQ(list[0].Fate(), "shown");
+    EXPECT_EQ(list[0].LinesShown, 8);
+    EXPECT_EQ(list[1].Entry.Number, 2);
+    EXPECT_STREQ(list[1].Fate(), "off screen");
+    EXPECT_EQ(list[2].Entry.Number, 1);
+    EXPECT_STREQ(list[2].Fate(), "masked");
+    EXPECT_EQ(list[2].LinesMasked, 8);
+}
+
+TEST(SpriteList, ALinkBackEndsTheList)
+{
+    Scene scene = ReadoutScene();
+    scene.SetWord(Sprites + 1 * 8 + 2, 2);  // 1 -> 2 again
+    EXPECT_EQ(SpriteList(ToState(scene)).size(), 3u);
+}
+
+TEST(Registers, AllTwentyFourByName)
+{
+    Scene scene = ReadoutScene();
+    scene.Registers[12] = 0x89;
+    const std::vector<RegisterReadout> regs = ReadRegisters(ToState(scene));
+    ASSERT_EQ(regs.size(), 24u);
+    EXPECT_EQ(regs[2].Text, "plane A nametable $C000");
+    EXPECT_EQ(regs[12].Value, 0x89);
+    EXPECT_EQ(regs[12].Text, "40 cells wide, shadow/highlight on, interlace none");
+    EXPECT_EQ(regs[16].Text, "plane size 64 x 32 cells");
+}
