@@ -15,6 +15,7 @@
 #include "state/ChipState.h"
 #include "state/Registers.h"
 #include "state/SaveState.h"
+#include "state/StateFormats.h"
 #include "vdp/Screen.h"
 
 #include <cerrno>
@@ -48,10 +49,41 @@ struct ChipOptions {
     std::string Export;                // --export DIR
     ExportOptions Kit;                 // --only LIST, --key RRGGBB
     bool Info = false, Json = false;   // --info [--json]
+    bool Explore = false;              // --explore [SAVESTATE]
+    VsramOrder Order = VsramOrder::Auto;  // --vsram-order auto|low|high
+    bool OrderGiven = false;
+    std::string Vram, Cram, Vsram, Regs;  // raw dumps instead of a state
     std::vector<std::string> States;
+    bool RawDumps() const { return !Vram.empty() || !Cram.empty() || !Vsram.empty() || !Regs.empty(); }
 };
 
-bool IsChipOption(const std::string& arg) { return arg == "--screen" || arg == "--export" || arg == "--info"; }
+bool IsChipOption(const std::string& arg)
+{
+    for (const char* option : {"--screen", "--export", "--info", "--explore", "--vsram-order", "--vram", "--cram",
+                               "--vsram", "--regs"})
+        if (arg == option)
+            return true;
+    return false;
+}
+
+// --vsram-order's word; false for any other.
+bool ParseVsramOrder(const std::string& word, ChipOptions& options)
+{
+    if (options.OrderGiven)
+        return false;
+    options.OrderGiven = true;
+    options.Order = word == "auto" ? VsramOrder::Auto : word == "low" ? VsramOrder::Low : VsramOrder::High;
+    return word == "auto" || word == "low" || word == "high";
+}
+
+// A file option's value, given once.
+bool TakeOnce(std::string& slot, const char* value)
+{
+    if (!slot.empty() || !*value)
+        return false;
+    slot = value;
+    return true;
+}
 
 Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
 {
@@ -70,8 +102,16 @@ Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
             ++i;
         } else if (!endOfOptions && arg == "--key" && i + 1 < argc && ParseKey(argv[i + 1], options.Kit)) {
             ++i;
-        } else if (!endOfOptions && (arg == "--info" || arg == "--json")) {
-            (arg == "--info" ? options.Info : options.Json) = true;
+        } else if (!endOfOptions && (arg == "--info" || arg == "--json" || arg == "--explore")) {
+            (arg == "--info" ? options.Info : arg == "--json" ? options.Json : options.Explore) = true;
+        } else if (!endOfOptions && arg == "--vsram-order" && i + 1 < argc && ParseVsramOrder(argv[i + 1], options)) {
+            ++i;
+        } else if (!endOfOptions && (arg == "--vram" || arg == "--cram" || arg == "--vsram" || arg == "--regs") &&
+                   i + 1 < argc &&
+                   TakeOnce(arg == "--vram" ? options.Vram : arg == "--cram" ? options.Cram
+                                                    : arg == "--vsram" ? options.Vsram : options.Regs,
+                            argv[i + 1])) {
+            ++i;
         } else if (endOfOptions || (!arg.empty() && arg[0] != '-')) {
             options.States.push_back(arg);
         } else {
@@ -79,10 +119,18 @@ Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
         }
     }
     // One command at a time; --only and --key go with --export, --json with --info.
-    const int commands = !options.Screen.empty() + !options.Export.empty() + options.Info;
+    const int commands = !options.Screen.empty() + !options.Export.empty() + options.Info + options.Explore;
     const bool kitOptions = !options.Kit.Only.empty() || options.Kit.HasKey;
-    if (commands != 1 || options.States.empty() || (kitOptions && options.Export.empty()) ||
-        (options.Json && !options.Info) || (!options.Screen.empty() && options.States.size() != 1))
+    if (commands != 1 || (kitOptions && options.Export.empty()) || (options.Json && !options.Info))
+        return Command::Usage;
+    // Raw dumps stand for the one state: VRAM, CRAM and VSRAM all given.
+    if (options.RawDumps()) {
+        if (options.Vram.empty() || options.Cram.empty() || options.Vsram.empty() || !options.States.empty())
+            return Command::Usage;
+        options.States.push_back(options.Vram);
+    }
+    const size_t states = options.States.size();
+    if (options.Explore ? states > 1 : (states == 0 || (!options.Screen.empty() && states != 1)))
         return Command::Usage;
     return Command::Chip;
 }
@@ -167,6 +215,28 @@ void DecodeRegisters(const SaveStateImage& image, PlaneLayout& plane, int32_t& b
     backdrop = GetBackdropColour(image.VdpRegisters[7], image.Cram);
 }
 
+// The state of the plane-area run: the Genecyst layout at its fixed offsets
+// (a signed or unrecognised file, read as ever), or another emulator's state
+// read from its own format. Closes the stream.
+bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, SaveStateImage& image, std::string& error)
+{
+    uint8_t head[SignatureBytes] = {};
+    const size_t got = std::fread(head, 1, sizeof head, stream.get());
+    const StateFormat format = SignedFormat({head, got});
+    if (format == StateFormat::Genecyst || format == StateFormat::Unrecognised) {
+        LoadSaveState(stream.get(), image);
+        stream.reset();
+        return true;
+    }
+    stream.reset();
+    std::vector<uint8_t> bytes;
+    auto loaded = std::make_unique<LoadedState>();
+    if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
+        return false;
+    image = loaded->Image;
+    return true;
+}
+
 int Run(const Options& options)
 {
     std::fputs("Vistrel - by Quorvane\n\n", stdout);
@@ -179,12 +249,13 @@ int Run(const Options& options)
     const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
 
     Status(" #Status: Loading file data\n");
+    std::string error;
     FileHandle state(OpenRegularFileForReading(statePath.c_str()));
     if (!state)
         return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
     auto image = std::make_unique<SaveStateImage>();
-    LoadSaveState(state.get(), *image);
-    state.reset();
+    if (!LoadPlaneAreaState(state, statePath, *image, error))
+        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n   > " + error + "\n");
 
     PlaneLayout plane;
     int32_t backdrop = 0;
@@ -218,42 +289,75 @@ int ChipFailure(const std::string& path, const std::string& reason)
     return 1;
 }
 
-// Reads a save state into the chip model, with what the file tells beside it.
-bool LoadStateWithFacts(const std::string& path, vdp::VdpState& state, StateFacts& facts, std::string& error)
+// What the loaders found, as the rip kit and the report tell it.
+void SetFacts(const LoadedState& loaded, std::span<const uint8_t> head, StateFacts& facts)
 {
-    errno = 0;
-    FileHandle file(OpenRegularFileForReading(path.c_str()));
-    if (!file) {
-        error = errno ? std::strerror(errno) : "not a regular file";
-        return false;
-    }
-    auto image = std::make_unique<SaveStateImage>();
-    LoadSaveState(file.get(), *image);
-    bool incomplete = false;
-    state = ToVdpState(*image, &incomplete);
-    struct stat info {};
-    uint8_t head[0x52] = {};
-    std::rewind(file.get());
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
-    if (std::ferror(file.get()) || fstat(fileno(file.get()), &info) != 0) {
-        error = "read error";
-        return false;
-    }
+    facts.FileSize = loaded.FileSize;
+    facts.Format = loaded.Info.FormatName;
+    facts.Version = loaded.Info.Version;
+    facts.Details = loaded.Info.Details;
+    facts.Complete = loaded.Complete;
+    facts.RegistersWhole = loaded.Regions.Registers;
+    facts.CramWhole = loaded.Regions.Cram;
+    facts.VsramWhole = loaded.Regions.Vsram;
+    facts.VramWhole = loaded.Regions.Vram;
+    facts.Signature = SignatureText(head);
+    facts.Byte50 = head.size() > 0x50 ? head[0x50] : -1;
+    facts.Byte51 = head.size() > 0x51 ? head[0x51] : -1;
+}
+
+// The Genecyst layout holds VSRAM in either byte order; the other formats
+// were converted to low byte first by their loaders.
+void SetVsramOrder(LoadedState& loaded, VsramOrder order, StateFacts& facts)
+{
+    const StateFormat f = loaded.Info.Format;
+    if (f != StateFormat::Genecyst && f != StateFormat::GensGs7 && f != StateFormat::Unrecognised)
+        return;
+    const VsramOrder chosen = order == VsramOrder::Auto ? DetectVsramOrder(loaded.Image) : order;
+    ApplyVsramOrder(loaded.Image, chosen);
+    facts.VsramOrder = chosen == VsramOrder::High ? "high" : "low";
+    facts.VsramOrderDetected = order == VsramOrder::Auto;
+}
+
+// Reads a save state of any format into the chip model, with what the file
+// tells beside it; or, for raw dumps, the dump files.
+bool LoadStateWithFacts(const ChipOptions& options, const std::string& path, vdp::VdpState& state,
+                        StateFacts& facts, std::string& error)
+{
+    auto loaded = std::make_unique<LoadedState>();
+    std::vector<uint8_t> bytes;
     facts.Path = path;
-    facts.FileSize = static_cast<uint64_t>(info.st_size);
-    facts.Complete = !incomplete;
-    facts.Signature = SignatureText({head, got});
-    facts.Byte50 = got > 0x50 ? head[0x50] : -1;
-    facts.Byte51 = got > 0x51 ? head[0x51] : -1;
+    if (options.RawDumps() && path == options.Vram) {
+        std::vector<uint8_t> vram, cram, vsram, regs;
+        const auto read = [&](const std::string& file, std::vector<uint8_t>& into) {
+            if (ReadStateFile(file, into, error))
+                return true;
+            if (file != path)
+                error = file + ": " + error;
+            return false;
+        };
+        if (!read(options.Vram, vram) || !read(options.Cram, cram) || !read(options.Vsram, vsram) ||
+            (!options.Regs.empty() && !read(options.Regs, regs)))
+            return false;
+        const std::span<const uint8_t> registers(regs);
+        if (!LoadRawDumps(vram, cram, vsram, options.Regs.empty() ? nullptr : &registers, *loaded, error))
+            return false;
+    } else {
+        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
+            return false;
+        SetVsramOrder(*loaded, options.Order, facts);
+    }
+    SetFacts(*loaded, std::span<const uint8_t>(bytes).first(std::min<size_t>(bytes.size(), 0x52)), facts);
+    state = ToVdpState(loaded->Image);
     return true;
 }
 
 // Reads a save state into the chip model; false after reporting why.
-bool LoadChipState(const std::string& path, vdp::VdpState& state)
+bool LoadChipState(const ChipOptions& options, const std::string& path, vdp::VdpState& state)
 {
     StateFacts facts;
     std::string error;
-    if (!LoadStateWithFacts(path, state, facts, error)) {
+    if (!LoadStateWithFacts(options, path, state, facts, error)) {
         ChipFailure(path, error);
         return false;
     }
@@ -266,7 +370,7 @@ int WriteScreen(const ChipOptions& options)
 {
     const std::string& path = options.States.front();
     auto state = std::make_unique<vdp::VdpState>();
-    if (!LoadChipState(path, *state))
+    if (!LoadChipState(options, path, *state))
         return 1;
     if (SameFile(options.Screen, path))
         return ChipFailure(options.Screen, "would overwrite the save state " + path);
@@ -281,10 +385,16 @@ int WriteScreen(const ChipOptions& options)
 
 int RunChipCommand(const ChipOptions& options)
 {
+    const StateLoader load = [&options](const std::string& path, vdp::VdpState& state, StateFacts& facts,
+                                        std::string& error) {
+        return LoadStateWithFacts(options, path, state, facts, error);
+    };
+    if (options.Explore)
+        return RunExplorer(options.States.empty() ? "" : options.States.front(), load);
     if (!options.Export.empty())
-        return RunExport(options.States, options.Export, options.Kit, LoadStateWithFacts);
+        return RunExport(options.States, options.Export, options.Kit, load);
     if (options.Info)
-        return RunInfo(options.States, options.Json, LoadStateWithFacts);
+        return RunInfo(options.States, options.Json, load);
     return WriteScreen(options);
 }
 
@@ -292,14 +402,6 @@ int RunChipCommand(const ChipOptions& options)
 
 int main(int argc, char** argv)
 {
-    // vistrel --explore [SAVESTATE]: the explorer window.
-    if (argc >= 2 && std::strcmp(argv[1], "--explore") == 0) {
-        if (argc > 3 || (argc == 3 && argv[2][0] == '-')) {
-            std::fputs("usage: vistrel --explore [SAVESTATE]\n", stderr);
-            return 2;
-        }
-        return RunExplorer(argc == 3 ? argv[2] : "", LoadStateWithFacts);
-    }
     Options options;
     ChipOptions chip;
     switch (ParseCommandLine(argc, argv, options, chip)) {
@@ -323,7 +425,23 @@ int main(int argc, char** argv)
                    "\n"
                    "usage: vistrel --explore [SAVESTATE]\n"
                    "  --explore        a window with the frame, planes, sprites, tiles, palette and\n"
-                   "                   registers of the state, with a readout under the mouse\n",
+                   "                   registers of the state, with a readout under the mouse\n"
+                   "\n"
+                   "Save states are read by their content: the Genecyst layout (Gens, Kega Fusion,\n"
+                   "DGen, BlastEm .gst), Gens/GS version 7, Genesis Plus GX, RetroArch's states of\n"
+                   "Genesis Plus GX or BlastEm (compressed or not) and BlastEm's own states.\n"
+                   "With --screen, --export, --info and --explore:\n"
+                   "  --vsram-order auto|low|high\n"
+                   "                   VSRAM byte order of a Genecyst-layout file (auto: told by the\n"
+                   "                   values, which are 11 bits)\n"
+                   "  --vram FILE --cram FILE --vsram FILE [--regs FILE]\n"
+                   "                   raw dumps instead of a SAVESTATE, words high byte first: VRAM\n"
+                   "                   65536 bytes, CRAM 128, VSRAM 80 (or 128), registers 24 (or 32).\n"
+                   "                   Without --regs: reg 0 = 04, reg 1 = 44 (display on, mode 5),\n"
+                   "                   reg 2 = 30 (plane A at C000), reg 3 = 3C (window at F000),\n"
+                   "                   reg 4 = 07 (plane B at E000), reg 5 = 6C (sprites at D800),\n"
+                   "                   reg 12 = 81 (H40), reg 13 = 3F (H-scroll at FC00),\n"
+                   "                   reg 15 = 02, reg 16 = 01 (64 x 32 cells), the rest 0\n",
                    stdout);
         return 0;
     case Command::Version:

@@ -78,19 +78,15 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     info["file_size"] = facts.FileSize;
     info["format"] = facts.Format;
     info["version"] = facts.Version;
+    info["details"] = facts.Details;
     info["complete"] = facts.Complete;
-    if (facts.Format == "Genecyst") {
-        const auto has = [&](int64_t offset, int64_t bytes) { return facts.FileSize >= static_cast<uint64_t>(offset + bytes); };
-        info["regions"] = {{"registers", has(RegistersOffset, 24)}, {"cram", has(CramOffset, 128)},
-                           {"vsram", has(VsramOffset, 80)}, {"vram", has(VramOffset, 65536)}};
-    } else {
-        info["regions"] = {{"registers", facts.Complete}, {"cram", facts.Complete}, {"vsram", facts.Complete},
-                           {"vram", facts.Complete}};
-    }
+    info["regions"] = {{"registers", facts.RegistersWhole}, {"cram", facts.CramWhole}, {"vsram", facts.VsramWhole},
+                       {"vram", facts.VramWhole}};
     info["signature"] = facts.Signature;
     info["byte_50"] = Byte(facts.Byte50);
     info["byte_51"] = Byte(facts.Byte51);
     info["vsram_order"] = facts.VsramOrder;
+    info["vsram_order_detected"] = facts.VsramOrderDetected;
 
     nlohmann::json registers = nlohmann::json::array();
     for (int n = 0; n < 24; ++n) {
@@ -148,7 +144,10 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
     out += "  file: " + std::to_string(info["file_size"].get<uint64_t>()) + " bytes, " + info["format"].get<std::string>();
     if (!info["version"].get<std::string>().empty())
         out += " " + info["version"].get<std::string>();
-    out += ", complete: " + yes(info["complete"]) + "\n  regions: ";
+    out += ", complete: " + yes(info["complete"]) + "\n";
+    if (!facts.Details.empty())
+        out += "  details: " + facts.Details + "\n";
+    out += "  regions: ";
     const char* separator = "";
     for (const char* region : {"registers", "cram", "vsram", "vram"}) {
         out += separator + std::string(region) + (info["regions"][region].get<bool>() ? " complete" : " incomplete");
@@ -156,7 +155,7 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
     }
     out += "\n  signature: " + info["signature"].get<std::string>() + ", byte 0x50: " + byte(info["byte_50"]) +
            ", byte 0x51: " + byte(info["byte_51"]) + ", VSRAM words " + info["vsram_order"].get<std::string>() +
-           " byte first\n  registers:\n";
+           " byte first" + (facts.VsramOrderDetected ? " (detected)" : "") + "\n  registers:\n";
     for (const nlohmann::json& reg : info["registers"]) {
         char line[160];
         std::snprintf(line, sizeof line, "    %2d  %s  %-20s %s\n", reg["number"].get<int>(),

@@ -12,7 +12,10 @@
 // failure. Never blocks on opening.
 std::FILE* OpenRegularFileForReading(const char* path);
 
-// Reads a whole regular file of at most maxBytes; false with a reason otherwise.
+// Reads a whole regular file of at most maxBytes; false with a reason
+// otherwise (errno's text, "not a regular file", or FileTooLarge). A file
+// growing while it is read is caught too.
+constexpr const char* FileTooLarge = "file too large";
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                      size_t maxBytes = 64u << 20);
 

@@ -46,7 +46,7 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
     while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
         if (bytes.size() + got > maxBytes) {
             std::fclose(stream);
-            error = "file too large";
+            error = FileTooLarge;
             return false;
         }
         bytes.insert(bytes.end(), chunk, chunk + got);

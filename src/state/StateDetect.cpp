@@ -30,6 +30,18 @@ std::string Hex(uint32_t value, int digits)
 
 }  // namespace formats
 
+StateFormat SignedFormat(std::span<const uint8_t> head)
+{
+    using namespace formats;
+    if (IsRetroArch(head))
+        return StateFormat::RetroArch;
+    if (StartsWith(head, GenesisPlusGxMagic))
+        return StateFormat::GenesisPlusGx;
+    if (StartsWith(head, BlastEmMagic))
+        return StateFormat::BlastEm;
+    return IsGenecystSigned(head) ? StateFormat::Genecyst : StateFormat::Unrecognised;
+}
+
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error)
 {
     using namespace formats;

@@ -56,6 +56,12 @@ struct LoadedState {
 // then unspecified.
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error);
 
+// The format a file's first bytes name: RetroArch, GenesisPlusGx, BlastEm,
+// Genecyst (signed), or Unrecognised (read as the Genecyst layout). 16 bytes
+// are enough to tell.
+constexpr size_t SignatureBytes = 16;
+StateFormat SignedFormat(std::span<const uint8_t> head);
+
 // Raw dumps as the chip holds them, words high byte first: VRAM 65,536 bytes,
 // CRAM 128 bytes, VSRAM 80 bytes (or 128, of which the first 80 are used), and
 // optionally the registers, 24 bytes (or 32, of which the first 24 are used).

@@ -223,6 +223,7 @@ TEST(Info, ReportsSizesAddressesAndSprites)
     StateFacts facts;
     facts.FileSize = 450;  // cut short in the VSRAM
     facts.Complete = false;
+    facts.VsramWhole = facts.VramWhole = false;
     const nlohmann::json info = InfoJson(*StateOf(RipScene()), facts);
     EXPECT_EQ(info["regions"], nlohmann::json({{"registers", true}, {"cram", true}, {"vsram", false}, {"vram", false}}));
     EXPECT_EQ(info["addresses"]["plane_a"], PlaneA);

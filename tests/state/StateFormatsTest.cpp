@@ -401,7 +401,7 @@ TEST(ReadStateFile, ReadsARegularFileAndRefusesOthers)
     EXPECT_FALSE(ReadStateFile(dir.Path.string(), read, error));
     EXPECT_EQ(error, "not a regular file");
     EXPECT_FALSE(ReadStateFile(dir / "missing", read, error));
-    EXPECT_EQ(error, "cannot open the file");
+    EXPECT_EQ(error, "No such file or directory");
     ASSERT_TRUE(ReadStateFile(dir / "state.gs0", read, error, bytes.size()));
 }
 
