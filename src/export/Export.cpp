@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -82,40 +83,55 @@ private:
     std::string& error_;
 };
 
-bool WriteGroup(const std::string& group, const vdp::VdpState& state, const StateFacts& facts,
-                const std::vector<PaletteColour>& palette, Writer& out)
+using Task = std::function<bool(Writer&)>;
+
+// The files of one output group as tasks that can run side by side, the
+// heaviest split in two.
+void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const StateFacts& facts,
+                   const std::vector<PaletteColour>& palette, std::vector<Task>& tasks)
 {
+    const auto add = [&](Task task) { tasks.push_back(std::move(task)); };
     if (group == "screen") {
-        vdp::Frame frame;
-        vdp::RenderFrame(state, frame);
-        return out.Png("screen.png", ScreenImage(state, frame));
+        add([&](Writer& out) {
+            vdp::Frame frame;
+            vdp::RenderFrame(state, frame);
+            return out.Png("screen.png", ScreenImage(state, frame));
+        });
+    } else if (group == "planes") {
+        add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, 0, palette)); });
+        add([&](Writer& out) { return out.Layers("plane-b", kit::PlaneImages(state, 1, palette)); });
+    } else if (group == "window") {
+        add([&](Writer& out) { return out.Png("window.png", kit::WindowImages(state, palette).Both); });
+    } else if (group == "sprites") {
+        add([&](Writer& out) {
+            const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
+            return out.Png("sprites.png", layer.Image) &&
+                   out.Text("sprites.json", kit::SpriteListJson(state, layer).dump(2) + "\n");
+        });
+    } else if (group == "tiles") {
+        add([&](Writer& out) { return out.Png("tiles.png", kit::TilesImage(state, palette)); });
+    } else if (group == "maps") {
+        add([&](Writer& out) { return out.Png("tileset.png", kit::TilesetImage(state, palette)); });
+        add([&](Writer& out) {
+            const int width = vdp::GetPlaneGeometry(state.Regs).WidthCells;
+            return out.Text("plane-a.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 0))) &&
+                   out.Text("plane-b.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 1))) &&
+                   out.Text("window.tmx", kit::TiledMap(state, kit::WindowWidthCells(state.Regs), kit::WindowRows(state))) &&
+                   out.Text("tileset.tsx", kit::TiledTileset(state));
+        });
+    } else if (group == "palette") {
+        add([&](Writer& out) {
+            return out.Text("palette.gpl", kit::GimpPalette(state)) && out.Text("palette.pal", kit::JascPalette(state)) &&
+                   out.Bytes("palette.act", kit::AdobeColourTable(state)) && out.Png("palette.png", kit::PaletteImage(state));
+        });
+    } else if (group == "raw") {
+        add([&](Writer& out) {
+            return out.Bytes("cram.bin", kit::RawCram(state)) && out.Bytes("vsram.bin", kit::RawVsram(state)) &&
+                   out.Bytes("vram.bin", state.Vram);
+        });
+    } else {
+        add([&](Writer& out) { return out.Text("info.json", InfoJson(state, facts).dump(2) + "\n"); });
     }
-    if (group == "planes")
-        return out.Layers("plane-a", kit::PlaneImages(state, 0, palette)) &&
-               out.Layers("plane-b", kit::PlaneImages(state, 1, palette));
-    if (group == "window")
-        return out.Png("window.png", kit::WindowImages(state, palette).Both);
-    if (group == "sprites") {
-        const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
-        return out.Png("sprites.png", layer.Image) && out.Text("sprites.json", kit::SpriteListJson(state, layer).dump(2) + "\n");
-    }
-    if (group == "tiles")
-        return out.Png("tiles.png", kit::TilesImage(state, palette));
-    if (group == "maps") {
-        const int width = vdp::GetPlaneGeometry(state.Regs).WidthCells;
-        return out.Text("plane-a.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 0))) &&
-               out.Text("plane-b.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 1))) &&
-               out.Text("window.tmx", kit::TiledMap(state, kit::WindowWidthCells(state.Regs), kit::WindowRows(state))) &&
-               out.Text("tileset.tsx", kit::TiledTileset(state)) && out.Png("tileset.png", kit::TilesetImage(state, palette));
-    }
-    if (group == "palette") {
-        return out.Text("palette.gpl", kit::GimpPalette(state)) && out.Text("palette.pal", kit::JascPalette(state)) &&
-               out.Bytes("palette.act", kit::AdobeColourTable(state)) && out.Png("palette.png", kit::PaletteImage(state));
-    }
-    if (group == "raw")
-        return out.Bytes("cram.bin", kit::RawCram(state)) && out.Bytes("vsram.bin", kit::RawVsram(state)) &&
-               out.Bytes("vram.bin", state.Vram);
-    return out.Text("info.json", InfoJson(state, facts).dump(2) + "\n");
 }
 
 // The first output in folder that is the same file as one of states, as its message, or empty.
@@ -244,10 +260,33 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
         return false;
     }
     const std::vector<PaletteColour> palette = kit::CramPalette(state, options);
-    Writer out(folder, error);
+    // The files are independent: the heaviest first, shared among the workers.
+    std::vector<Task> tasks;
+    for (const char* heavy : {"maps", "planes"})
+        if (Wanted(options, heavy))
+            AddGroupTasks(heavy, state, facts, palette, tasks);
     for (const Group& g : Groups())
-        if (Wanted(options, g.Name) && !WriteGroup(g.Name, state, facts, palette, out))
+        if (Wanted(options, g.Name) && std::string(g.Name) != "maps" && std::string(g.Name) != "planes")
+            AddGroupTasks(g.Name, state, facts, palette, tasks);
+    std::vector<std::string> errors(tasks.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < tasks.size();) {
+            Writer out(folder, errors[i]);
+            tasks[i](out);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int w = 1; w < std::min<int>(options.Workers, static_cast<int>(tasks.size())); ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            error = e;
             return false;
+        }
     return true;
 }
 
@@ -266,6 +305,9 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
             return 1;
         }
 
+    // One state uses every core for its files; several use one a state.
+    ExportOptions each = options;
+    each.Workers = states.size() == 1 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : 1;
     Progress progress(static_cast<int>(states.size()));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -275,7 +317,7 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
             StateFacts facts;
             std::string error;
             if (!load(states[i], *state, facts, error) ||
-                !ExportState(*state, facts, folders[i], options, error)) {
+                !ExportState(*state, facts, folders[i], each, error)) {
                 progress.Report("vistrel: " + states[i] + ": " + error + "\n");
                 failed = true;
             }

@@ -16,6 +16,7 @@ struct ExportOptions {
     std::vector<std::string> Only;  // output groups (see OutputGroups); empty = all
     bool HasKey = false;            // pattern pixel 0 opaque in this colour instead of transparent
     uint8_t KeyR = 0, KeyG = 0, KeyB = 0;
+    int Workers = 1;                // threads that write one state's files
 };
 
 // What the loader knows of the file beyond the chip's state.

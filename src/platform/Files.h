@@ -21,7 +21,7 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
 
 // Writes bytes to a new file beside path, then renames it over path, so a
 // reader sees the old file or the whole new one and a failure leaves no
-// half file. false with a reason (errno text) when any step failed.
+// half file (the data is not forced to the disk first). false with a reason (errno text) when any step failed.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 // True when both paths name the same existing file (same device and inode).

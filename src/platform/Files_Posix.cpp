@@ -129,10 +129,12 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     };
     if (!WriteAll(fd, bytes))
         return fail(errno);
-    // Files are made with the usual permissions, as fopen would.
+    // Files are made with the usual permissions, as fopen would. No fsync:
+    // the rename alone keeps a half file from ever standing under the name,
+    // and an export of many files would wait on the disk for each.
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0)
+    if (fchmod(fd, 0666 & ~mask) != 0)
         return fail(errno);
     if (close(fd) != 0) {
         const int code = errno;
