@@ -137,9 +137,9 @@ SpriteLayer DrawSpriteLayer(const vdp::VdpState& state, const std::vector<Palett
                 case vdp::SpriteFate::OffScreen: better(number, Fate::OffScreen); break;
                 }
             }
-            for (int i = 0; i < scan.DroppedCount; ++i) {
-                scanned[static_cast<size_t>(scan.Dropped[i])] = true;
-                better(scan.Dropped[i], Fate::Dropped);
+            if (scan.StoppedAt >= 0) {
+                scanned[static_cast<size_t>(scan.StoppedAt)] = true;
+                better(scan.StoppedAt, Fate::Dropped);
             }
             uint8_t* out = &layer.Image.Pixels[static_cast<size_t>(y * fields + field) * static_cast<size_t>(width)];
             for (int x = 0; x < width; ++x)

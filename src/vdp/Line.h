@@ -64,8 +64,7 @@ struct SpriteLine {
     std::array<SpriteOnLine, 20> Sprites{};
     int Count = 0;
     bool Overflowed = false;  // a further sprite stood on the line past the limit
-    int Dropped[64] = {};     // entries past the limit that stood on the line (first 64)
-    int DroppedCount = 0;
+    int StoppedAt = -1;       // that sprite's entry, where the scan ended; -1 if none
 };
 // The sprite table's entries as the scan reads them, decoded once a frame.
 struct SpriteTable {

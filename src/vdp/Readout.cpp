@@ -406,8 +406,8 @@ std::vector<SpriteListRow> SpriteList(const VdpState& state)
                 case SpriteFate::OffScreen: ++row->LinesOffScreen; break;
                 }
             }
-            for (int k = 0; k < scan.DroppedCount; ++k)
-                if (SpriteListRow* row = rowOf(scan.Dropped[k]))
+            if (scan.StoppedAt >= 0)
+                if (SpriteListRow* row = rowOf(scan.StoppedAt))
                     ++row->LinesDropped;
         }
     }

@@ -50,7 +50,7 @@ void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition a
 
     out.Count = 0;
     out.Overflowed = false;
-    out.DroppedCount = 0;
+    out.StoppedAt = -1;
     for (int i = 0; i < table.OrderCount; ++i) {
         const int row = line - table.FirstLine[static_cast<size_t>(i)];
         if (static_cast<unsigned>(row) >= static_cast<unsigned>(table.Lines[static_cast<size_t>(i)]))
@@ -59,7 +59,7 @@ void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition a
         if (out.Count == limit) {
             // the 21st (17th) sprite on a line ends the scan
             out.Overflowed = true;
-            out.Dropped[out.DroppedCount++] = n;
+            out.StoppedAt = n;
             break;
         }
         const SpriteTable::Entry& e = table.Entries[static_cast<size_t>(n)];
