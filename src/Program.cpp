@@ -383,8 +383,36 @@ int WriteScreen(const ChipOptions& options)
     return 0;
 }
 
+// The raw dump that output would replace, or empty.
+std::string DumpReplacedBy(const ChipOptions& options, const std::string& output)
+{
+    for (const std::string* dump : {&options.Vram, &options.Cram, &options.Vsram, &options.Regs})
+        if (!dump->empty() && SameFile(output, *dump))
+            return *dump;
+    return {};
+}
+
+// No output may replace a raw dump that is read: checked before anything is written.
+bool DumpsStayWhole(const ChipOptions& options)
+{
+    std::vector<std::string> outputs;
+    if (!options.Screen.empty())
+        outputs.push_back(options.Screen);
+    if (!options.Export.empty())
+        for (const std::string& file : OutputFiles(options.Kit))
+            outputs.push_back(options.Export + "/" + file);
+    for (const std::string& output : outputs)
+        if (const std::string dump = DumpReplacedBy(options, output); !dump.empty()) {
+            std::fprintf(stderr, "vistrel: %s would overwrite the save state %s\n", output.c_str(), dump.c_str());
+            return false;
+        }
+    return true;
+}
+
 int RunChipCommand(const ChipOptions& options)
 {
+    if (options.RawDumps() && !DumpsStayWhole(options))
+        return 1;
     const StateLoader load = [&options](const std::string& path, vdp::VdpState& state, StateFacts& facts,
                                         std::string& error) {
         return LoadStateWithFacts(options, path, state, facts, error);

@@ -59,6 +59,13 @@ TEST(FormatsCommand, EveryFormatGivesTheSameFrameAndBuffer)
         dir.Path);
     ASSERT_EQ(dumps.ExitStatus, 0) << dumps.Errors;
     EXPECT_EQ(ReadAll(dir / "frame.png"), frame);
+
+    // The rip kit's raw files must not replace the dumps they are read from.
+    const ProcessResult kit = RunVistrel(
+        {"--export", ".", "--only", "raw", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"}, dir.Path);
+    EXPECT_EQ(kit.ExitStatus, 1);
+    EXPECT_NE(kit.Errors.find("would overwrite the save state"), std::string::npos) << kit.Errors;
+    EXPECT_EQ(ReadAll(dir / "cram.bin"), raw.Cram);
 }
 
 TEST(FormatsCommand, ABrokenStateOfAKnownFormatIsAnErrorNeverNoise)
