@@ -58,10 +58,22 @@ def changed_pixels(before, after):
             if before[i:i + 3] != after[i:i + 3]}
 
 
+def explorer_environment(env):
+    """In the sanitizer build, leak checking is left to the unit tests: the
+    renderer's display libraries keep allocations whose stacks LeakSanitizer
+    cannot walk (they end in the runtime itself), so no suppression can name
+    them. Address and undefined-behaviour checks stay on."""
+    env = dict(os.environ if env is None else env)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env
+
+
 class Explorer:
     def __init__(self, state, env=None):
         self.process = subprocess.Popen([VISTREL, "--explore", state], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        env=explorer_environment(env))
 
     def window(self, timeout=15.0):
         end = time.time() + timeout

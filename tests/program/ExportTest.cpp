@@ -153,7 +153,10 @@ TEST_F(Export, WriteFailuresAreReportedAndLoseNothing)
     const std::string state = dir / "game.gs0";
     const Case cases[] = {
         {"unwritable folder", {}, {}, "/proc/self", ": /proc/self/"},
-        {"full disk", {}, {"LD_PRELOAD=" VISTREL_FAIL_WRITES, "VISTREL_FAIL_FD_WRITES_AFTER=3"}, dir / "kit",
+        {"full disk", {},
+         {"LD_PRELOAD=" VISTREL_FAIL_WRITES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+          "VISTREL_FAIL_FD_WRITES_AFTER=3"},
+         dir / "kit",
          "No space left on device\n"},
         {"file-size limit", {"prlimit", "--fsize=30000"}, {}, dir / "kit", dir / "kit/vram.bin: File too large\n"},
     };
