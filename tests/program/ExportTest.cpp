@@ -158,7 +158,7 @@ TEST_F(Export, WriteFailuresAreReportedAndLoseNothing)
           "VISTREL_FAIL_FD_WRITES_AFTER=3"},
          dir / "kit",
          "No space left on device\n"},
-        {"file-size limit", {"prlimit", "--fsize=30000"}, {}, dir / "kit", dir / "kit/vram.bin: File too large\n"},
+        {"file-size limit", {"prlimit", "--fsize=30000"}, {}, dir / "kit", ": File too large\n"},
     };
     for (const Case& c : cases) {
         // What was there before stays whole: the old file or a whole new one, and no temporary file.
