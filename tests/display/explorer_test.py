@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from windows_test import SCREEN_W, SCREEN_H, cpu_seconds, screenshot, start_xvfb, x  # noqa: E402
+import windows_test  # noqa: E402
+from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, screenshot, start_xvfb, x  # noqa: E402
 from script_cases import run_cases  # noqa: E402  (windows_test puts tests/ on the path)
 
 VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
@@ -69,11 +70,11 @@ def explorer_environment(env):
     return env
 
 
-class Explorer:
+class Explorer(Run):
+    """The explorer on a state, with its one window."""
+
     def __init__(self, state, env=None):
-        self.process = subprocess.Popen([VISTREL, "--explore", state], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        env=explorer_environment(env))
+        super().__init__(os.path.dirname(state) or ".", ["--explore", state], explorer_environment(env))
 
     def window(self, timeout=15.0):
         end = time.time() + timeout
@@ -87,19 +88,9 @@ class Explorer:
             time.sleep(0.1)
         raise AssertionError("no explorer window")
 
-    def finish(self, timeout=5.0):
-        out, err = self.process.communicate(timeout=timeout)
-        return self.process.returncode, out.decode(), err.decode()
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
 
 def press(window, key):
-    x("xdotool", "windowfocus", "--sync", window)
-    x("xdotool", "key", key)
+    windows_test.press(window, key)
     time.sleep(0.4)
 
 
