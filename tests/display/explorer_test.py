@@ -11,8 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windows_test  # noqa: E402
-from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, screenshot, start_xvfb, x  # noqa: E402
-from script_cases import run_cases  # noqa: E402  (windows_test puts tests/ on the path)
+from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, screenshot, x  # noqa: E402
 
 VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
 # The explorer scene (tests/fixtures ExplorerScene): plane A's high cells
@@ -187,18 +186,12 @@ def check_no_display(workdir):
 
 
 def main():
-    server, display = start_xvfb()
-    os.environ["DISPLAY"] = display
     cases = [
         ("the window: frame, layer key, zoom, S, idle, close", check_views),
         ("Esc ends the run with 0", check_escape),
         ("no display: status 1 and the reason", check_no_display),
     ]
-    try:
-        return run_cases(cases, "vistrel-explorer-")
-    finally:
-        server.terminate()
-        server.wait()
+    return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -235,9 +235,18 @@ def check_dialog_run(workdir):
         run.stop()
 
 
-def main():
+def run_under_xvfb(cases, prefix):
+    """Runs the cases with a fresh Xvfb as the display, then stops it."""
     server, display = start_xvfb()
     os.environ["DISPLAY"] = display
+    try:
+        return run_cases(cases, prefix)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def main():
     cases = [
         ("256 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 256, 256)),
         ("512 x 256 plane: places, pictures, repaint, keys", lambda d: check_pictures(d, 512, 256)),
@@ -248,11 +257,7 @@ def main():
     ]
     if shutil.which("zenity"):
         cases.append(("the run without arguments, through the zenity dialog", check_dialog_run))
-    try:
-        return run_cases(cases, "vistrel-windows-")
-    finally:
-        server.terminate()
-        server.wait()
+    return run_under_xvfb(cases, "vistrel-windows-")
 
 if __name__ == "__main__":
     sys.exit(main())
