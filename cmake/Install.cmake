@@ -37,6 +37,8 @@ endforeach()
 add_custom_target(packaging_files ALL DEPENDS ${gzipped})
 
 install(TARGETS vistrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window module, found from the program as ../lib/vistrel/vistrel-gui.so.
+install(TARGETS vistrel_gui LIBRARY DESTINATION lib/vistrel)
 install(FILES ${packaging_out}/vistrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging_src}/vistrel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${packaging_src}/vistrel.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)

@@ -2,8 +2,7 @@
 // plane area buffer and shows it, or writes the frame, layers and tables the
 // video chip holds. The console driver: the only place that knows the order
 // of the stages.
-#include "display/Explorer.h"
-#include "display/Windows.h"
+#include "display/GuiLoader.h"
 #include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
@@ -277,7 +276,7 @@ int Run(const Options& options)
     if (const char* error = BufferError(DrawPlaneArea(options.Output, *image, plane)))
         return FailureExit(options, error);
 
-    if (!options.NoWindow && !ShowPlaneAndScreen(plane.Width, plane.Height, options.Output))
+    if (!options.NoWindow && !ShowPlaneAndScreenWindows(plane.Width, plane.Height, options.Output))
         return FailureExit(options, " #Status: Error, could not open the windows\n");
     return 0;
 }
@@ -418,7 +417,7 @@ int RunChipCommand(const ChipOptions& options)
         return LoadStateWithFacts(options, path, state, facts, error);
     };
     if (options.Explore)
-        return RunExplorer(options.States.empty() ? "" : options.States.front(), load);
+        return RunExplorerWindow(options.States.empty() ? "" : options.States.front(), load);
     if (!options.Export.empty())
         return RunExport(options.States, options.Export, options.Kit, load);
     if (options.Info)

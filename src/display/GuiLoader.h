@@ -1,0 +1,16 @@
+// The windowed stages as the program calls them: each loads vistrel-gui.so
+// (beside the program, or in ../lib/vistrel/ when installed) on first use.
+#pragma once
+
+#include "export/Export.h"
+
+#include <cstdint>
+#include <string>
+
+// As ShowPlaneAndScreen in display/Windows.h; false, with "   > Error: ..."
+// on stdout, when the module cannot be loaded.
+bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string& picturePath);
+
+// As RunExplorer in display/Explorer.h; 1, with "vistrel: ..." on stderr,
+// when the module cannot be loaded.
+int RunExplorerWindow(const std::string& statePath, const StateLoader& load);

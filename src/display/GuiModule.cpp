@@ -1,0 +1,15 @@
+// The entry points of vistrel-gui.so.
+#include "display/Explorer.h"
+#include "display/GuiModule.h"
+#include "display/Windows.h"
+
+extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen(int32_t width, int32_t height,
+                                                                                const char* picturePath)
+{
+    return ShowPlaneAndScreen(width, height, picturePath);
+}
+
+extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const char* statePath, const StateLoader* load)
+{
+    return RunExplorer(statePath, *load);
+}
