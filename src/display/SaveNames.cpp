@@ -16,7 +16,10 @@ std::string FreeName(const std::string& stem, const std::string& tag, const std:
                      const std::function<bool(const std::string&)>& taken)
 {
     for (int n = 1; n <= 9999; ++n) {
-        const std::string name = stem + tag + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+        std::string name = stem + tag;
+        if (n > 1)
+            name += '-' + std::to_string(n);
+        name += extension;
         if (!taken(name))
             return name;
     }

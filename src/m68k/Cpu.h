@@ -1,0 +1,85 @@
+// The Motorola 68000: one door, a struct of bus callbacks and an interrupt
+// line. The core knows nothing of the machine around it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace m68k {
+
+// FC2-FC0 as the chip drives them with every bus cycle.
+enum class FunctionCode : uint8_t {
+    UserData = 1,
+    UserProgram = 2,
+    SupervisorData = 5,
+    SupervisorProgram = 6,
+    InterruptAcknowledge = 7,
+};
+
+// The bus as the core sees it: 24 address lines (the core masks addresses to
+// 24 bits before calling), 16 data lines. Word accesses are always at even
+// addresses; the core raises the address error itself. A callback may add
+// wait states by adding to *waitCycles (a device holding DTACK, or a DMA
+// holding the bus), which the core counts as spent cycles.
+struct Bus {
+    void* Context = nullptr;
+    uint8_t (*ReadByte)(void* context, uint32_t address, FunctionCode fc) = nullptr;
+    uint16_t (*ReadWord)(void* context, uint32_t address, FunctionCode fc) = nullptr;
+    void (*WriteByte)(void* context, uint32_t address, uint8_t value, FunctionCode fc) = nullptr;
+    void (*WriteWord)(void* context, uint32_t address, uint16_t value, FunctionCode fc) = nullptr;
+    // Interrupt acknowledge cycle for level 1-7: returns the vector number
+    // the device puts on the bus, or AutoVector for VPA (vector 24 + level).
+    int (*Acknowledge)(void* context, int level) = nullptr;
+    // Optional: the RESET instruction asserts the reset line for 124 cycles.
+    void (*ResetDevices)(void* context) = nullptr;
+};
+constexpr int AutoVector = -1;
+
+// The programmer's model plus what the chip holds between instructions.
+struct Registers {
+    uint32_t D[8]{};
+    uint32_t A[8]{};        // A[7] is the stack pointer in use (SSP when SR bit 13 is set)
+    uint32_t Usp = 0;       // the inactive one is kept here; the active one mirrors A[7]
+    uint32_t Ssp = 0;
+    uint32_t Pc = 0;        // address of the next instruction's first word
+    uint16_t Sr = 0x2700;   // T bit 15, S bit 13, interrupt mask bits 10-8, X N Z V C bits 4-0
+    bool Stopped = false;   // after STOP, until an interrupt or reset
+    bool Halted = false;    // after a double bus/address fault, until reset
+};
+
+class Cpu {
+public:
+    explicit Cpu(const Bus& bus);
+    ~Cpu();
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    // The reset exception: SSP from address 0, PC from address 4, SR 0x2700.
+    void Reset();
+    // Sets the registers and refills the prefetch queue from Pc.
+    void SetRegisters(const Registers& registers);
+    // Sets the registers with the prefetch queue as given (IR, IRC): Pc is
+    // then the address of the next prefetch, 4 past the instruction.
+    void SetRegistersWithPrefetch(const Registers& registers, uint16_t ir, uint16_t irc);
+    // The registers; Pc is the address of the next instruction to execute.
+    Registers GetRegisters() const;
+
+    // IPL2-IPL0: the level (0-7) devices assert now. Level 7 is edge-triggered.
+    void SetInterruptLevel(int level);
+
+    // Executes whole instructions (or exception sequences) until at least
+    // cycles clock cycles have passed; returns the cycles spent. A stopped or
+    // halted CPU spends the cycles idle.
+    int64_t Run(int64_t cycles);
+    // One instruction or exception sequence; returns its cycles.
+    int Step();
+    // Cycles since construction, exact at every bus callback (counted up to
+    // the start of the bus cycle being made).
+    int64_t Cycles() const;
+
+private:
+    struct Core;
+    std::unique_ptr<Core> core_;
+};
+
+}  // namespace m68k
