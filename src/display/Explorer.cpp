@@ -14,8 +14,11 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +164,79 @@ void SpriteText(const vdp::SpriteEntry& s)
                 s.Priority ? "high" : "low", s.HFlip ? "yes" : "no", s.VFlip ? "yes" : "no");
 }
 
+// A picture view's zoom: the largest whole zoom at which the picture fits
+// its pane, followed as the window is resized, until the user picks one.
+struct ZoomLevel {
+    static constexpr int Max = 8;
+    int Level = 1;
+    bool Chosen = false;
+
+    void Fit(const IndexedImage& image, ImVec2 pane)
+    {
+        if (Chosen || image.Width <= 0 || image.Height <= 0)
+            return;
+        const int across = static_cast<int>(pane.x) / image.Width;
+        const int down = static_cast<int>(pane.y) / image.Height;
+        Level = std::clamp(std::min(across, down), 1, Max);
+    }
+    void Step(int step)
+    {
+        Level = std::clamp(Level + step, 1, Max);
+        Chosen = true;
+    }
+};
+
+// Where the pointer is in the window, from the window's own motion and
+// crossing events. Dear ImGui 1.86's SDL2 backend reads the pointer only
+// while SDL names the window its mouse or keyboard focus, and then (on X11)
+// from SDL_GetGlobalMouseState, whose position SDL refreshes only on XInput2
+// raw events: a pointer moved without them, or before any focus, left the
+// hover readout blank until the first click.
+class Pointer {
+public:
+    void See(const SDL_Event& event)
+    {
+        if (event.type == SDL_MOUSEMOTION) {
+            At = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            Inside = true;
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            At = ImVec2(static_cast<float>(x), static_cast<float>(y));
+            Inside = true;
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+            // A drag (a scroll bar's) goes on outside: SDL keeps reporting its motion.
+            Inside = SDL_GetMouseState(nullptr, nullptr) != 0;
+        }
+    }
+    // After ImGui_ImplSDL2_NewFrame: our position replaces the backend's.
+    void Apply(ImGuiIO& io) const { io.MousePos = Inside ? At : ImVec2(-FLT_MAX, -FLT_MAX); }
+
+private:
+    bool Inside = false;
+    ImVec2 At;
+};
+
+// With VISTREL_TRACE_READOUT set, the Screen readout's first line goes to
+// stderr as "readout: LINE" whenever it changes ("readout: none" when the
+// pointer is off the picture): window tests read the readout from there.
+class ReadoutTrace {
+public:
+    ReadoutTrace() : On(std::getenv("VISTREL_TRACE_READOUT") != nullptr) {}
+    void Note(const std::string& line)
+    {
+        if (!On || line == Last)
+            return;
+        Last = line;
+        std::fprintf(stderr, "readout: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    bool On;
+    std::string Last;
+};
+
 class Explorer {
 public:
     Explorer(SDL_Window* window, SDL_Renderer* renderer, const StateLoader& load)
@@ -293,29 +369,49 @@ private:
         }
     }
 
-    void Zoom(int step)
-    {
-        int& zoom = Current == Tab::Planes ? PlaneZoom : ScreenZoom;
-        zoom = std::clamp(zoom + step, 1, 4);
-    }
+    void Zoom(int step) { (Current == Tab::Planes ? PlaneZoom : ScreenZoom).Step(step); }
 
-    static void ZoomChoice(int& zoom)
+    // The zoom line above a picture pane: fit, 1x ... 8x. Fitting is
+    // settled here, before the picture is drawn in that pane.
+    static void ZoomChoice(ZoomLevel& zoom, const View& view, ImVec2 pane)
     {
+        zoom.Fit(view.Image, pane);
         ImGui::TextUnformatted("zoom");
-        for (int z = 1; z <= 4; ++z) {
+        ImGui::SameLine();
+        if (ImGui::RadioButton("fit", !zoom.Chosen)) {
+            zoom.Chosen = false;
+            zoom.Fit(view.Image, pane);
+        }
+        for (int z = 1; z <= ZoomLevel::Max; ++z) {
             ImGui::SameLine();
             char label[8];
             std::snprintf(label, sizeof label, "%dx", z);
-            ImGui::RadioButton(label, &zoom, z);
+            if (ImGui::RadioButton(label, zoom.Chosen && zoom.Level == z)) {
+                zoom.Level = z;
+                zoom.Chosen = true;
+            }
         }
+    }
+
+    // The picture pane's size from the cursor down: the window's width less
+    // the readout pane.
+    static constexpr float ReadoutWidth = 420;
+    static ImVec2 PicturePane()
+    {
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        return ImVec2(avail.x - ReadoutWidth, avail.y);
+    }
+    // The same below one line of buttons, from the start of that line.
+    static ImVec2 PicturePaneBelowALine()
+    {
+        const ImVec2 pane = PicturePane();
+        return ImVec2(pane.x, pane.y - ImGui::GetFrameHeightWithSpacing());
     }
 
     // A picture pane beside a readout pane; the callbacks fill each.
     template <typename Picture, typename Readout> void Panes(const char* id, Picture picture, Readout readout)
     {
-        const float side = 420;
-        const ImVec2 avail = ImGui::GetContentRegionAvail();
-        ImGui::BeginChild(id, ImVec2(avail.x - side, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
+        ImGui::BeginChild(id, ImVec2(PicturePane().x, 0), false, ImGuiWindowFlags_HorizontalScrollbar);
         picture();
         ImGui::EndChild();
         ImGui::SameLine();
@@ -326,24 +422,28 @@ private:
 
     void DrawScreen()
     {
-        ZoomChoice(ScreenZoom);
+        ZoomChoice(ScreenZoom, ScreenView, PicturePaneBelowALine());
         bool hovered = false;
         int x = 0, y = 0;
         Panes(
             "screen",
             [&] {
                 ImVec2 origin;
-                hovered = ScreenView.Show(ScreenZoom, x, y, origin);
+                hovered = ScreenView.Show(ScreenZoom.Level, x, y, origin);
                 if (SelectedSprite >= 0 && SelectedSprite < static_cast<int>(Sprites.size()))
                     OutlineSprite(Sprites[static_cast<size_t>(SelectedSprite)].Entry, origin);
             },
             [&] {
                 if (!hovered) {
+                    Trace.Note("none");
                     ImGui::TextUnformatted("Point at the screen for a readout.");
                     return;
                 }
                 const vdp::ScreenReadout r = vdp::ReadScreen(*State, x, y);
-                ImGui::Text("screen (%d, %d): %s", x, y, Name(r.Source));
+                char line[64];
+                std::snprintf(line, sizeof line, "screen (%d, %d): %s", x, y, Name(r.Source));
+                Trace.Note(line);
+                ImGui::TextUnformatted(line);
                 if (r.HasCell)
                     CellText(r.Cell);
                 if (r.HasSprite) {
@@ -357,7 +457,7 @@ private:
     void OutlineSprite(const vdp::SpriteEntry& s, ImVec2 origin)
     {
         const bool doubleHeight = vdp::DoubleInterlace(State->Regs);
-        const float z = static_cast<float>(ScreenZoom);
+        const float z = static_cast<float>(ScreenZoom.Level);
         const float x = static_cast<float>(s.X - 128) * z;
         const float y = static_cast<float>(s.Y - (doubleHeight ? 256 : 128)) * z;
         const float w = static_cast<float>(s.WidthCells * 8) * z;
@@ -369,13 +469,14 @@ private:
 
     void DrawPlanes()
     {
+        const ImVec2 pane = PicturePaneBelowALine();
         for (int p = 0; p < 3; ++p) {
             if (p)
                 ImGui::SameLine();
             ImGui::RadioButton(Name(static_cast<PlaneId>(p)), &PlaneShown, p);
         }
         ImGui::SameLine(0, 24);
-        ZoomChoice(PlaneZoom);
+        ZoomChoice(PlaneZoom, PlaneViews[PlaneShown], pane);
         const PlaneId plane = static_cast<PlaneId>(PlaneShown);
         bool hovered = false;
         int x = 0, y = 0;
@@ -383,9 +484,9 @@ private:
             "plane",
             [&] {
                 ImVec2 o;
-                hovered = PlaneViews[PlaneShown].Show(PlaneZoom, x, y, o);
+                hovered = PlaneViews[PlaneShown].Show(PlaneZoom.Level, x, y, o);
                 ImDrawList* draw = ImGui::GetWindowDrawList();
-                const float z = static_cast<float>(PlaneZoom);
+                const float z = static_cast<float>(PlaneZoom.Level);
                 const int cellLines = vdp::DoubleInterlace(State->Regs) ? 16 : 8;
                 for (const vdp::PlanePoint& c : Uses[PlaneShown])
                     draw->AddRect(ImVec2(o.x + static_cast<float>(c.X * 8) * z, o.y + static_cast<float>(c.Y * cellLines) * z),
@@ -577,7 +678,9 @@ private:
     std::vector<vdp::Segment> Outlines[3];
     std::vector<vdp::PlanePoint> Uses[3];
     Tab Current = Tab::Screen;
-    int ScreenZoom = 1, PlaneZoom = 1, PlaneShown = 0, TileLine = 0;
+    ZoomLevel ScreenZoom, PlaneZoom;
+    ReadoutTrace Trace;
+    int PlaneShown = 0, TileLine = 0;
     int SelectedSprite = -1, SelectedTile = -1, HoveredColour = -1;
 };
 
@@ -587,17 +690,31 @@ int NoDisplay(const std::string& reason)
     return 1;
 }
 
+// 1280 x 800, or less on a display whose usable area is smaller.
+SDL_Rect FirstWindowSize()
+{
+    SDL_Rect size{0, 0, 1280, 800};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        size.w = std::min(size.w, usable.w);
+        size.h = std::min(size.h, usable.h);
+    }
+    return size;
+}
+
 // Runs the window until the user ends it: draws only after input or a
 // change, and otherwise sleeps in SDL_WaitEvent.
 void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 {
     // ImGui settles hover and layout over a frame or two after each event.
     int framesToDraw = 2;
+    Pointer pointer;
     for (bool running = true; running;) {
         SDL_Event event;
         bool have = framesToDraw > 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEvent(&event) != 0;
         while (have && running) {
             ImGui_ImplSDL2_ProcessEvent(&event);
+            pointer.See(event);
             framesToDraw = 2;
             if (event.type == SDL_QUIT ||
                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
@@ -615,6 +732,7 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
         --framesToDraw;
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        pointer.Apply(ImGui::GetIO());
         ImGui::NewFrame();
         explorer.Draw();
         ImGui::Render();
@@ -654,8 +772,9 @@ int RunExplorer(const std::string& statePath, const StateLoader& load)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return NoDisplay(SDL_GetError());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // zoomed pixels stay square
-    SDL_Window* window = SDL_CreateWindow("Vistrel - explorer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                          800, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const SDL_Rect size = FirstWindowSize();
+    SDL_Window* window = SDL_CreateWindow("Vistrel - explorer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                          size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     if (!renderer) {
         const std::string sdlError = SDL_GetError();

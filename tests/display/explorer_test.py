@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
-"""The explorer's window under Xvfb: opens, layer keys, zoom, S, idle, close.
+"""The explorer's window under Xvfb: opens, layer keys, zoom, S, idle, close;
+the hover readout without a click, the zoom that fits the window, the sprite
+outline, the Tiles view, Ctrl+O through the file dialog and a dropped file,
+most of them under a window manager (openbox) too.
 
-usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE
+usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP
 Starts its own Xvfb; prints one line a case and "N passed, M failed".
 """
+import contextlib
 import os
+import re
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windows_test  # noqa: E402
-from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, screenshot, x  # noqa: E402
+from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, geometry, screenshot, window_manager, x  # noqa: E402
 
-VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
+VISTREL, MAKE_DEMO, SEND_CLOSE, SEND_DROP = sys.argv[1:5]
 # The explorer scene (tests/fixtures ExplorerScene): plane A's high cells
-# cover frame pixels (32-47, 24-31) over plane B.
+# cover frame pixels (32-47, 24-31) over plane B; the one sprite, 2 x 2 cells
+# of tile 3 on, covers (100-115, 60-75). Patterns: tile 1 all pixel 1, tile 2
+# all 5, tiles 3-6 all 7, the rest of the first 32 all 0.
 A_HIGH = (32, 24, 16, 8)
+SPRITE = (100, 60, 16, 16)
+FIRST_PATTERN_PIXELS = [0, 1, 5, 7, 7, 7, 7] + [0] * 25
+MAX_ZOOM = 8
 
 
 def frame_rgb(png):
@@ -70,10 +80,36 @@ def explorer_environment(env):
 
 
 class Explorer(Run):
-    """The explorer on a state, with its one window."""
+    """The explorer on a state, with its one window; with trace, its readout
+    lines (VISTREL_TRACE_READOUT) are read from stderr as it runs."""
 
-    def __init__(self, state, env=None):
-        super().__init__(os.path.dirname(state) or ".", ["--explore", state], explorer_environment(env))
+    def __init__(self, state, env=None, trace=False):
+        env = explorer_environment(env)
+        folder = os.path.dirname(state) or "."
+        if trace:
+            env["VISTREL_TRACE_READOUT"] = "1"
+        super().__init__(folder, ["--explore", state], env,
+                         stderr_path=os.path.join(folder, "explorer.err") if trace else None)
+
+    def readout(self):
+        lines = [line for line in self.stderr_so_far().splitlines() if line.startswith("readout: ")]
+        return lines[-1][len("readout: "):] if lines else None
+
+    def wait_readout(self, expected, timeout=5.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.readout() == expected:
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"the readout is {self.readout()!r}, not {expected!r}")
+
+    def wait_title(self, window, title, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if x("xdotool", "getwindowname", window).strip() == title:
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"the title is {x('xdotool', 'getwindowname', window).strip()!r}, not {title!r}")
 
     def window(self, timeout=15.0):
         end = time.time() + timeout
@@ -93,31 +129,106 @@ def press(window, key):
     time.sleep(0.4)
 
 
-def fixture(workdir):
-    state = os.path.join(workdir, "scene.gs0")
-    subprocess.run([MAKE_DEMO, state, "explorer"], check=True)
-    screen = os.path.join(workdir, "expected.png")
+def click(at):
+    x("xdotool", "mousemove", str(at[0]), str(at[1]), "click", "1")
+    time.sleep(0.4)
+
+
+def fixture(workdir, name="scene.gs0", scene=("explorer",)):
+    state = os.path.join(workdir, name)
+    subprocess.run([MAKE_DEMO, state, *scene], check=True)
+    screen = os.path.join(workdir, name + ".expected.png")
     subprocess.run([VISTREL, "--screen", screen, state], check=True)
     return state, screen
+
+
+def pointer_away(settle=0.4):
+    """The pointer to the screen's corner, off the window; the window redraws."""
+    x("xdotool", "mousemove", "0", "0")
+    time.sleep(settle)
+
+
+def second_state(workdir, name):
+    """The explorer scene 32 cells wide: its frame fits a 1280 x 800 window at 3x."""
+    path, png = fixture(workdir, name, ("explorer-h32",))
+    width, _, rows = frame_rgb(png)
+
+    def assert_shown(what):
+        pointer_away()
+        assert shown_zoom(screenshot(), rows, width)[0] == 3, what
+    return path, assert_shown
+
+
+def shown_zoom(shot, rows, width):
+    """(zoom, (left, top)) of the one zoom at which the frame shows whole."""
+    found = [(zoom, place) for zoom in range(1, MAX_ZOOM + 1)
+             if width * zoom <= SCREEN_W and len(rows) * zoom <= SCREEN_H
+             for place in [find_rows(shot, zoomed(rows, zoom), width * zoom)] if place]
+    assert len(found) == 1, f"the frame shows at zooms {[zoom for zoom, _ in found]}"
+    return found[0]
+
+
+def pixel(shot, at):
+    start = (at[1] * SCREEN_W + at[0]) * 3
+    return tuple(shot[start:start + 3])
+
+
+def tab_centres(shot, window):
+    """The screen points of the tabs, left to right: the tabs are the runs of
+    non-background pixels on a row just above the tab bar's full-width line."""
+    left, top, width, height = geometry(window)
+    background = pixel(shot, (left + width - 40, top + 4))
+    inner = range(left + 8, left + width - 8)
+    for y in range(top + 1, top + height // 2):
+        colours = {pixel(shot, (i, y)) for i in inner}
+        if len(colours) == 1 and background not in colours:
+            row = y - 9
+            break
+    else:
+        raise AssertionError("no tab bar")
+    centres, start = [], None
+    for i in list(inner) + [inner.stop]:
+        filled = i < inner.stop and pixel(shot, (i, row)) != background
+        if filled and start is None:
+            start = i
+        elif not filled and start is not None:
+            centres.append(((start + i) // 2, row))
+            start = None
+    return centres
+
+
+TABS = ["Screen", "Planes", "Layers", "Sprites", "Tiles", "Palette", "Registers"]
+
+
+def open_tab(window, name):
+    tabs = tab_centres(screenshot(), window)
+    assert len(tabs) == len(TABS), f"{len(tabs)} tabs"
+    click(tabs[TABS.index(name)])
+
+
+def cram_colours(workdir, state):
+    """The 64 colours as RGB bytes, from the palette image --export writes
+    (16 x 16 swatches, a palette line a row)."""
+    folder = os.path.join(workdir, "palette-export")
+    subprocess.run([VISTREL, "--export", folder, state], check=True, capture_output=True)
+    _, _, rows = frame_rgb(os.path.join(folder, "palette.png"))
+    return [rows[(i // 16) * 16 + 8][((i % 16) * 16 + 8) * 3:][:3] for i in range(64)]
 
 
 def check_views(workdir):
     state, expected_png = fixture(workdir)
     width, height, rows = frame_rgb(expected_png)
-    run = Explorer(state)
-    try:
-        window = run.window()
+    with explorer_window(state) as (run, window):
         x("xdotool", "mousemove", str(SCREEN_W - 1), str(SCREEN_H - 1))  # no hover over the picture
         time.sleep(0.5)
         shot = screenshot()
-        place = find_rows(shot, rows, width)
-        assert place, "the Screen pane does not show the frame --screen writes"
-        left, top = place
+        zoom, (left, top) = shown_zoom(shot, rows, width)
+        assert zoom == 2, f"a 1280 x 800 window opens at zoom {zoom}"
 
         # 4 toggles plane A high: exactly its pixels change, to plane B's colour below them.
         press(window, "4")
         hidden = screenshot()
-        ax, ay, aw, ah = A_HIGH
+        ax, ay, aw, ah = (zoom * v for v in A_HIGH)
         block = {(left + ax + i, top + ay + j) for i in range(aw) for j in range(ah)}
         changed = changed_pixels(shot, hidden)
         assert changed == block, f"{len(changed)} pixels changed, {len(changed & block)} of them plane A's"
@@ -126,10 +237,11 @@ def check_views(workdir):
         press(window, "4")
         assert screenshot() == shot, "toggling plane A high back does not restore the picture"
 
-        # + doubles every cell, in place.
+        # - and + step the zoom in place.
+        press(window, "minus")
+        assert shows(screenshot(), left, top, rows, width), "zoom 1x is not the frame, in place"
         press(window, "equal")
         assert shows(screenshot(), left, top, zoomed(rows, 2), width * 2), "zoom 2x is not the frame doubled"
-        press(window, "minus")
 
         # S: the PNG --screen writes, under a free name; a second S never overwrites it.
         press(window, "s")
@@ -155,12 +267,6 @@ def check_views(workdir):
         assert busy < 0.3, f"idle, the explorer used {busy:.2f} s of processor time in 1 s"
         print(f"       idle processor use {busy:.3f} s in 1 s", flush=True)
 
-        subprocess.run([SEND_CLOSE, window], check=True)
-        status, _, err = run.finish()
-        assert status == 0, f"closing the window ended with {status}: {err!r}"
-    finally:
-        run.stop()
-
 
 def check_escape(workdir):
     state, _ = fixture(workdir)
@@ -185,11 +291,191 @@ def check_no_display(workdir):
         run.stop()
 
 
+def managed(case):
+    """The case under openbox, started for it on the test's display."""
+    def run(workdir):
+        with window_manager(workdir):
+            case(workdir)
+    return run
+
+
+@contextlib.contextmanager
+def explorer_window(state, env=None, trace=False):
+    """(run, window) of the explorer on the state; closed through its window
+    (status 0) when the case's checks pass, killed when they fail."""
+    run = Explorer(state, env, trace)
+    try:
+        window = run.window()
+        yield run, window
+        subprocess.run([SEND_CLOSE, window], check=True)
+        status, _, err = run.finish()
+        assert status == 0, f"closing the window ended with {status}: {err!r}"
+    finally:
+        run.stop()
+
+
+def check_hover(workdir):
+    # The readout follows the pointer from its first move into the window,
+    # with no click and no focus given by hand.
+    state, expected_png = fixture(workdir)
+    width, _, rows = frame_rgb(expected_png)
+    x("xdotool", "mousemove", "0", "0")
+    with explorer_window(state, trace=True) as (run, window):
+        time.sleep(0.5)
+        zoom, (left, top) = shown_zoom(screenshot(), rows, width)
+        sx, sy, _, _ = SPRITE
+        ax, ay, _, _ = A_HIGH
+        for (fx, fy), source in [((sx + 4, sy + 4), "sprite"), ((ax + 15, ay + 7), "plane A"), ((0, 0), "plane B"),
+                                 ((319, 223), "plane B")]:
+            x("xdotool", "mousemove", str(left + fx * zoom + zoom // 2), str(top + fy * zoom + zoom // 2))
+            run.wait_readout(f"screen ({fx}, {fy}): {source}")
+        x("xdotool", "mousemove", str(left + width * zoom + 2), str(top + 5))  # beside the picture
+        run.wait_readout("none")
+        x("xdotool", "mousemove", str(left + sx * zoom), str(top + sy * zoom))
+        run.wait_readout(f"screen ({sx}, {sy}): sprite")
+        x("xdotool", "mousemove", "0", "0")  # out of the window
+        run.wait_readout("none")
+
+
+def check_fit(workdir):
+    # The zoom is the largest that fits the picture pane, and follows the
+    # window's size until + or - picks one.
+    state, expected_png = fixture(workdir)
+    width, _, rows = frame_rgb(expected_png)
+    with explorer_window(state) as (run, window):
+        pointer_away(0.5)
+        corner = [row[:150 * 3] for row in rows[:100]]  # with plane A's cells; seen whole up to 3x in 900 x 700
+
+        def zoom_at(size):
+            if size:
+                x("xdotool", "windowsize", "--sync", window, str(size[0]), str(size[1]))
+                time.sleep(0.5)
+                assert geometry(window)[2:] == size, f"the window is {geometry(window)[2:]}, not {size}"
+            return shown_zoom(screenshot(), corner, 150)[0]
+
+        # Pane: the window less the 420-pixel readout and the padding, less
+        # the status, tab and zoom lines in height.
+        assert zoom_at(None) == 2
+        for size, zoom in [((1500, 1150), 3), ((900, 700), 1), ((1280, 420), 1), ((1280, 800), 2)]:
+            assert zoom_at(size) == zoom, f"a {size} window shows zoom {zoom_at(None)}, not {zoom}"
+        press(window, "minus")
+        assert zoom_at((1500, 1150)) == 1, "a chosen zoom did not stay when the window grew"
+        press(window, "equal")
+        press(window, "equal")
+        assert zoom_at((900, 700)) == 3, "a chosen zoom did not stay when the window shrank"
+
+
+MAGENTA = re.compile(rb"(?=[\xc9-\xff][\x00-\x4f][\xc9-\xff])")  # the outline's colour, antialiased edges too
+
+
+def magenta_pixels(shot):
+    return [(i // 3 % SCREEN_W, i // 3 // SCREEN_W) for i in (m.start() for m in MAGENTA.finditer(shot)) if i % 3 == 0]
+
+
+def check_sprite_outline(workdir):
+    # Selecting the sprite's row in Sprites outlines it on Screen, and only it.
+    state, expected_png = fixture(workdir)
+    width, _, rows = frame_rgb(expected_png)
+    with explorer_window(state) as (run, window):
+        pointer_away(0.5)
+        shot = screenshot()
+        zoom, (left, top) = shown_zoom(shot, rows, width)
+        assert not magenta_pixels(shot), "an outline shows before any sprite is selected"
+
+        open_tab(window, "Sprites")
+        table = screenshot()
+        wl, wt, ww, wh = geometry(window)
+        column = wl + ww - 30  # in the last column, right of its text
+        below_tabs = tab_centres(table, window)[0][1] + 12
+        colours = [pixel(table, (column, j)) for j in range(below_tabs, wt + wh)]
+        header = next(j for j in range(len(colours) - 8)
+                      if colours[j] != colours[0] and len(set(colours[j:j + 8])) == 1)
+        header_end = next(j for j in range(header, len(colours)) if colours[j] != colours[header])
+        click((wl + ww // 2, below_tabs + header_end + 8))  # the first row: the sprite
+        open_tab(window, "Screen")
+        pointer_away()
+
+        shot = screenshot()
+        sx, sy, sw, sh = (left + SPRITE[0] * zoom, top + SPRITE[1] * zoom, SPRITE[2] * zoom, SPRITE[3] * zoom)
+        marked = magenta_pixels(shot)
+        assert marked, "no outline after selecting the sprite"
+        off = [p for p in marked if not (sx - 4 <= p[0] <= sx + sw + 3 and sy - 4 <= p[1] <= sy + sh + 3)
+               or (sx <= p[0] < sx + sw and sy <= p[1] < sy + sh)]
+        assert not off, f"outline pixels away from the sprite's edges, e.g. {off[:3]} (sprite at {sx}, {sy})"
+        xs, ys = {p[0] for p in marked}, {p[1] for p in marked}
+        assert min(xs) < sx and max(xs) >= sx + sw and min(ys) < sy and max(ys) >= sy + sh, \
+            f"the outline spans x {min(xs)}-{max(xs)}, y {min(ys)}-{max(ys)}; the sprite {sx}-{sx + sw}, {sy}-{sy + sh}"
+        colour = tuple(rows[SPRITE[1]][SPRITE[0] * 3:][:3])
+        corners = [(sx, sy), (sx + sw - 1, sy), (sx, sy + sh - 1), (sx + sw - 1, sy + sh - 1)]
+        assert all(pixel(shot, c) == colour for c in corners), "the outline covers the sprite's own edge pixels"
+
+
+def check_tiles(workdir):
+    # Tiles shows the patterns, 32 a row, at 2x in palette line 0.
+    state, _ = fixture(workdir)
+    cram = cram_colours(workdir, state)
+    strip = b"".join(cram[value] * 16 for value in FIRST_PATTERN_PIXELS)
+    with explorer_window(state) as (run, window):
+        pointer_away(0.5)
+        assert find_rows(screenshot(), [strip] * 16, 512) is None, "the patterns show before Tiles is chosen"
+        open_tab(window, "Tiles")
+        pointer_away()
+        place = find_rows(screenshot(), [strip] * 16 + [cram[0] * 512] * 16, 512)
+        assert place, "Tiles does not show patterns 0-63 at 2x"
+
+
+def check_open_dialog(workdir):
+    # Ctrl+O asks the file dialog (a stand-in zenity on PATH); a cancelled
+    # dialog keeps the state, a chosen file replaces it.
+    state, _ = fixture(workdir)
+    second, assert_second_shown = second_state(workdir, "second.gs0")
+    bin_dir = os.path.join(workdir, "bin")
+    os.mkdir(bin_dir)
+    answer, asked = os.path.join(workdir, "answer"), os.path.join(workdir, "asked")
+    with open(os.path.join(bin_dir, "zenity"), "w") as script:
+        script.write(f'#!/bin/sh\necho "$@" >> "{asked}"\n[ -s "{answer}" ] || exit 1\ncat "{answer}"\n')
+    os.chmod(os.path.join(bin_dir, "zenity"), 0o755)
+    env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
+    with explorer_window(state, env=env) as (run, window):
+        press(window, "ctrl+o")
+        assert os.path.exists(asked) and "--file-selection" in open(asked).read(), "Ctrl+O asked no dialog"
+        assert run.alive_after(0.3), "a cancelled dialog ended the run"
+        run.wait_title(window, "Vistrel - " + state, timeout=0.5)
+        with open(answer, "w") as chosen:
+            chosen.write(second + "\n")
+        press(window, "ctrl+o")
+        run.wait_title(window, "Vistrel - " + second)
+        assert_second_shown("the 32-cell frame is not shown at its fit, 3x")
+
+
+def check_drop(workdir):
+    # A file dropped on the window (XDND, as a file manager drops) opens; a
+    # drop that cannot be read keeps the state shown.
+    state, _ = fixture(workdir)
+    second, assert_second_shown = second_state(workdir, "second state.gs0")
+    with explorer_window(state) as (run, window):
+        subprocess.run([SEND_DROP, window, second], check=True, timeout=30)
+        run.wait_title(window, "Vistrel - " + second)
+        assert_second_shown("the 32-cell frame is not shown at its fit, 3x")
+        subprocess.run([SEND_DROP, window, os.path.join(workdir, "gone.gs0")], check=True, timeout=30)
+        time.sleep(0.5)
+        assert run.alive_after(0.1), "a drop that cannot be read ended the run"
+        run.wait_title(window, "Vistrel - " + second, timeout=0.5)
+        assert_second_shown("a failed drop changed the picture")
+
+
 def main():
     cases = [
         ("the window: frame, layer key, zoom, S, idle, close", check_views),
         ("Esc ends the run with 0", check_escape),
         ("no display: status 1 and the reason", check_no_display),
+        ("the hover readout from the first move, no click", check_hover),
+        ("under openbox: the hover readout from the first move, no click", managed(check_hover)),
+        ("under openbox: the zoom fits the window and follows it until chosen", managed(check_fit)),
+        ("under openbox: a selected sprite is outlined on Screen", managed(check_sprite_outline)),
+        ("under openbox: Tiles shows the patterns", managed(check_tiles)),
+        ("under openbox: Ctrl+O through the file dialog", managed(check_open_dialog)),
+        ("under openbox: a dropped file opens", managed(check_drop)),
     ]
     return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 

@@ -4,6 +4,7 @@
 usage: windows_test.py VISTREL MAKE_DEMO SEND_CLOSE
 Starts its own Xvfb; prints one line a case and "N passed, M failed".
 """
+import contextlib
 import os
 import shutil
 import struct
@@ -95,11 +96,22 @@ def region_equals(shot, left, top, rows, width, what):
 
 
 class Run:
-    """The program in a scratch folder, with its two windows."""
+    """The program in a scratch folder, with its two windows. With
+    stderr_path its stderr goes to that file, to be read while it runs."""
 
-    def __init__(self, workdir, args, env=None):
-        self.process = subprocess.Popen([VISTREL] + args, cwd=workdir, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    def __init__(self, workdir, args, env=None, stderr_path=None):
+        self.stderr_path = stderr_path
+        err = open(stderr_path, "wb") if stderr_path else subprocess.PIPE
+        try:
+            self.process = subprocess.Popen([VISTREL] + args, cwd=workdir, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.PIPE, stderr=err, env=env)
+        finally:
+            if stderr_path:
+                err.close()
+
+    def stderr_so_far(self):
+        with open(self.stderr_path, "rb") as err:
+            return err.read().decode(errors="replace")
 
     def windows(self):
         try:
@@ -123,7 +135,8 @@ class Run:
 
     def finish(self, timeout=5.0):
         out, err = self.process.communicate(timeout=timeout)
-        return self.process.returncode, out.decode(), err.decode()
+        err = self.stderr_so_far() if self.stderr_path else err.decode()
+        return self.process.returncode, out.decode(), err
 
     def stop(self):
         if self.process.poll() is None:
@@ -233,6 +246,36 @@ def check_dialog_run(workdir):
         assert " #Status: Loading search dialog\n #Status: Loading file data\n" in out, out
     finally:
         run.stop()
+
+
+def wm_check_window():
+    """The live window the running window manager names on the root window, or None."""
+    prop = x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK", check=False)
+    if "window id #" not in prop:
+        return None
+    window = prop.split("#")[-1].strip()
+    alive = subprocess.run(["xwininfo", "-id", window], capture_output=True).returncode == 0
+    return window if alive else None
+
+
+@contextlib.contextmanager
+def window_manager(workdir):
+    """openbox on the display for the length of a case, reading its settings
+    from nowhere but its defaults (config and cache in the case's folder)."""
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(workdir, ".config"),
+               XDG_CACHE_HOME=os.path.join(workdir, ".cache"))
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=env)
+    try:
+        end = time.time() + 15
+        while wm_check_window() is None:
+            if manager.poll() is not None or time.time() > end:
+                raise AssertionError(f"openbox did not start (status {manager.poll()})")
+            time.sleep(0.1)
+        yield
+    finally:
+        manager.terminate()
+        manager.wait()
 
 
 def run_under_xvfb(cases, prefix):
