@@ -100,6 +100,21 @@ template <int S, Op O> void Quick(State& s) {
     if (o.mode == 0 && S == 4) Idle(s, 4);
 }
 
+// -(An) of ADDX/SUBX: a long is read low word first, An moving by 2 per
+// word, so a fault on the first word leaves An as it was.
+template <int S> uint32_t ReadPreDecrementX(State& s, int reg) {
+    if constexpr (S == 4) {
+        uint32_t lo = Read<2>(s, s.a[reg] - 2);
+        s.a[reg] -= 2;
+        uint32_t hi = Read<2>(s, s.a[reg] - 2);
+        s.a[reg] -= 2;
+        return hi << 16 | lo;
+    } else {
+        uint32_t a = s.a[reg] -= Step<S>(reg);
+        return Read<S>(s, a);
+    }
+}
+
 // ADDX/SUBX Dy,Dx or -(Ay),-(Ax).
 template <int S, Op O> void Extended(State& s) {
     int rx = RegField9(s), ry = EaRegField(s);
@@ -111,21 +126,36 @@ template <int S, Op O> void Extended(State& s) {
     }
     Idle(s, 2);
     s.aeBias = 2;
-    uint32_t sa = s.a[ry] -= Step<S>(ry);
-    uint32_t src = Read<S>(s, sa);
-    uint32_t da = s.a[rx] -= Step<S>(rx);
-    uint32_t dst = Read<S>(s, da);
+    uint32_t src = ReadPreDecrementX<S>(s, ry);
+    uint32_t dst = ReadPreDecrementX<S>(s, rx);
     uint32_t r = Compute<S, O, true>(s, dst, src);
-    Prefetch(s);
-    Write<S>(s, da, r);
+    uint32_t da = s.a[rx];
+    if constexpr (S == 4) {
+        Write<2>(s, da + 2, r);
+        Prefetch(s);
+        Write<2>(s, da, r >> 16);
+    } else {
+        Prefetch(s);
+        Write<S>(s, da, r);
+    }
 }
 
-// CMPM (Ay)+,(Ax)+
+// CMPM (Ay)+,(Ax)+: Ay moves on by 2 before each word is read, Ax once
+// its operand is read (a fault leaves each as far as it got).
 template <int S> void CompareMemory(State& s) {
     int rx = RegField9(s), ry = EaRegField(s);
     s.aeBias = 2;
-    uint32_t src = Read<S>(s, EaAddress<S>(s, 3, ry));
-    uint32_t dst = Read<S>(s, EaAddress<S>(s, 3, rx));
+    uint32_t src;
+    if constexpr (S == 4) {
+        s.a[ry] += 2;
+        uint32_t hi = Read<2>(s, s.a[ry] - 2);
+        s.a[ry] += 2;
+        src = hi << 16 | Read<2>(s, s.a[ry] - 2);
+    } else {
+        src = ReadEa<S>(s, 3, ry);
+    }
+    uint32_t dst = Read<S>(s, s.a[rx]);
+    s.a[rx] += Step<S>(rx);
     Compute<S, Cmp>(s, dst, src);
     Prefetch(s);
 }

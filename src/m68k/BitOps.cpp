@@ -33,6 +33,7 @@ template <Op O, bool Imm> void BitOp(State& s) {
     if (O == Test) {
         s.z = !(ReadEa<1>(s, mode, reg) & bit);
         Prefetch(s);
+        if (mode == 7 && reg == 4) Idle(s, 2);
         return;
     }
     Operand o{mode, reg, 0};

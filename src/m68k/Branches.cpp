@@ -88,13 +88,18 @@ void Dbcc(State& s) {
     }
     uint32_t& d = s.d[EaRegField(s)];
     uint16_t count = uint16_t(d) - 1;
-    d = (d & 0xFFFF0000) | count;
     Idle(s, 2);
     uint32_t target = base + uint32_t(int32_t(int16_t(s.irc)));
     s.aeFixed = true;
     s.aePc = base + 2;
-    if (count != 0xFFFF) { JumpTo(s, target); return; }
+    // Dn is written once the fetch at the target is made.
+    if (count != 0xFFFF) {
+        JumpTo(s, target);
+        d = (d & 0xFFFF0000) | count;
+        return;
+    }
     ReadWord(s, target, ProgramSpace(s));
+    d = (d & 0xFFFF0000) | count;
     Extension(s);
     Prefetch(s);
 }

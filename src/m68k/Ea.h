@@ -83,11 +83,22 @@ template <int S> inline uint32_t ReadImmediate(State& s) {
     else return Extension(s) & Mask<S>;
 }
 
+// (An)+ for a long: An moves on once both words are read, so a fault on the
+// first leaves it as it was.
+inline uint32_t ReadPostIncrementLong(State& s, int reg) {
+    uint32_t v = Read<4>(s, s.a[reg]);
+    s.a[reg] += 4;
+    return v;
+}
+
 // A source operand of any mode.
 template <int S> inline uint32_t ReadEa(State& s, int mode, int reg) {
     switch (mode) {
     case 0: return s.d[reg] & Mask<S>;
     case 1: return s.a[reg] & Mask<S>;
+    case 3:
+        if constexpr (S == 4) return ReadPostIncrementLong(s, reg);
+        else return Read<S>(s, EaAddress<S>(s, mode, reg));
     case 7:
         if (reg == 4) return ReadImmediate<S>(s);
         if (reg >= 2) { uint32_t a = EaAddress<S>(s, mode, reg); return Read<S>(s, a, ProgramSpace(s)); }
@@ -109,6 +120,10 @@ struct Operand {
 template <int S> inline uint32_t ReadOperand(State& s, Operand& o) {
     if (o.mode == 0) return s.d[o.reg] & Mask<S>;
     if (o.mode == 1) return s.a[o.reg];
+    if (S == 4 && o.mode == 3) {
+        o.address = s.a[o.reg];
+        return ReadPostIncrementLong(s, o.reg);
+    }
     o.address = EaAddress<S>(s, o.mode, o.reg);
     return Read<S>(s, o.address);
 }

@@ -128,7 +128,10 @@ void Chk(State& s) {
     Idle(s, 4);
     if (value < 0 || value > bound) {
         s.n = value < 0;
-        Idle(s, 2);
+        // Over the bound: 38 clocks from Dn. Below zero: 38 when the chip's
+        // 16-bit difference Dn - bound is above zero, else 40.
+        int16_t difference = int16_t(value - bound);
+        Idle(s, value > bound || difference > 0 ? 4 : 6);
         Exception(s, VecChk, s.pc - 2);
         return;
     }
@@ -153,8 +156,8 @@ void MoveFromSr(State& s) {
 }
 
 // The SR or CCR is replaced; the queue is fetched again under the new SR.
-void RefetchAfterSr(State& s) {
-    Idle(s, 8);
+void RefetchAfterSr(State& s, int clocks) {
+    Idle(s, clocks);
     s.irc = ReadWord(s, s.pc - 2, ProgramSpace(s));
     Prefetch(s);
 }
@@ -162,14 +165,14 @@ void RefetchAfterSr(State& s) {
 void MoveToCcr(State& s) {
     uint16_t v = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     SetCcr(s, v);
-    RefetchAfterSr(s);
+    RefetchAfterSr(s, 4);
 }
 
 void MoveToSr(State& s) {
     if (!RequireSupervisor(s)) return;
     uint16_t v = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     SetSr(s, v);
-    RefetchAfterSr(s);
+    RefetchAfterSr(s, 4);
 }
 
 template <int Op> uint16_t Combine(uint16_t a, uint16_t b) {
@@ -179,13 +182,13 @@ template <int Op> uint16_t Combine(uint16_t a, uint16_t b) {
 template <int Op> void ImmediateToCcr(State& s) {
     uint16_t imm = Extension(s);
     SetCcr(s, Combine<Op>(GetSr(s), imm) & 0x1F);
-    RefetchAfterSr(s);
+    RefetchAfterSr(s, 8);
 }
 template <int Op> void ImmediateToSr(State& s) {
     if (!RequireSupervisor(s)) return;
     uint16_t imm = Extension(s);
     SetSr(s, Combine<Op>(GetSr(s), imm));
-    RefetchAfterSr(s);
+    RefetchAfterSr(s, 8);
 }
 
 void MoveUsp(State& s) {
