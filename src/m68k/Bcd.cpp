@@ -1,6 +1,6 @@
 // Binary-coded decimal: ABCD, SBCD, NBCD. The chip adds or subtracts in
 // binary, then corrects by 6 per digit; V and N come from the corrected
-// result as the chip leaves them (undocumented but fixed).
+// result as the chip leaves them (undocumented).
 #include "m68k/Decode.h"
 #include "m68k/Ea.h"
 
@@ -8,13 +8,15 @@ namespace m68k {
 
 namespace {
 
+// ABCD: the low digit is corrected by 6 when above 9, then the sum by 0x60
+// when its high digit is above 9 (C and X). V: bit 7 set by the correction.
 uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
     uint32_t x = s.x;
     uint32_t binary = dst + src + x;
-    uint32_t correction = ((dst & 15) + (src & 15) + x) > 9 ? 6 : 0;
-    bool carry = binary + correction > 0x99 || binary > 0x99;
-    if (carry) correction |= 0x60;
-    uint32_t r = (binary + correction) & 0xFF;
+    uint32_t low = (dst & 15) + (src & 15) + x;
+    uint32_t sum = (low > 9 ? low + 6 : low) + (dst & 0xF0) + (src & 0xF0);
+    bool carry = sum > 0x9F;
+    uint32_t r = (carry ? sum + 0x60 : sum) & 0xFF;
     s.v = ~binary & r & 0x80;
     s.x = s.c = carry;
     s.n = r & 0x80;
@@ -22,17 +24,17 @@ uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
     return r;
 }
 
+// SBCD: the binary difference is corrected by 6 on a borrow from the low
+// digit and by 0x60 on a borrow out of the byte (C and X). V: bit 7
+// cleared by the correction.
 uint32_t SubBcd(State& s, uint32_t dst, uint32_t src) {
     uint32_t x = s.x;
-    uint32_t binary = (dst - src - x) & 0x1FF;
-    uint32_t correction = int(dst & 15) - int(src & 15) - int(x) < 0 ? 6 : 0;
+    uint32_t binary = dst - src - x;
+    bool lowBorrow = (dst & 15) < (src & 15) + x;
     bool borrow = binary & 0x100;
-    if (borrow) correction |= 0x60;
-    uint32_t full = (binary - correction) & 0x3FF;
-    uint32_t r = full & 0xFF;
-    bool carry = borrow || (full & 0x100 && !(binary & 0x100));
+    uint32_t r = (binary - (lowBorrow ? 6 : 0) - (borrow ? 0x60 : 0)) & 0xFF;
     s.v = binary & ~r & 0x80;
-    s.x = s.c = carry;
+    s.x = s.c = borrow;
     s.n = r & 0x80;
     if (r) s.z = false;
     return r;

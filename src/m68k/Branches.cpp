@@ -143,13 +143,20 @@ void Jmp(State& s) {
     JumpStacking(s, target, instruction + 2);
 }
 
+// JSR: the first fetch at the target comes before the return address is
+// pushed, so an odd target faults with nothing pushed.
 void Jsr(State& s) {
     uint32_t instruction = s.pc - 4;
     int length;
     uint32_t target = JumpTarget(s, &length);
     uint32_t ret = instruction + uint32_t(length);
+    s.aeFixed = true;
+    s.aePc = ret;
+    s.pc = target;
+    s.irc = ReadWord(s, s.pc, ProgramSpace(s));
+    s.pc += 2;
     PushLong(s, ret);
-    JumpStacking(s, target, ret);
+    Prefetch(s);
 }
 
 void Rts(State& s) {
@@ -172,7 +179,7 @@ void Link(State& s) {
     int reg = EaRegField(s);
     uint32_t disp = uint32_t(int32_t(int16_t(Extension(s))));
     uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, reg == 7 ? sp : s.a[reg]);
+    WriteLongLowFirst(s, sp, s.a[reg]);
     s.a[7] = sp;
     s.a[reg] = sp;
     s.a[7] += disp;
