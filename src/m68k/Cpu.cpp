@@ -15,9 +15,11 @@ struct Cpu::Core : State {};
 
 void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
     if (s.inGroup0) throw DoubleFault{};
-    // The faulted cycle takes its 4 clocks without asserting AS.
+    // The faulted cycle takes its 4 clocks without asserting AS. The status
+    // word's bits 15-5 are IR's as it is now (past the closing prefetch, the
+    // next instruction's).
     s.cycles += 4;
-    uint16_t status = uint16_t((s.opcode & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
+    uint16_t status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
     uint32_t pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
     throw AddressFault{address, status, pc};
 }

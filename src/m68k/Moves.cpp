@@ -12,7 +12,7 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
     int mode = (s.opcode >> 6) & 7, reg = RegField9(s);
     // A fault on the write stacks the PC as it was after the source.
     s.aeFixed = true;
-    s.aePc = s.pc - 2;
+    s.aePc = s.pc;
     switch (mode) {
     case 0: SetDn<S>(s, reg, v); Prefetch(s); return;
     case 4: {
@@ -25,7 +25,6 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
     }
     default: {
         uint32_t a = EaAddress<S>(s, mode, reg);
-        if (mode == 4) Idle(s, -2);
         Write<S>(s, a, v);
         Prefetch(s);
         return;

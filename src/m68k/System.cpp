@@ -69,7 +69,7 @@ void AddressErrorException(State& s, const AddressFault& f) {
     WriteWord(s, sp - 2, uint16_t(f.pc), kSupervisorData);
     WriteWord(s, sp - 6, sr, kSupervisorData);
     WriteWord(s, sp - 4, uint16_t(f.pc >> 16), kSupervisorData);
-    WriteWord(s, sp - 8, s.opcode, kSupervisorData);
+    WriteWord(s, sp - 8, s.ir, kSupervisorData);
     WriteWord(s, sp - 10, uint16_t(f.address), kSupervisorData);
     WriteWord(s, sp - 14, f.status, kSupervisorData);
     WriteWord(s, sp - 12, uint16_t(f.address >> 16), kSupervisorData);
@@ -206,6 +206,8 @@ void Rte(State& s) {
     uint32_t pc = Read<4>(s, sp + 2, kSupervisorData);
     s.a[7] = sp + 6;
     SetSr(s, sr);
+    s.aeFixed = true;
+    s.aePc = s.pc - 2;
     JumpTo(s, pc);
 }
 
