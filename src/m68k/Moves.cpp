@@ -17,12 +17,29 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
     case 0: SetDn<S>(s, reg, v); Prefetch(s); return;
     case 4: {
         uint32_t a = s.a[reg] - Step<S>(reg);
-        Prefetch(s);
-        s.a[reg] = a;
-        if constexpr (S == 4) WriteLongLowFirst(s, a, v);
-        else Write<S>(s, a, v);
+        if constexpr (S == 4) {
+            // A long: the next word fetched, then the low word written (IR
+            // still this instruction's), An updated, the high word written.
+            uint16_t next = ReadWord(s, s.pc, ProgramSpace(s));
+            Write<2>(s, a + 2, v);
+            s.a[reg] = a;
+            Write<2>(s, a, v >> 16);
+            s.ir = s.irc;
+            s.irc = next;
+            s.pc += 2;
+        } else {
+            Prefetch(s);
+            s.a[reg] = a;
+            Write<S>(s, a, v);
+        }
         return;
     }
+    case 3:
+        // (An)+ moves on once the write is made.
+        Write<S>(s, s.a[reg], v);
+        s.a[reg] += Step<S>(reg);
+        Prefetch(s);
+        return;
     default: {
         uint32_t a = EaAddress<S>(s, mode, reg);
         Write<S>(s, a, v);
@@ -32,10 +49,29 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
     }
 }
 
+// A long to memory sets the flags in the steps of the chip's microcode, seen
+// when the write faults (a chip quirk). From a register or #imm: to (An) and
+// (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
+// after. From memory: to (An) and (An)+ from the low word before the write.
+// Otherwise all before the write.
+template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v) {
+    int sourceMode = EaModeField(s), mode = (s.opcode >> 6) & 7;
+    bool fromMemory = sourceMode >= 2 && !(sourceMode == 7 && EaRegField(s) == 4);
+    if (S != 4 || mode == 0 || mode == 4 || mode == 7 || (fromMemory && mode >= 5)) {
+        SetLogicFlags<S>(s, v);
+    } else if (fromMemory) {
+        SetLogicFlags<2>(s, v);
+    } else if (mode >= 5) {
+        s.n = v & Msb<S>;
+        s.z = v == 0;
+    }
+}
+
 template <int S> void Move(State& s) {
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
-    SetLogicFlags<S>(s, v);
+    SetMoveFlagsBeforeWrite<S>(s, v);
     WriteMoveDestination<S>(s, v);
+    if (S == 4) SetLogicFlags<S>(s, v);
 }
 
 template <int S> void Movea(State& s) {
@@ -91,15 +127,19 @@ template <int S> void MovemToMemory(State& s) {
             int r = 15 - i;
             uint32_t v = r < 8 ? s.d[r] : s.a[r - 8];
             a -= S;
-            if constexpr (S == 4) WriteLongLowFirst(s, a, v);
-            else Write<2>(s, a, v);
-            s.a[reg] = a;
+            if constexpr (S == 4) {
+                Write<2>(s, a + 2, v);
+                Write<2>(s, a, v >> 16);
+            } else {
+                Write<2>(s, a, v);
+            }
         }
         s.a[reg] = a;
         Prefetch(s);
         return;
     }
     uint32_t a = EaAddress<S>(s, mode, reg);
+    s.aePc = s.pc;
     for (int r = 0; r < 16; ++r) {
         if (!(mask >> r & 1)) continue;
         Write<S>(s, a, r < 8 ? s.d[r] : s.a[r - 8]);
