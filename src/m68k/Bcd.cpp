@@ -25,16 +25,18 @@ uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
 }
 
 // SBCD: the binary difference is corrected by 6 on a borrow from the low
-// digit and by 0x60 on a borrow out of the byte (C and X). V: bit 7
-// cleared by the correction.
+// digit and by 0x60 on a borrow out of the byte; C and X: a borrow out of
+// the byte by the difference or its low correction. V: bit 7 cleared by
+// the correction.
 uint32_t SubBcd(State& s, uint32_t dst, uint32_t src) {
     uint32_t x = s.x;
     uint32_t binary = dst - src - x;
     bool lowBorrow = (dst & 15) < (src & 15) + x;
+    uint32_t lowCorrected = binary - (lowBorrow ? 6 : 0);
     bool borrow = binary & 0x100;
-    uint32_t r = (binary - (lowBorrow ? 6 : 0) - (borrow ? 0x60 : 0)) & 0xFF;
+    uint32_t r = (lowCorrected - (borrow ? 0x60 : 0)) & 0xFF;
     s.v = binary & ~r & 0x80;
-    s.x = s.c = borrow;
+    s.x = s.c = borrow || (lowCorrected & 0x100);
     s.n = r & 0x80;
     if (r) s.z = false;
     return r;

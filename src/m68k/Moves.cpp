@@ -6,6 +6,12 @@ namespace m68k {
 
 namespace {
 
+// Whether MOVE's source is read from memory (not a register or #imm).
+inline bool IsMemorySource(const State& s) {
+    int mode = EaModeField(s);
+    return mode >= 2 && !(mode == 7 && EaRegField(s) == 4);
+}
+
 // MOVE's destination: mode bits 8-6, register bits 11-9. -(An) prefetches
 // before writing (a long low word first); the others write, then prefetch.
 template <int S> void WriteMoveDestination(State& s, uint32_t v) {
@@ -34,19 +40,36 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
         }
         return;
     }
+    case 7:
+        if (reg == 1) {
+            // abs.L: the write comes between the fetches of the address's
+            // second word and of the next word, or after both for a long
+            // from a register or #imm; a long's fault stacks the PC past
+            // the first.
+            uint32_t hi = Extension(s);
+            if constexpr (S == 4) s.aePc = s.pc + uint32_t(s.aeBias);
+            if (S == 4 && !IsMemorySource(s)) {
+                uint32_t lo = Extension(s);
+                Write<S>(s, hi << 16 | lo, v);
+            } else {
+                Write<S>(s, hi << 16 | s.irc, v);
+                Extension(s);
+            }
+            Prefetch(s);
+            return;
+        }
+        break;
     case 3:
         // (An)+ moves on once the write is made.
         Write<S>(s, s.a[reg], v);
         s.a[reg] += Step<S>(reg);
         Prefetch(s);
         return;
-    default: {
-        uint32_t a = EaAddress<S>(s, mode, reg);
-        Write<S>(s, a, v);
-        Prefetch(s);
-        return;
+    default:
+        break;
     }
-    }
+    Write<S>(s, EaAddress<S>(s, mode, reg), v);
+    Prefetch(s);
 }
 
 // A long to memory sets the flags in the steps of the chip's microcode, seen
@@ -55,8 +78,8 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
 // after. From memory: to (An) and (An)+ from the low word before the write.
 // Otherwise all before the write.
 template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v) {
-    int sourceMode = EaModeField(s), mode = (s.opcode >> 6) & 7;
-    bool fromMemory = sourceMode >= 2 && !(sourceMode == 7 && EaRegField(s) == 4);
+    int mode = (s.opcode >> 6) & 7;
+    bool fromMemory = IsMemorySource(s);
     if (S != 4 || mode == 0 || mode == 4 || mode == 7 || (fromMemory && mode >= 5)) {
         SetLogicFlags<S>(s, v);
     } else if (fromMemory) {
