@@ -178,5 +178,6 @@ void Exception(State& s, int vector, uint32_t pc);
 void PrivilegeViolation(State& s);
 void AddressErrorException(State& s, const AddressFault& fault);
 void InterruptException(State& s, int level);
+uint32_t NextInstruction(const State& s);
 
 }  // namespace m68k

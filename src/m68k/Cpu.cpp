@@ -24,6 +24,10 @@ void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
     throw AddressFault{address, status, pc};
 }
 
+// The address of the next instruction: IR's, or past STOP's immediate word
+// while stopped (the queue is refilled on waking).
+uint32_t NextInstruction(const State& s) { return s.stopped ? s.pc : s.pc - 4; }
+
 Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>()) {
     core_->bus = bus;
     core_->table = TheDecodeTable().handlers;
@@ -55,7 +59,7 @@ void Cpu::SetRegisters(const Registers& r) {
     uint32_t pc = r.Pc & 0xFFFFFE;
     s.ir = s.bus.ReadWord(s.bus.Context, pc & 0xFFFFFF, fc);
     s.irc = s.bus.ReadWord(s.bus.Context, (pc + 2) & 0xFFFFFF, fc);
-    s.pc = r.Pc + 4;
+    s.pc = r.Stopped ? r.Pc : r.Pc + 4;
 }
 
 void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc) {
@@ -81,7 +85,7 @@ Registers Cpu::GetRegisters() const {
     for (int i = 0; i < 8; ++i) { r.D[i] = s.d[i]; r.A[i] = s.a[i]; }
     r.Usp = s.supervisor ? s.otherSp : s.a[7];
     r.Ssp = s.supervisor ? s.a[7] : s.otherSp;
-    r.Pc = s.pc - 4;
+    r.Pc = NextInstruction(s);
     r.Sr = GetSr(s);
     r.Stopped = s.stopped;
     r.Halted = s.halted;
@@ -113,8 +117,10 @@ void Execute(State& s) {
     // before the next instruction and before an interrupt.
     if (s.tracePending) {
         s.tracePending = false;
+        uint32_t pc = NextInstruction(s);
+        s.stopped = false;
         Idle(s, 4);
-        Exception(s, VecTrace, s.pc - 4);
+        Exception(s, VecTrace, pc);
         return;
     }
     if (int level = PendingInterrupt(s)) {

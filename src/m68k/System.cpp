@@ -82,8 +82,8 @@ void AddressErrorException(State& s, const AddressFault& f) {
 // the level on A3-A1), 4 clocks, SR and PC high pushed, then the handler:
 // 44 clocks for an autovector.
 void InterruptException(State& s, int level) {
+    uint32_t pc = NextInstruction(s);
     s.stopped = false;
-    uint32_t pc = s.pc - 4;
     uint16_t sr = EnterSupervisor(s);
     s.mask = uint8_t(level);
     Idle(s, 6);

@@ -158,7 +158,9 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
     got[15] = out.Usp;
     got[16] = out.Ssp;
     got[17] = out.Sr;
-    got[18] = out.Pc + 4;
+    // The suite's PC is the next prefetch's address: past the queue, or
+    // where STOP left it.
+    got[18] = out.Stopped ? out.Pc : out.Pc + 4;
     bool exact = true;
     for (int i = 0; i < 19; ++i)
         if (got[i] != t.final.regs[i]) {
@@ -207,7 +209,13 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     Ram ram;
-    m68k::Bus bus{&ram, ReadByte, ReadWord, WriteByte, WriteWord, Acknowledge, nullptr};
+    m68k::Bus bus;
+    bus.Context = &ram;
+    bus.ReadByte = ReadByte;
+    bus.ReadWord = ReadWord;
+    bus.WriteByte = WriteByte;
+    bus.WriteWord = WriteWord;
+    bus.Acknowledge = Acknowledge;
     m68k::Cpu cpu(bus);
     uint64_t total = 0, exact = 0, cycles = 0;
     bool unreadable = false, short_of_exact = false;
