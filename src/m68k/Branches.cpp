@@ -37,9 +37,10 @@ void JumpStacking(State& s, uint32_t target, uint32_t faultPc) {
     JumpTo(s, target);
 }
 
+// A push writes the high word first, at the new SP.
 void PushLong(State& s, uint32_t v) {
     uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, v);
+    Write<4>(s, sp, v);
     s.a[7] = sp;
 }
 
@@ -179,7 +180,7 @@ void Link(State& s) {
     int reg = EaRegField(s);
     uint32_t disp = uint32_t(int32_t(int16_t(Extension(s))));
     uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, s.a[reg]);
+    Write<4>(s, sp, s.a[reg]);
     s.a[7] = sp;
     s.a[reg] = sp;
     s.a[7] += disp;

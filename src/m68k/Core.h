@@ -131,7 +131,7 @@ template <int S> inline void Write(State& s, uint32_t address, uint32_t value) {
     }
 }
 // A long written low word first (at address + 2, then address): the order
-// of -(An) destinations and of pushes.
+// of read-modify-write operands.
 inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value) {
     FunctionCode fc = DataSpace(s);
     if (address & 1) RaiseAddressError(s, address, false, fc);

@@ -127,9 +127,11 @@ template <int S> inline uint32_t ReadOperand(State& s, Operand& o) {
     o.address = EaAddress<S>(s, o.mode, o.reg);
     return Read<S>(s, o.address);
 }
+// A long written back to memory goes low word first.
 template <int S> inline void WriteOperand(State& s, const Operand& o, uint32_t v) {
     if (o.mode == 0) SetDn<S>(s, o.reg, v);
     else if (o.mode == 1) s.a[o.reg] = v;
+    else if constexpr (S == 4) WriteLongLowFirst(s, o.address, v);
     else Write<S>(s, o.address, v);
 }
 

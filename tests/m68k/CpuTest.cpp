@@ -206,10 +206,10 @@ TEST(Cycles, AreExactAtEachBusCallback) {
     m.Cpu().Step();
     std::vector<std::pair<char, int64_t>> seen;
     for (const BusCycle& b : m.Log()) seen.emplace_back(b.kind, b.cycles);
-    // MOVE.w to abs.L: fetch, write, fetch, fetch (16 clocks); MOVE.l to
-    // (An): two writes, then the fetch (12 clocks).
+    // MOVE.w Dn to abs.L: both address fetches, the write, the prefetch (16
+    // clocks); MOVE.l to (An): two writes, then the prefetch (12 clocks).
     std::vector<std::pair<char, int64_t>> expected = {
-        {'r', 0}, {'w', 4}, {'r', 8}, {'r', 12}, {'w', 16}, {'w', 20}, {'r', 24}};
+        {'r', 0}, {'r', 4}, {'w', 8}, {'r', 12}, {'w', 16}, {'w', 20}, {'r', 24}};
     EXPECT_EQ(seen, expected);
 }
 
