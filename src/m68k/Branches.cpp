@@ -37,13 +37,6 @@ void JumpStacking(State& s, uint32_t target, uint32_t faultPc) {
     JumpTo(s, target);
 }
 
-// A push writes the high word first, at the new SP.
-void PushLong(State& s, uint32_t v) {
-    uint32_t sp = s.a[7] - 4;
-    Write<4>(s, sp, v);
-    s.a[7] = sp;
-}
-
 uint32_t PopLong(State& s) {
     uint32_t v = Read<4>(s, s.a[7]);
     s.a[7] += 4;

@@ -139,6 +139,13 @@ inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value) {
     WriteWord(s, address, uint16_t(value >> 16), fc);
 }
 
+// A push writes the high word first, at the new SP.
+inline void PushLong(State& s, uint32_t v) {
+    uint32_t sp = s.a[7] - 4;
+    Write<4>(s, sp, v);
+    s.a[7] = sp;
+}
+
 // --- the prefetch queue -------------------------------------------------
 // The word in IRC is consumed and the next one fetched: an extension word.
 inline uint16_t Extension(State& s) {

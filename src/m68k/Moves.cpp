@@ -44,10 +44,12 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
         if (reg == 1) {
             // abs.L: the write comes between the fetches of the address's
             // second word and of the next word, or after both from a
-            // register or #imm; a long's fault stacks the PC past the first.
+            // register or #imm. A fault stacks the PC past the first fetch,
+            // but for a byte or word from memory.
             uint32_t hi = Extension(s);
-            if constexpr (S == 4) s.aePc = s.pc + uint32_t(s.aeBias);
-            if (!IsMemorySource(s)) {
+            bool fromMemory = IsMemorySource(s);
+            if (S == 4 || !fromMemory) s.aePc = s.pc + uint32_t(s.aeBias);
+            if (!fromMemory) {
                 uint32_t lo = Extension(s);
                 Write<S>(s, hi << 16 | lo, v);
             } else {
@@ -120,13 +122,6 @@ uint32_t ControlAddress(State& s) {
 void Lea(State& s) {
     s.a[RegField9(s)] = ControlAddress(s);
     Prefetch(s);
-}
-
-// A push writes the high word first, at the new SP.
-void PushLong(State& s, uint32_t v) {
-    uint32_t sp = s.a[7] - 4;
-    Write<4>(s, sp, v);
-    s.a[7] = sp;
 }
 
 // PEA: the prefetch comes before the push, after it for abs.W and abs.L.

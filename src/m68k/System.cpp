@@ -90,7 +90,7 @@ void InterruptException(State& s, int level) {
     uint32_t sp = s.a[7];
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
     int vector = s.bus.Acknowledge ? s.bus.Acknowledge(s.bus.Context, level) : AutoVector;
-    Idle(s, 4);
+    Idle(s, 4);  // the acknowledge cycle
     if (vector == AutoVector) vector = VecAutoVector + level;
     Idle(s, 4);
     WriteWord(s, sp - 6, sr, kSupervisorData);
