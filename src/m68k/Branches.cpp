@@ -99,7 +99,7 @@ void Dbcc(State& s) {
 }
 
 // Scc <ea>: all ones if the condition holds, else zero. Dn: 4 clocks, 6 when
-// set; memory is read before it is written.
+// set; memory is read before it is written (a chip quirk).
 void Scc(State& s) {
     bool set = Condition(s, (s.opcode >> 8) & 15);
     Operand o{EaModeField(s), EaRegField(s), 0};

@@ -38,8 +38,10 @@ struct State {
     bool stopped = false, halted = false;
     bool traceArmed = false;  // T was set when the instruction began
     bool tracePending = false;  // the trace exception is due before the next one
-    // The chip's PC as an address error stacks it: pc - 2 + aeBias, or
-    // aePc when aeFixed.
+    // The PC an address error stacks (the chip's PC register, which lags
+    // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
+    // A displacement mode's extension word is not counted yet (-2), a byte
+    // or word -(An) is counted ahead (+2); instructions set their own.
     int aeBias = 0;
     bool aeFixed = false;
     uint32_t aePc = 0;

@@ -41,6 +41,7 @@ void Cpu::Reset() {
     s.supervisor = true;
     s.mask = 7;
     s.nmiPending = false;
+    s.tracePending = false;
     Idle(s, 16);
     uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
     uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);

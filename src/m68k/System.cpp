@@ -129,7 +129,7 @@ void Chk(State& s) {
     if (value < 0 || value > bound) {
         s.n = value < 0;
         // Over the bound: 38 clocks from Dn. Below zero: 38 when the chip's
-        // 16-bit difference Dn - bound is above zero, else 40.
+        // 16-bit difference Dn - bound is above zero, else 40 (a chip quirk).
         int16_t difference = int16_t(value - bound);
         Idle(s, value > bound || difference > 0 ? 4 : 6);
         Exception(s, VecChk, s.pc - 2);
@@ -150,7 +150,7 @@ void MoveFromSr(State& s) {
         return;
     }
     Operand o{mode, reg, 0};
-    ReadOperand<2>(s, o);  // the chip reads the destination first
+    ReadOperand<2>(s, o);  // the destination is read first (a chip quirk)
     Prefetch(s);
     WriteOperand<2>(s, o, sr);
 }
