@@ -65,9 +65,9 @@ void Cpu::SetRegisters(const Registers& r) {
 
 void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc) {
     State& s = *core_;
+    // A7 is the stack pointer in use; the other one comes from Usp or Ssp.
     for (int i = 0; i < 8; ++i) { s.d[i] = r.D[i]; s.a[i] = r.A[i]; }
     s.supervisor = r.Sr & 0x2000;
-    s.a[7] = s.supervisor ? r.Ssp : r.Usp;
     s.otherSp = s.supervisor ? r.Usp : r.Ssp;
     SetCcr(s, r.Sr);
     s.mask = (r.Sr >> 8) & 7;
