@@ -138,15 +138,13 @@ void Execute(State& s) {
     s.tracePending = s.traceArmed;
 }
 
-}  // namespace
-
-int Cpu::Step() {
-    State& s = *core_;
-    int64_t start = s.cycles;
-    if (s.halted) { Idle(s, 4); return 4; }
+// Runs instructions while more() holds, taking the address errors they
+// raise; a double fault halts.
+template <typename More> void Guarded(State& s, More more) {
     try {
         try {
-            Execute(s);
+            do Execute(s);
+            while (more());
         } catch (const AddressFault& fault) {
             AddressErrorException(s, fault);
         }
@@ -154,6 +152,15 @@ int Cpu::Step() {
         s.inGroup0 = false;
         s.halted = true;
     }
+}
+
+}  // namespace
+
+int Cpu::Step() {
+    State& s = *core_;
+    int64_t start = s.cycles;
+    if (s.halted) { Idle(s, 4); return 4; }
+    Guarded(s, [] { return false; });
     return int(s.cycles - start);
 }
 
@@ -163,7 +170,7 @@ int64_t Cpu::Run(int64_t cycles) {
     while (s.cycles < end) {
         // Stopped or halted with nothing to wake it: the rest is idle.
         if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) { s.cycles = end; break; }
-        Step();
+        Guarded(s, [&s, end] { return s.cycles < end && !s.stopped && !s.halted; });
     }
     return s.cycles - start;
 }

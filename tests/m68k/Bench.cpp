@@ -1,6 +1,7 @@
 // m68k_bench [FRAMES]: the core's speed on a flat RAM bus, running a loop of
 // common instructions (moves, arithmetic, logic, shifts, branches, calls) for
-// FRAMES frames of 128,000 clocks: reports ns per instruction and per frame,
+// FRAMES frames of 128,000 clocks, by Step() to count the instructions and by
+// Run() as a console runs it: reports ns per instruction and ms per frame,
 // in CPU time (the machine may be shared).
 #include <ctime>
 #include <cstdint>
@@ -64,7 +65,12 @@ int main(int argc, char** argv) {
         while (cpu.Cycles() < end) { cpu.Step(); ++instructions; }
     }
     double ns = double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
-    std::printf("m68k_bench: %d frames, %lld instructions, %.2f ns per instruction, %.3f ms per frame\n", frames,
-                static_cast<long long>(instructions), ns / double(instructions), ns / 1e6 / frames);
+    start = std::clock();
+    for (int f = 0; f < frames; ++f) cpu.Run(kFrame);
+    double runNs = double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
+    std::printf("m68k_bench: %d frames, %lld instructions; Step: %.2f ns per instruction, %.3f ms per frame; "
+                "Run: %.2f ns per instruction, %.3f ms per frame\n",
+                frames, static_cast<long long>(instructions), ns / double(instructions), ns / 1e6 / frames,
+                runNs / double(instructions), runNs / 1e6 / frames);
     return 0;
 }
