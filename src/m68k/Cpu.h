@@ -19,7 +19,7 @@ enum class FunctionCode : uint8_t {
 // The bus as the core sees it: 24 address lines (the core masks addresses to
 // 24 bits before calling), 16 data lines. Word accesses are always at even
 // addresses; the core raises the address error itself. A callback may add
-// wait states by adding to *waitCycles (a device holding DTACK, or a DMA
+// wait states with Cpu::AddWaitCycles (a device holding DTACK, or a DMA
 // holding the bus), which the core counts as spent cycles.
 struct Bus {
     void* Context = nullptr;
@@ -32,6 +32,10 @@ struct Bus {
     int (*Acknowledge)(void* context, int level) = nullptr;
     // Optional: the RESET instruction asserts the reset line for 124 cycles.
     void (*ResetDevices)(void* context) = nullptr;
+    // TAS's read-modify-write cycle: false where the bus does not complete
+    // its write (the Mega Drive's arbiter drops it: the byte keeps its
+    // value, the cycle's 4 clocks are still spent).
+    bool TasWritesBack = true;
 };
 constexpr int AutoVector = -1;
 
@@ -76,6 +80,9 @@ public:
     // Cycles since construction, exact at every bus callback (counted up to
     // the start of the bus cycle being made).
     int64_t Cycles() const;
+    // Wait states: called from a bus callback, adds cycles to the bus cycle
+    // being made (Cycles() moves on by as many).
+    void AddWaitCycles(int cycles);
 
 private:
     struct Core;
