@@ -295,6 +295,7 @@ void SetFacts(const LoadedState& loaded, std::span<const uint8_t> head, StateFac
     facts.Format = loaded.Info.FormatName;
     facts.Version = loaded.Info.Version;
     facts.Details = loaded.Info.Details;
+    facts.Moment = loaded.Info.Moment;
     facts.Complete = loaded.Complete;
     facts.RegistersWhole = loaded.Regions.Registers;
     facts.CramWhole = loaded.Regions.Cram;

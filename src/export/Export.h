@@ -26,6 +26,7 @@ struct StateFacts {
     std::string Format = "Genecyst";
     std::string Version;
     std::string Details;             // the format's own details: signature form, compression, ...
+    std::string Moment;              // where in the frame the state was taken ("" if unknown)
     bool Complete = true;
     bool RegistersWhole = true, CramWhole = true, VsramWhole = true, VramWhole = true;
     std::string Signature;           // the file's first bytes, as InfoText shows them

@@ -79,6 +79,7 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     info["format"] = facts.Format;
     info["version"] = facts.Version;
     info["details"] = facts.Details;
+    info["moment"] = facts.Moment;
     info["complete"] = facts.Complete;
     info["regions"] = {{"registers", facts.RegistersWhole}, {"cram", facts.CramWhole}, {"vsram", facts.VsramWhole},
                        {"vram", facts.VramWhole}};
@@ -147,6 +148,8 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
     out += ", complete: " + yes(info["complete"]) + "\n";
     if (!facts.Details.empty())
         out += "  details: " + facts.Details + "\n";
+    if (!facts.Moment.empty())
+        out += "  taken at: " + facts.Moment + "\n";
     out += "  regions: ";
     const char* separator = "";
     for (const char* region : {"registers", "cram", "vsram", "vram"}) {

@@ -78,6 +78,9 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     out.Info.FormatName = "BlastEm";
     out.Info.Version = "VDP section version " + std::to_string(version);
     out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2);
+    // A save waits for the first 68000 instruction boundary after the frame's
+    // end, the start of line 224 (genesis.c, sync_components).
+    out.Info.Moment = "start of V-blank (line 224), at a 68000 instruction boundary";
     return true;
 }
 

@@ -13,6 +13,9 @@ constexpr size_t VersionAt = 0x50, EmulatorAt = 0x51;
 // (YM2612, PSG, Z80, 68000, controllers, ...), 0x11ED2 bytes long.
 constexpr size_t GensGs7Size = 0x2247C + 0x11ED2;
 constexpr uint8_t DgenEmulator = 9;
+// The layout does not say when it was taken; its writers save at the start of
+// the vertical blank.
+constexpr const char* Moment = "start of V-blank (line 224, the V-interrupt not yet taken)";
 
 enum class Signature { None, Current, Original };
 
@@ -56,6 +59,7 @@ void LoadFixedOffsets(Bytes bytes, LoadedState& out)
     FillRegions(bytes, out);
     out.Info.Format = StateFormat::Unrecognised;
     out.Info.FormatName = "unrecognised (read as the Genecyst layout)";
+    out.Info.Moment = Moment;
 }
 
 bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error)
@@ -77,6 +81,7 @@ bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error)
                       : signature == Signature::Current ? "Genecyst (Gens)"
                                                       : "Genecyst (original layout)";
     info.Version = "version byte " + std::to_string(version);
+    info.Moment = Moment;
     info.Details = std::string(signature == Signature::Current ? "signature GST 40 E0 at bytes 3-4"
                                                                : "signature GST, E0 40 at bytes 6-7") +
                    "; byte 0x50 = " + Hex(version, 2) + ", byte 0x51 = " + Hex(emulator, 2);

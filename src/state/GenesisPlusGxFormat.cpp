@@ -91,6 +91,7 @@ bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std
     out.Info.FormatName = "Genesis Plus GX";
     out.Info.Version = version;
     out.Info.Details = bigEndian ? "written by a big-endian host" : "";
+    out.Info.Moment = "end of active line 223 (V-blank and its V-interrupt next)";  // between two frames
     return true;
 }
 

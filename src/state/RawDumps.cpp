@@ -52,6 +52,6 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
         image.VdpRegisters[i] = registers ? (*registers)[i] : defaults[i];
     SetWhole(out, vram.size() + cram.size() + vsram.size() + (registers ? registers->size() : 0));
     out.Info = StateInfo{StateFormat::RawDumps, "raw dumps", "", registers ? "registers from their dump"
-                                                                         : "default registers"};
+                                                                         : "default registers", ""};
     return true;
 }

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
-enum class StateFormat { Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, RawDumps, Unrecognised };
+// Gzip is what SignedFormat names a gzip file, whose format its content tells.
+enum class StateFormat {
+    Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, PicoDrive, Mednafen, Gzip, RawDumps, Unrecognised
+};
 
 // Which byte of each VSRAM word comes first in a Genecyst file.
 enum class VsramOrder { Auto, Low, High };
@@ -31,6 +34,7 @@ struct StateInfo {
     std::string FormatName;  // "Genecyst (Gens)", "RetroArch (Genesis Plus GX)", ...
     std::string Version;     // "version byte 7", "GENPLUS-GX 1.7.5", "VDP section version 5"
     std::string Details;     // signature form and bytes 0x50/0x51, compression, ... ("" if none)
+    std::string Moment;      // where in the frame the state was taken ("end of active line 223", ...)
 };
 
 // About 265 KiB: keep one on the heap.
@@ -48,17 +52,24 @@ struct LoadedState {
 //    an error. Gens/GS version 7 (byte 0x50 = 7) must hold its extra block.
 //  - Genesis Plus GX ("GENPLUS-GX x.y.z", 1.7.5 and later, Mega Drive layout),
 //    RetroArch ("RASTATE" blocks, "#RZIPv1#" chunks, or a zlib stream) around
-//    one of them, BlastEm ("BLSTSZ" sections).
-//  - Anything else is read as the Genecyst layout at fixed offsets, exactly as
-//    LoadSaveState reads a file: -1 where the file ends, Complete false.
-// A file of a recognised format that is cut short or broken returns false with
-// error set (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is
-// then unspecified.
+//    one of them or a PicoDrive state, BlastEm ("BLSTSZ" sections), PicoDrive
+//    ("PicoSEXT" or "PicoSMCD" chunks), Mednafen ("MDFNSVST" sections).
+//  - A gzip file is inflated (at most StateFileLimit bytes) and its content
+//    must be one of the formats above.
+//  - A file of a kind known but not read is refused with what it is: a MAME
+//    state, an archive, a picture, a ROM, another console's state.
+//  - Any other file of at least SaveStateSize bytes is read as the Genecyst
+//    layout at fixed offsets, exactly as LoadSaveState reads it; a shorter one
+//    is refused (no Genecyst-layout state ends before its VRAM does).
+// A file that is cut short, broken or refused returns false with error set
+// (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is then
+// unspecified.
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error);
 
 // The format a file's first bytes name: RetroArch, GenesisPlusGx, BlastEm,
-// Genecyst (signed), or Unrecognised (read as the Genecyst layout). 16 bytes
-// are enough to tell.
+// PicoDrive, Mednafen, Gzip (told by its content once inflated), Genecyst
+// (signed), or Unrecognised (read as the Genecyst layout, or of a kind not
+// read). 16 bytes are enough to tell.
 constexpr size_t SignatureBytes = 16;
 StateFormat SignedFormat(std::span<const uint8_t> head);
 
