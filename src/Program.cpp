@@ -11,7 +11,7 @@
 #include "render/PlaneArea.h"
 #include "state/FileHandle.h"
 #include "state/FindFile.h"
-#include "state/ChipState.h"
+#include "state/OpenState.h"
 #include "state/Registers.h"
 #include "state/SaveState.h"
 #include "state/StateFormats.h"
@@ -232,7 +232,7 @@ bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, SaveStateIm
     auto loaded = std::make_unique<LoadedState>();
     if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
         return false;
-    image = loaded->Image;
+    ImageOfChip(loaded->Chip, image);
     return true;
 }
 
@@ -288,96 +288,46 @@ int ChipFailure(const std::string& path, const std::string& reason)
     return 1;
 }
 
-// What the loaders found, as the rip kit and the report tell it.
-void SetFacts(const LoadedState& loaded, std::span<const uint8_t> head, StateFacts& facts)
+// Where the chip commands' states come from: the raw dumps, or each file named.
+std::vector<StateSource> Sources(const ChipOptions& options)
 {
-    facts.FileSize = loaded.FileSize;
-    facts.Format = loaded.Info.FormatName;
-    facts.Version = loaded.Info.Version;
-    facts.Details = loaded.Info.Details;
-    facts.Complete = loaded.Complete;
-    facts.RegistersWhole = loaded.Regions.Registers;
-    facts.CramWhole = loaded.Regions.Cram;
-    facts.VsramWhole = loaded.Regions.Vsram;
-    facts.VramWhole = loaded.Regions.Vram;
-    facts.Signature = SignatureText(head);
-    facts.Byte50 = head.size() > 0x50 ? head[0x50] : -1;
-    facts.Byte51 = head.size() > 0x51 ? head[0x51] : -1;
-}
-
-// The Genecyst layout holds VSRAM in either byte order; the other formats
-// were converted to low byte first by their loaders.
-void SetVsramOrder(LoadedState& loaded, VsramOrder order, StateFacts& facts)
-{
-    const StateFormat f = loaded.Info.Format;
-    if (f != StateFormat::Genecyst && f != StateFormat::GensGs7 && f != StateFormat::Unrecognised)
-        return;
-    const VsramOrder chosen = order == VsramOrder::Auto ? DetectVsramOrder(loaded.Image) : order;
-    ApplyVsramOrder(loaded.Image, chosen);
-    facts.VsramOrder = chosen == VsramOrder::High ? "high" : "low";
-    facts.VsramOrderDetected = order == VsramOrder::Auto;
-}
-
-// Reads a save state of any format into the chip model, with what the file
-// tells beside it; or, for raw dumps, the dump files.
-bool LoadStateWithFacts(const ChipOptions& options, const std::string& path, vdp::VdpState& state,
-                        StateFacts& facts, std::string& error)
-{
-    auto loaded = std::make_unique<LoadedState>();
-    std::vector<uint8_t> bytes;
-    facts.Path = path;
-    if (options.RawDumps() && path == options.Vram) {
-        std::vector<uint8_t> vram, cram, vsram, regs;
-        const auto read = [&](const std::string& file, std::vector<uint8_t>& into) {
-            if (ReadStateFile(file, into, error))
-                return true;
-            if (file != path)
-                error = file + ": " + error;
-            return false;
-        };
-        if (!read(options.Vram, vram) || !read(options.Cram, cram) || !read(options.Vsram, vsram) ||
-            (!options.Regs.empty() && !read(options.Regs, regs)))
-            return false;
-        const std::span<const uint8_t> registers(regs);
-        if (!LoadRawDumps(vram, cram, vsram, options.Regs.empty() ? nullptr : &registers, *loaded, error))
-            return false;
-    } else {
-        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
-            return false;
-        SetVsramOrder(*loaded, options.Order, facts);
-    }
-    SetFacts(*loaded, std::span<const uint8_t>(bytes).first(std::min<size_t>(bytes.size(), 0x52)), facts);
-    state = ToVdpState(loaded->Image);
-    return true;
+    if (options.RawDumps())
+        return {StateSource::RawDumps({options.Vram, options.Cram, options.Vsram, options.Regs})};
+    std::vector<StateSource> sources;
+    for (const std::string& path : options.States)
+        sources.push_back(StateSource::File(path));
+    return sources;
 }
 
 // Reads a save state into the chip model; false after reporting why.
-bool LoadChipState(const ChipOptions& options, const std::string& path, vdp::VdpState& state)
+bool LoadChipState(const ChipOptions& options, const StateSource& source, OpenedState& opened)
 {
-    StateFacts facts;
     std::string error;
-    if (!LoadStateWithFacts(options, path, state, facts, error)) {
-        ChipFailure(path, error);
+    if (!OpenState(source, {options.Order}, opened, error)) {
+        ChipFailure(source.Path, error);
         return false;
     }
-    if (!facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", path.c_str());
+    if (!opened.Facts.Complete)
+        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n",
+                     source.Path.c_str());
     return true;
 }
 
 int WriteScreen(const ChipOptions& options)
 {
-    const std::string& path = options.States.front();
-    auto state = std::make_unique<vdp::VdpState>();
-    if (!LoadChipState(options, path, *state))
+    const StateSource source = Sources(options).front();
+    const std::string& path = source.Path;
+    OpenedState opened;
+    if (!LoadChipState(options, source, opened))
         return 1;
+    const vdp::VdpState& state = *opened.Chip;
     if (SameFile(options.Screen, path))
         return ChipFailure(options.Screen, "would overwrite the save state " + path);
     vdp::Frame frame;
-    vdp::RenderFrame(*state, frame);
+    vdp::RenderFrame(state, frame);
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(ScreenImage(*state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
+    if (!EncodePng(ScreenImage(state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
         return ChipFailure(options.Screen, error);
     return 0;
 }
@@ -412,16 +362,15 @@ int RunChipCommand(const ChipOptions& options)
 {
     if (options.RawDumps() && !DumpsStayWhole(options))
         return 1;
-    const StateLoader load = [&options](const std::string& path, vdp::VdpState& state, StateFacts& facts,
-                                        std::string& error) {
-        return LoadStateWithFacts(options, path, state, facts, error);
-    };
-    if (options.Explore)
-        return RunExplorerWindow(options.States.empty() ? "" : options.States.front(), load);
+    const OpenOptions open{options.Order};
+    if (options.Explore) {
+        const std::vector<StateSource> sources = Sources(options);
+        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open);
+    }
     if (!options.Export.empty())
-        return RunExport(options.States, options.Export, options.Kit, load);
+        return RunExport(Sources(options), options.Export, options.Kit, open);
     if (options.Info)
-        return RunInfo(options.States, options.Json, load);
+        return RunInfo(Sources(options), options.Json, open);
     return WriteScreen(options);
 }
 

@@ -30,30 +30,54 @@ std::string Hex(uint32_t value, int digits)
 
 }  // namespace formats
 
+namespace {
+
+using namespace formats;
+
+// A format that names itself in its first bytes, and its loader.
+struct SignedReader {
+    StateFormat Format;
+    bool (*Signed)(Bytes head);
+    bool (*Load)(Bytes bytes, LoadedState& out, std::string& error);
+};
+
+// The formats told by their first bytes, tried in order; a new format adds its
+// line here. Anything none of them claims is read at the Genecyst layout's
+// fixed offsets.
+constexpr SignedReader Readers[] = {
+    {StateFormat::RetroArch, IsRetroArch, LoadRetroArch},
+    {StateFormat::GenesisPlusGx, [](Bytes head) { return StartsWith(head, GenesisPlusGxMagic); },
+     [](Bytes bytes, LoadedState& out, std::string& error) {
+         return LoadGenesisPlusGx(bytes, "Genesis Plus GX state", out, error);
+     }},
+    {StateFormat::BlastEm, [](Bytes head) { return StartsWith(head, BlastEmMagic); },
+     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadBlastEm(bytes, "BlastEm state", out, error); }},
+    {StateFormat::Genecyst, IsGenecystSigned, LoadGenecyst},
+};
+
+const SignedReader* ReaderOf(Bytes head)
+{
+    for (const SignedReader& reader : Readers)
+        if (reader.Signed(head))
+            return &reader;
+    return nullptr;
+}
+
+}  // namespace
+
 StateFormat SignedFormat(std::span<const uint8_t> head)
 {
-    using namespace formats;
-    if (IsRetroArch(head))
-        return StateFormat::RetroArch;
-    if (StartsWith(head, GenesisPlusGxMagic))
-        return StateFormat::GenesisPlusGx;
-    if (StartsWith(head, BlastEmMagic))
-        return StateFormat::BlastEm;
-    return IsGenecystSigned(head) ? StateFormat::Genecyst : StateFormat::Unrecognised;
+    const SignedReader* reader = ReaderOf(head);
+    return reader ? reader->Format : StateFormat::Unrecognised;
 }
 
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error)
 {
-    using namespace formats;
     out.Info = StateInfo{};
-    if (IsRetroArch(bytes))
-        return LoadRetroArch(bytes, out, error);
-    if (StartsWith(bytes, GenesisPlusGxMagic))
-        return LoadGenesisPlusGx(bytes, "Genesis Plus GX state", out, error);
-    if (StartsWith(bytes, BlastEmMagic))
-        return LoadBlastEm(bytes, "BlastEm state", out, error);
-    if (IsGenecystSigned(bytes))
-        return LoadGenecyst(bytes, out, error);
+    out.VsramWordsRead = out.Chip.Vsram.size();
+    out.VsramOrderOpen = false;
+    if (const SignedReader* reader = ReaderOf(bytes))
+        return reader->Load(bytes, out, error);
     LoadFixedOffsets(bytes, out);
     return true;
 }
