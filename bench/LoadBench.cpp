@@ -1,7 +1,7 @@
-// Loading a state of each format from its file: read, detect, decode.
+// Opening a state of each format from its file: read, detect, decode, the chip model.
 //   build/load_bench
 #include "FormatWriters.h"
-#include "state/StateFormats.h"
+#include "state/OpenState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,17 +37,16 @@ void BM_LoadState(benchmark::State& state)
     std::filesystem::create_directories(dir);
     const std::string path = (dir / format.Name).string();
     WriteBytes(format.Write(DenseScene(512, 256)), path);
-    auto loaded = std::make_unique<LoadedState>();
-    std::vector<uint8_t> bytes;
+    OpenedState opened;
     std::string error;
     for (auto _ : state) {
-        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error)) {
+        if (!OpenState(StateSource::File(path), {}, opened, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(loaded->Image.Vram.data());
+        benchmark::DoNotOptimize(opened.Chip->Vram.data());
     }
-    state.SetLabel(std::string(format.Name) + ", " + std::to_string(bytes.size()) + " bytes");
+    state.SetLabel(std::string(format.Name) + ", " + std::to_string(opened.Facts.FileSize) + " bytes");
 }
 
 BENCHMARK(BM_LoadState)->DenseRange(0, std::size(Formats) - 1)->Unit(benchmark::kMillisecond);

@@ -11,21 +11,12 @@
 
 namespace {
 
-void CheckRegion(std::span<const int32_t> region)
-{
-    for (int32_t entry : region)
-        if (entry < -1 || entry > 255)
-            std::abort();
-}
-
-// Every entry a byte or -1, and a format named.
+// A format named, and whole regions exactly when the state is complete.
 void CheckImage(const LoadedState& state)
 {
-    CheckRegion(state.Image.VdpRegisters);
-    CheckRegion(state.Image.Cram);
-    CheckRegion(state.Image.Vsram);
-    CheckRegion(state.Image.Vram);
-    if (state.Info.FormatName.empty())
+    const RegionsPresent& r = state.Regions;
+    if (state.Info.FormatName.empty() || state.Complete != (r.Registers && r.Cram && r.Vsram && r.Vram) ||
+        state.VsramWordsRead > state.Chip.Vsram.size())
         std::abort();
 }
 
@@ -72,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     CheckImage(*state);
-    ApplyVsramOrder(state->Image, VsramOrder::Auto);
-    CheckImage(*state);
+    const VsramOrder applied = ApplyVsramOrder(*state, VsramOrder::Auto);
+    if (applied == VsramOrder::Auto)
+        std::abort();
     return 0;
 }

@@ -9,7 +9,8 @@ extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen
     return ShowPlaneAndScreen(width, height, picturePath);
 }
 
-extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const char* statePath, const StateLoader* load)
+extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
+                                                                          const OpenOptions* options)
 {
-    return RunExplorer(statePath, *load);
+    return RunExplorer(*first, *options);
 }

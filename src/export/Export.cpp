@@ -219,19 +219,6 @@ bool ParseKey(const std::string& text, ExportOptions& options)
     return true;
 }
 
-std::string SignatureText(std::span<const uint8_t> head)
-{
-    if (head.size() < 3 || head[0] != 'G' || head[1] != 'S' || head[2] != 'T')
-        return "none";
-    std::string text = "GST";
-    for (size_t i = 3; i < std::min<size_t>(head.size(), 8); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", head[i]);
-        text += hex;
-    }
-    return text;
-}
-
 std::vector<std::string> OutputFiles(const ExportOptions& options)
 {
     std::vector<std::string> files;
@@ -290,9 +277,12 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     return true;
 }
 
-int RunExport(const std::vector<std::string>& states, const std::string& folder, const ExportOptions& options,
-              const StateLoader& load)
+int RunExport(const std::vector<StateSource>& sources, const std::string& folder, const ExportOptions& options,
+              const OpenOptions& open)
 {
+    std::vector<std::string> states;
+    for (const StateSource& source : sources)
+        states.push_back(source.Path);
     if (!IsFolderOrAbsent(folder)) {
         std::fprintf(stderr, "vistrel: %s: exists and is not a folder\n", folder.c_str());
         return 1;
@@ -312,12 +302,11 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const auto work = [&] {
-        auto state = std::make_unique<vdp::VdpState>();
+        OpenedState opened;
         for (size_t i; (i = next++) < states.size();) {
-            StateFacts facts;
             std::string error;
-            if (!load(states[i], *state, facts, error) ||
-                !ExportState(*state, facts, folders[i], each, error)) {
+            if (!OpenState(sources[i], open, opened, error) ||
+                !ExportState(*opened.Chip, opened.Facts, folders[i], each, error)) {
                 progress.Report("vistrel: " + states[i] + ": " + error + "\n");
                 failed = true;
             }
@@ -334,21 +323,20 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
     return failed ? 1 : 0;
 }
 
-int RunInfo(const std::vector<std::string>& states, bool json, const StateLoader& load)
+int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open)
 {
     bool failed = false;
     nlohmann::json reports = nlohmann::json::array();
-    auto state = std::make_unique<vdp::VdpState>();
-    for (const std::string& path : states) {
-        StateFacts facts;
+    OpenedState opened;
+    for (const StateSource& source : states) {
         std::string error;
-        if (!load(path, *state, facts, error)) {
-            std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), error.c_str());
+        if (!OpenState(source, open, opened, error)) {
+            std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
             failed = true;
         } else if (json) {
-            reports.push_back(InfoJson(*state, facts));
+            reports.push_back(InfoJson(*opened.Chip, opened.Facts));
         } else {
-            std::fputs(InfoText(*state, facts).c_str(), stdout);
+            std::fputs(InfoText(*opened.Chip, opened.Facts).c_str(), stdout);
         }
     }
     // One state: its report; several: an array of them.

@@ -52,21 +52,6 @@ std::pair<std::string, std::string> DescribeRegister(const vdp::VdpRegisters& r,
 
 nlohmann::json Byte(int value) { return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value); }
 
-// VSRAM words that all have a clear low byte but a set high byte look like
-// words read in the wrong byte order.
-bool VsramLooksSwapped(const vdp::VdpState& state)
-{
-    int nonZero = 0;
-    for (const uint16_t v : state.Vsram) {
-        if (!v)
-            continue;
-        ++nonZero;
-        if (v & 0xFF)
-            return false;
-    }
-    return nonZero > 0;
-}
-
 }  // namespace
 
 nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
@@ -130,8 +115,6 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
         warnings.push_back("the sprite link list loops back to an entry already listed");
     if (chain.PastTable >= 0)
         warnings.push_back("a sprite link points past the table: " + std::to_string(chain.PastTable));
-    if (VsramLooksSwapped(state))
-        warnings.push_back("VSRAM values look byte-swapped: every non-zero value has a clear low byte");
     info["warnings"] = warnings;
     return info;
 }

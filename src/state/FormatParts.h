@@ -45,18 +45,6 @@ inline uint32_t Le32(const uint8_t* p)
 }
 inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p + 4)} << 32 | Le32(p); }
 
-// The image keeps CRAM and VSRAM words low byte first.
-inline void SetCramWord(SaveStateImage& image, size_t index, uint16_t word)
-{
-    image.Cram[2 * index] = word & 0xFF;
-    image.Cram[2 * index + 1] = word >> 8;
-}
-inline void SetVsramWord(SaveStateImage& image, size_t index, uint16_t word)
-{
-    image.Vsram[2 * index] = word & 0xFF;
-    image.Vsram[2 * index + 1] = word >> 8;
-}
-
 // Marks a decode of a recognised format: every region whole.
 void SetWhole(LoadedState& out, size_t fileSize);
 

@@ -155,18 +155,18 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     Variable vars[] = {{"vram", 0x10000, {}}, {"cram", 128, {}}, {"vsram", 80, {}}, {"reg", 24, {}}};
     if (!vdp || !FindVariables(*vdp, vars, what, error))
         return false;
-    SaveStateImage& image = out.Image;
-    for (size_t a = 0; a < 0x10000; ++a)
-        image.Vram[a] = vars[0].Data[a ^ 1];
+    ChipMemories& chip = out.Chip;
+    for (size_t a = 0; a < chip.Vram.size(); ++a)
+        chip.Vram[a] = vars[0].Data[a ^ 1];
     const auto word = [&](Bytes data, size_t i) {
         return header.BigEndian ? Be16(data.data() + 2 * i) : Le16(data.data() + 2 * i);
     };
-    for (size_t i = 0; i < 64; ++i)
-        SetCramWord(image, i, UnpackCram(word(vars[1].Data, i)));
-    for (size_t i = 0; i < 40; ++i)
-        SetVsramWord(image, i, word(vars[2].Data, i));
-    for (size_t i = 0; i < 24; ++i)
-        image.VdpRegisters[i] = vars[3].Data[i];
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = UnpackCram(word(vars[1].Data, i));
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = word(vars[2].Data, i);
+    for (size_t i = 0; i < chip.Registers.size(); ++i)
+        chip.Registers[i] = vars[3].Data[i];
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::Mednafen;

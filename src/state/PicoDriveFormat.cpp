@@ -82,17 +82,18 @@ bool CheckChunks(std::span<const Chunk> chunks, std::string_view what, std::stri
     return true;
 }
 
-void Decode(const std::array<Chunk, 5>& c, HostOrder order, SaveStateImage& image)
+void Decode(const std::array<Chunk, 5>& c, HostOrder order, ChipMemories& chip)
 {
+    // Host-order words: on a little-endian host the chip's high byte comes second.
     const size_t swap = order.Big ? 0 : 1;
-    for (size_t a = 0; a < 0x10000; ++a)
-        image.Vram[a] = c[0].Data[a ^ swap];
-    for (size_t i = 0; i < 64; ++i)
-        SetCramWord(image, i, order.U16(c[1].Data.data() + 2 * i));
-    for (size_t i = 0; i < 40; ++i)
-        SetVsramWord(image, i, order.U16(c[2].Data.data() + 2 * i));
-    for (size_t i = 0; i < 24; ++i)
-        image.VdpRegisters[i] = c[3].Data[i];
+    for (size_t a = 0; a < chip.Vram.size(); ++a)
+        chip.Vram[a] = c[0].Data[a ^ swap];
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = order.U16(c[1].Data.data() + 2 * i);
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = order.U16(c[2].Data.data() + 2 * i);
+    for (size_t i = 0; i < chip.Registers.size(); ++i)
+        chip.Registers[i] = c[3].Data[i];
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::st
                                  {MiscChunk, 0, "MISC", {}, false}}};
     if (!ReadChunks(bytes, what, order, chunks, error) || !CheckChunks(chunks, what, error))
         return false;
-    Decode(chunks, order, out.Image);
+    Decode(chunks, order, out.Chip);
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::PicoDrive;

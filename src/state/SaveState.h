@@ -1,6 +1,8 @@
 // The four VDP regions of a Genecyst-layout save state, and their loader.
 #pragma once
 
+#include "state/GenecystLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -14,13 +16,6 @@ struct SaveStateImage {
     std::array<int32_t, 65536> Vram;       // byte-addressed, words high byte first
 };
 
-// Where the regions stand in a Genecyst save state (byte offsets).
-constexpr int32_t RegistersOffset = 250;   // 0xFA
-constexpr int32_t CramOffset = 274;        // 0x112
-constexpr int32_t VsramOffset = 402;       // 0x192
-constexpr int32_t VramOffset = 74872;      // 0x12478
-constexpr int32_t SaveStateSize = VramOffset + 65536;
-
 // VRAM is addressed with 16 bits: any address wraps into the 64 KiB.
 constexpr int32_t ReadVram(std::span<const int32_t, 65536> vram, int32_t address)
 {
@@ -33,3 +28,7 @@ void FileToRam(std::FILE* stream, std::span<int32_t> destination, int32_t offset
 
 // Fills all four regions: registers, VRAM, CRAM, VSRAM.
 void LoadSaveState(std::FILE* stream, SaveStateImage& image);
+
+// The image of memories a format's loader read, every byte present.
+struct ChipMemories;
+void ImageOfChip(const ChipMemories& chip, SaveStateImage& image);

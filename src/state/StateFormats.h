@@ -1,9 +1,6 @@
 // The save-state formats people have, detected by content, each decoded into
-// the one SaveStateImage layout: 24 registers, CRAM and VSRAM words low byte
-// first, VRAM words high byte first (as the chip holds them).
+// the chip's memories as the chip holds them.
 #pragma once
-
-#include "state/SaveState.h"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +18,7 @@ enum class StateFormat {
 enum class VsramOrder { Auto, Low, High };
 
 // Which of the four regions came whole from the file (a short Genecyst-layout
-// file leaves -1 entries where it ended).
+// file ends inside one; the bytes past its end read as 0).
 struct RegionsPresent {
     bool Registers = true;
     bool Cram = true;
@@ -37,13 +34,25 @@ struct StateInfo {
     std::string Moment;      // where in the frame the state was taken ("end of active line 223", ...)
 };
 
-// About 265 KiB: keep one on the heap.
+// The VDP's memories and registers as the chip holds them: register bytes,
+// VRAM bytes (words high byte first), CRAM and VSRAM words as the file holds
+// them (not yet masked to the 9 and 11 bits the chip keeps).
+struct ChipMemories {
+    std::array<uint8_t, 24> Registers{};
+    std::array<uint8_t, 65536> Vram{};
+    std::array<uint16_t, 64> Cram{};
+    std::array<uint16_t, 40> Vsram{};
+};
+
+// What a loader makes of a file. About 65 KiB: keep one on the heap.
 struct LoadedState {
-    SaveStateImage Image;
+    ChipMemories Chip;
     StateInfo Info;
     size_t FileSize = 0;
     bool Complete = true;  // every region whole
     RegionsPresent Regions;
+    size_t VsramWordsRead = 40;   // whole VSRAM words in the file (fewer when it ends inside VSRAM)
+    bool VsramOrderOpen = false;  // the format does not fix VSRAM's byte order (the Genecyst layout)
 };
 
 // Detects the format by content and decodes it into out.
@@ -59,8 +68,7 @@ struct LoadedState {
 //  - A file of a kind known but not read is refused with what it is: a MAME
 //    state, an archive, a picture, a ROM, another console's state.
 //  - Any other file of at least SaveStateSize bytes is read as the Genecyst
-//    layout at fixed offsets, exactly as LoadSaveState reads it; a shorter one
-//    is refused (no Genecyst-layout state ends before its VRAM does).
+//    layout at fixed offsets; a shorter one is refused (no Genecyst-layout state ends before its VRAM does).
 // A file that is cut short, broken or refused returns false with error set
 // (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is then
 // unspecified.
@@ -94,14 +102,16 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
 // The register values LoadRawDumps uses when no registers are given.
 std::array<uint8_t, 24> DefaultRawDumpRegisters();
 
-// Which byte order the image's VSRAM holds as read from a Genecyst file.
+// Which byte order VSRAM words read low byte first were written in.
 // VSRAM entries are 11-bit values that games often write sign-extended (0xFF8F
 // for -113), so each reading counts the entries whose top 5 bits are all 0 or
 // all 1; the reading with more such entries wins, a tie goes to Low.
-VsramOrder DetectVsramOrder(const SaveStateImage& image);
+VsramOrder DetectVsramOrder(std::span<const uint16_t> words);
 
-// Puts the image's VSRAM low byte first, from the order chosen (Auto detects).
-void ApplyVsramOrder(SaveStateImage& image, VsramOrder chosen);
+// Puts the VSRAM words read from a Genecyst-layout file low byte first, from
+// the order chosen (Auto detects from the whole words read); returns the order
+// applied (Low or High).
+VsramOrder ApplyVsramOrder(LoadedState& state, VsramOrder chosen);
 
 // Reads a whole regular file into bytes; false with error set when it cannot
 // be opened, is not a regular file, or is larger than limit bytes.

@@ -2,8 +2,7 @@
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"
 #include "image/Png.h"
-#include "state/ChipState.h"
-#include "state/FileHandle.h"
+#include "state/OpenState.h"
 #include "vdp/Colour.h"
 #include "vdp/Screen.h"
 
@@ -39,10 +38,9 @@ TEST(ScreenCommand, WritesThePaletteImageOfTheFrame)
     IndexedImage png;
     std::string error;
     ASSERT_TRUE(DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
-    SaveStateImage image;
-    FileHandle file(std::fopen((dir / "game.gs0").c_str(), "rb"));
-    LoadSaveState(file.get(), image);
-    const vdp::VdpState state = ToVdpState(image);
+    OpenedState opened;
+    ASSERT_TRUE(OpenState(StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
+    const vdp::VdpState& state = *opened.Chip;
     vdp::Frame frame;
     vdp::RenderFrame(state, frame);
     EXPECT_EQ(png.Width, 320);

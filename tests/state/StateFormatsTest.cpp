@@ -3,7 +3,7 @@
 #include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "TestSupport.h"
-#include "state/FileHandle.h"
+#include "state/GenecystLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +14,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// What every loader must give for the scene: the regions as the chip holds
-// them, CRAM and VSRAM words low byte first.
-std::unique_ptr<SaveStateImage> ExpectedImage(const Scene& scene)
+// What every loader must give for the scene: the memories as the chip holds them.
+std::unique_ptr<ChipMemories> ExpectedMemories(const Scene& scene)
 {
-    auto image = std::make_unique<SaveStateImage>();
-    for (size_t i = 0; i < 24; ++i)
-        image->VdpRegisters[i] = scene.Registers[i];
-    for (size_t i = 0; i < 64; ++i) {
-        image->Cram[2 * i] = scene.Colours[i] & 0xFF;
-        image->Cram[2 * i + 1] = scene.Colours[i] >> 8;
-    }
-    for (size_t i = 0; i < 40; ++i) {
-        image->Vsram[2 * i] = scene.Vsram[i] & 0xFF;
-        image->Vsram[2 * i + 1] = scene.Vsram[i] >> 8;
-    }
-    for (size_t i = 0; i < 65536; ++i)
-        image->Vram[i] = scene.Vram[i];
-    return image;
+    auto chip = std::make_unique<ChipMemories>();
+    chip->Registers = scene.Registers;
+    chip->Cram = scene.Colours;
+    chip->Vsram = scene.Vsram;
+    std::copy(scene.Vram.begin(), scene.Vram.end(), chip->Vram.begin());
+    return chip;
 }
 
-void ExpectSameImage(const SaveStateImage& actual, const SaveStateImage& expected, const std::string& name)
+void ExpectSameMemories(const ChipMemories& actual, const ChipMemories& expected, const std::string& name)
 {
-    EXPECT_EQ(actual.VdpRegisters, expected.VdpRegisters) << name << ": registers";
+    EXPECT_EQ(actual.Registers, expected.Registers) << name << ": registers";
     EXPECT_EQ(actual.Cram, expected.Cram) << name << ": CRAM";
     EXPECT_EQ(actual.Vsram, expected.Vsram) << name << ": VSRAM";
     EXPECT_TRUE(actual.Vram == expected.Vram) << name << ": VRAM";
@@ -51,7 +42,7 @@ struct Load {
 Load LoadBytes(const Bytes& bytes)
 {
     Load load;
-    load.State->Image.Vram.fill(0x5A5A);  // loading must overwrite every entry
+    load.State->Chip.Vram.fill(0x5A);  // loading must overwrite every entry
     load.Ok = LoadStateBytes(bytes, *load.State, load.Error);
     return load;
 }
@@ -164,7 +155,7 @@ TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
     const Bytes bytes = format.Write(scene);
     const Load load = LoadBytes(bytes);
     ASSERT_TRUE(load.Ok) << load.Error;
-    ExpectSameImage(load.State->Image, *ExpectedImage(scene), format.Name);
+    ExpectSameMemories(load.State->Chip, *ExpectedMemories(scene), format.Name);
     const LoadedState& state = *load.State;
     EXPECT_EQ(state.Info.Format, format.Format);
     EXPECT_EQ(state.Info.FormatName, format.FormatName);
@@ -185,7 +176,7 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
     std::string error;
     const std::span<const uint8_t> registers(files.Registers);
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, &registers, *state, error)) << error;
-    ExpectSameImage(state->Image, *ExpectedImage(scene), "raw dumps");
+    ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "raw dumps");
     EXPECT_EQ(state->Info.Format, StateFormat::RawDumps);
     EXPECT_EQ(state->Info.FormatName, "raw dumps");
 
@@ -195,12 +186,12 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
     longRegisters.resize(32, 0xEE);
     const std::span<const uint8_t> longSpan(longRegisters);
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, vsram, &longSpan, *state, error)) << error;
-    ExpectSameImage(state->Image, *ExpectedImage(scene), "longer dumps");
+    ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "longer dumps");
 
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, nullptr, *state, error)) << error;
     const auto defaults = DefaultRawDumpRegisters();
     for (size_t i = 0; i < 24; ++i)
-        EXPECT_EQ(state->Image.VdpRegisters[i], defaults[i]) << "register " << i;
+        EXPECT_EQ(state->Chip.Registers[i], defaults[i]) << "register " << i;
     EXPECT_EQ(defaults[1], 0x44);   // display on, mode 5
     EXPECT_EQ(defaults[16], 0x01);  // 64 x 32 planes
 }
@@ -230,10 +221,26 @@ TEST(RawDumps, RefuseDumpsOfTheWrongSize)
     }
 }
 
-// Files no format claims, long enough for the Genecyst layout, load exactly as
-// LoadSaveState reads them; shorter ones are refused (the plane-area run
-// alone reads them, through LoadSaveState).
-TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsetsAsLoadSaveStateDoes)
+// The bytes of the Genecyst layout's regions, 0 past the end of the file.
+std::unique_ptr<ChipMemories> AtFixedOffsets(const Bytes& bytes)
+{
+    const auto at = [&](size_t offset) { return offset < bytes.size() ? bytes[offset] : uint8_t{0}; };
+    auto chip = std::make_unique<ChipMemories>();
+    for (size_t i = 0; i < chip->Registers.size(); ++i)
+        chip->Registers[i] = at(RegistersOffset + i);
+    for (size_t i = 0; i < chip->Cram.size(); ++i)
+        chip->Cram[i] = static_cast<uint16_t>(at(CramOffset + 2 * i + 1) << 8 | at(CramOffset + 2 * i));
+    for (size_t i = 0; i < chip->Vsram.size(); ++i)
+        chip->Vsram[i] = static_cast<uint16_t>(at(VsramOffset + 2 * i + 1) << 8 | at(VsramOffset + 2 * i));
+    for (size_t i = 0; i < chip->Vram.size(); ++i)
+        chip->Vram[i] = at(VramOffset + i);
+    return chip;
+}
+
+// Files no format claims, long enough for the Genecyst layout, are read at its
+// fixed offsets; shorter ones are refused (the plane-area run alone reads
+// them, through LoadSaveState).
+TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsets)
 {
     Bytes junk(150000);
     for (size_t i = 0; i < junk.size(); ++i)
@@ -251,13 +258,8 @@ TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsetsAsLoadSaveStateDoes)
                                           " bytes too short for the Genecyst layout (its VRAM ends at byte 140408)");
                 continue;
             }
-            TempDir dir;
-            ASSERT_TRUE(WriteBytes(bytes, dir / "state"));
-            FileHandle file(std::fopen((dir / "state").c_str(), "rb"));
-            auto expected = std::make_unique<SaveStateImage>();
-            LoadSaveState(file.get(), *expected);
             ASSERT_TRUE(load.Ok) << load.Error;
-            ExpectSameImage(load.State->Image, *expected, "length " + std::to_string(length));
+            ExpectSameMemories(load.State->Chip, *AtFixedOffsets(bytes), "length " + std::to_string(length));
             EXPECT_EQ(load.State->Info.Format, StateFormat::Unrecognised);
             EXPECT_TRUE(load.State->Complete) << length;
         }
@@ -494,55 +496,55 @@ TEST(Moment, EachFormatNamesWhereInTheFrameItsStateWasTaken)
     }
 }
 
-// VSRAM words as stored: first byte, second byte.
-std::unique_ptr<SaveStateImage> VsramImage(std::initializer_list<std::pair<int32_t, int32_t>> words)
+// VSRAM words as stored: first byte, second byte (read low byte first).
+std::vector<uint16_t> Vsram(std::initializer_list<std::pair<int, int>> words)
 {
-    auto image = std::make_unique<SaveStateImage>();
-    image->Vsram.fill(0);
-    size_t i = 0;
-    for (const auto& [first, second] : words) {
-        image->Vsram[i++] = first;
-        image->Vsram[i++] = second;
-    }
-    return image;
+    std::vector<uint16_t> vsram;
+    for (const auto& [first, second] : words)
+        vsram.push_back(static_cast<uint16_t>(second << 8 | first));
+    vsram.resize(40);
+    return vsram;
 }
 
 TEST(VsramOrder, PicksTheReadingWhoseEntriesFitElevenBits)
 {
     struct Case {
         const char* Name;
-        std::unique_ptr<SaveStateImage> Image;
+        std::vector<uint16_t> Words;
         VsramOrder Expected;
     };
-    Case cases[] = {
-        {"small values low byte first", VsramImage({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), VsramOrder::Low},
-        {"small values high byte first", VsramImage({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), VsramOrder::High},
-        {"sign-extended, low byte first", VsramImage({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), VsramOrder::Low},
-        {"sign-extended, high byte first", VsramImage({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}), VsramOrder::High},
+    const Case cases[] = {
+        {"small values low byte first", Vsram({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), VsramOrder::Low},
+        {"small values high byte first", Vsram({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), VsramOrder::High},
+        {"sign-extended, low byte first", Vsram({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), VsramOrder::Low},
+        {"sign-extended, high byte first", Vsram({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}), VsramOrder::High},
         // Two entries with garbage upper bits either way; the third decides.
-        {"garbage upper bits", VsramImage({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), VsramOrder::High},
-        {"all zero: a tie", VsramImage({}), VsramOrder::Low},
-        {"entries past the end of the file are not counted", VsramImage({{0x01, -1}, {-1, -1}, {0x05, 0x00}}),
-         VsramOrder::Low},
+        {"garbage upper bits", Vsram({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), VsramOrder::High},
+        {"all zero: a tie", Vsram({}), VsramOrder::Low},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DetectVsramOrder(*c.Image), c.Expected) << c.Name;
+        EXPECT_EQ(DetectVsramOrder(c.Words), c.Expected) << c.Name;
 }
 
-TEST(VsramOrder, ApplyPutsTheLowByteFirst)
+TEST(VsramOrder, ApplyPutsTheLowByteFirstAndCountsOnlyWholeWords)
 {
-    auto image = VsramImage({{0x01, 0x20}, {0xFF, 0x8F}});
-    const auto original = image->Vsram;
-    ApplyVsramOrder(*image, VsramOrder::Low);
-    EXPECT_EQ(image->Vsram, original);
-    ApplyVsramOrder(*image, VsramOrder::Auto);  // detects High
-    EXPECT_EQ(image->Vsram[0], 0x20);
-    EXPECT_EQ(image->Vsram[1], 0x01);
-    EXPECT_EQ(image->Vsram[2], 0x8F);
-    EXPECT_EQ(image->Vsram[3], 0xFF);
-    EXPECT_EQ(DetectVsramOrder(*image), VsramOrder::Low);
-    ApplyVsramOrder(*image, VsramOrder::High);
-    EXPECT_EQ(image->Vsram, original);
+    auto state = std::make_unique<LoadedState>();
+    const std::vector<uint16_t> stored = Vsram({{0x01, 0x20}, {0xFF, 0x8F}});
+    std::copy(stored.begin(), stored.end(), state->Chip.Vsram.begin());
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Low), VsramOrder::Low);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::High);
+    EXPECT_EQ(state->Chip.Vsram[0], 0x0120);
+    EXPECT_EQ(state->Chip.Vsram[1], 0xFF8F);
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::High), VsramOrder::High);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
+
+    // A file cut after the first word: the words past its end are not counted.
+    const std::vector<uint16_t> cut = Vsram({{0x05, 0x00}, {0x01, 0x20}, {0x01, 0x20}});
+    std::copy(cut.begin(), cut.end(), state->Chip.Vsram.begin());
+    state->VsramWordsRead = 1;
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
 }
 
 TEST(ReadStateFile, ReadsARegularFileAndRefusesOthers)
