@@ -1,5 +1,6 @@
 // Opening a state of each format from its file: read, detect, decode, the chip model.
 //   build/load_bench
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "state/OpenState.h"
 
@@ -28,6 +29,13 @@ const Format Formats[] = {
      [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
                                                 RetroArchWrap::Rastate); }},
     {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }},
+    {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }},
+    {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }},
+    // The libretro core's serialise buffer: 679,178 bytes, the stream first.
+    {"RetroArchPicoDrive",
+     [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178}), RetroArchWrap::RzipOfRastate); }},
+    // A 320 x 224 preview picture, then the sections; gzip level 6 as Mednafen writes it.
+    {"Mednafen", [](const Scene& s) { return WriteMednafen(s); }},
 };
 
 void BM_LoadState(benchmark::State& state)

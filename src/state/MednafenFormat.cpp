@@ -136,6 +136,22 @@ std::string Moment(Bytes vdp, bool bigEndian)
     return "line " + std::to_string(number) + (pending ? " with the V-interrupt pending" : ", no V-interrupt pending");
 }
 
+// vram, cram, vsram, reg, in that order.
+void Decode(std::span<const Variable, 4> vars, bool bigEndian, ChipMemories& chip)
+{
+    for (size_t a = 0; a < chip.Vram.size(); ++a)
+        chip.Vram[a] = vars[0].Data[a ^ 1];
+    const auto word = [bigEndian](Bytes data, size_t i) {
+        return bigEndian ? Be16(data.data() + 2 * i) : Le16(data.data() + 2 * i);
+    };
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = UnpackCram(word(vars[1].Data, i));
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = word(vars[2].Data, i);
+    for (size_t i = 0; i < chip.Registers.size(); ++i)
+        chip.Registers[i] = vars[3].Data[i];
+}
+
 }  // namespace
 
 bool IsMednafen(Bytes bytes) { return StartsWith(bytes, "MDFNSVST") || StartsWith(bytes, "MEDNAFENSVESTATE"); }
@@ -155,25 +171,15 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     Variable vars[] = {{"vram", 0x10000, {}}, {"cram", 128, {}}, {"vsram", 80, {}}, {"reg", 24, {}}};
     if (!vdp || !FindVariables(*vdp, vars, what, error))
         return false;
-    ChipMemories& chip = out.Chip;
-    for (size_t a = 0; a < chip.Vram.size(); ++a)
-        chip.Vram[a] = vars[0].Data[a ^ 1];
-    const auto word = [&](Bytes data, size_t i) {
-        return header.BigEndian ? Be16(data.data() + 2 * i) : Le16(data.data() + 2 * i);
-    };
-    for (size_t i = 0; i < chip.Cram.size(); ++i)
-        chip.Cram[i] = UnpackCram(word(vars[1].Data, i));
-    for (size_t i = 0; i < chip.Vsram.size(); ++i)
-        chip.Vsram[i] = word(vars[2].Data, i);
-    for (size_t i = 0; i < chip.Registers.size(); ++i)
-        chip.Registers[i] = vars[3].Data[i];
+    Decode(vars, header.BigEndian, out.Chip);
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::Mednafen;
     info.FormatName = "Mednafen";
     info.Version = "version " + Hex(header.Version, 8);
-    info.Details = "preview picture " + std::to_string(header.PreviewWidth) + " x " +
-                   std::to_string(header.PreviewHeight) + " (RGB)" +
+    info.Details = (preview ? "a preview of the frame shown, " + std::to_string(header.PreviewWidth) + " x " +
+                                  std::to_string(header.PreviewHeight) + " pixels of RGB"
+                            : std::string("no preview picture")) +
                    (header.BigEndian ? "; written by a big-endian host" : "");
     info.Moment = Moment(*vdp, header.BigEndian);
     return true;

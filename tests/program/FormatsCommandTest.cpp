@@ -155,7 +155,7 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
         const char* Moment;
     };
     const Case cases[] = {
-        {"game.mc0", WriteMednafen(scene), "gzip compressed, ... bytes inflated; preview picture 320 x 224 (RGB)",
+        {"game.mc0", WriteMednafen(scene), "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB",
          "line 224 with the V-interrupt pending"},
         {"game.pico", WritePicoDrive(scene, {.ScanLine = 240}), "", "scan line 240 (its MISC chunk)"},
         {"game.gs0", WriteGenecyst(scene), "signature GST 40 E0 at bytes 3-4; ...",
