@@ -125,7 +125,7 @@ TEST(FormatsCommand, AFileThatIsNoStateThisToolReadsIsAClearNo)
         ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
         const std::string expected = "vistrel: " + std::string(c.Name) + ": " + c.Reason + "\n";
         for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-                 {"--screen", "frame.png"}, {"--export", "kit"}, {"--info"}, {"--info", "--json"}}) {
+                 {"--screen", "frame.png"}, {"--export", "kit"}, {"--info"}, {"--info", "--json"}, {"--explore"}}) {
             std::vector<std::string> args = command;
             args.push_back(c.Name);
             const ProcessResult run = RunVistrel(args, dir.Path);
