@@ -1,20 +1,17 @@
 // --info and --export on arbitrary save-state bytes: the report, its JSON and
-// the whole rip kit, written into a scratch folder. Every state must export.
+// the whole rip kit, written into memory through the export's file sink.
+// Every state must export, every file of the kit.
 #include "export/Export.h"
 #include "state/OpenState.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder =
-        (std::filesystem::temp_directory_path() / ("vistrel-fuzz-export-" + std::to_string(getpid()))).string();
     OpenedState opened;
     std::string error;
     if (!OpenStateBytes({data, size}, "", {}, opened, error))
@@ -28,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExportOptions options;
     if (size > 0 && (data[0] & 1))
         options.HasKey = true;
-    if (!ExportState(*state, facts, folder, options, error)) {
+    MemorySink sink;
+    if (!ExportState(*state, facts, "kit", options, sink, error)) {
         std::fprintf(stderr, "export failed: %s\n", error.c_str());
         std::abort();
     }
+    if (sink.Files.size() != OutputFiles(options).size())
+        std::abort();
     return 0;
 }

@@ -1,20 +1,15 @@
 // Vistrel: renders the two scroll planes of a Genecyst save state into the
-// plane area buffer and shows it, or writes the frame, layers and tables the
-// video chip holds. The console driver: the only place that knows the order
-// of the stages.
+// plane area buffer and shows it (the plane-area run), or writes the frame,
+// layers and tables the video chip holds. The console driver: it reads the
+// command line and hands each command to its room.
 #include "display/GuiLoader.h"
 #include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "render/PlaneArea.h"
-#include "state/FileHandle.h"
-#include "state/FindFile.h"
+#include "planearea/PlaneAreaRun.h"
 #include "state/OpenState.h"
-#include "state/Registers.h"
-#include "state/SaveState.h"
-#include "state/StateFormats.h"
 #include "vdp/Screen.h"
 
 #include <CLI/CLI.hpp>
@@ -36,12 +31,7 @@ namespace {
 
 constexpr const char* Usage = "usage: vistrel [--no-window] [--output FILE] [SAVESTATE]\n";
 
-struct Options {
-    bool HasArguments = false;  // a run with arguments never waits on the console
-    bool NoWindow = false;
-    std::string Output = "Buffer.vtr";
-    std::string SaveState;
-};
+using Options = PlaneAreaOptions;
 
 enum class Command { Run, Chip, Help, Version, Usage };
 
@@ -313,114 +303,6 @@ Command ParseCommandLine(int argc, char** argv, Options& options, ChipOptions& c
     return Command::Run;
 }
 
-// Every detected failure: its error line, then, in a run without arguments,
-// the prompt and one character from the console.
-int FailureExit(const Options& options, const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    if (!options.HasArguments) {
-        std::fputs("\nPress enter key to exit\n", stdout);
-        std::fflush(stdout);
-        std::getc(stdin);
-    }
-    return 1;
-}
-
-void Status(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
-// The error line of a buffer stage that did not succeed, or null.
-const char* BufferError(BufferResult result)
-{
-    switch (result) {
-    case BufferResult::CannotOpen: return " #Status: Error, could not create buffer file\n";
-    case BufferResult::WriteFailed: return " #Status: Error, could not write buffer file\n";
-    case BufferResult::Written: break;
-    }
-    return nullptr;
-}
-
-// Plane size (with its warnings) and the backdrop colour.
-void DecodeRegisters(const SaveStateImage& image, PlaneLayout& plane, int32_t& backdrop)
-{
-    Status(" #Status: Setting scroll plane map sizes\n");
-    std::string warnings;
-    GetPlaneSize(image.VdpRegisters[16], plane.Width, plane.Height, plane.SizeCode, warnings);
-    Status(warnings.c_str());
-    Status(" #Status: Setting backdrop plane colour\n");
-    backdrop = GetBackdropColour(image.VdpRegisters[7], image.Cram);
-}
-
-// The state of the plane-area run: the Genecyst layout at its fixed offsets
-// (a signed or unrecognised file, read as ever), or another emulator's state
-// read from its own format. Closes the stream.
-bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, SaveStateImage& image, std::string& error)
-{
-    uint8_t head[SignatureBytes] = {};
-    const size_t got = std::fread(head, 1, sizeof head, stream.get());
-    const StateFormat format = SignedFormat({head, got});
-    if (format == StateFormat::Genecyst || format == StateFormat::Unrecognised) {
-        LoadSaveState(stream.get(), image);
-        stream.reset();
-        return true;
-    }
-    stream.reset();
-    std::vector<uint8_t> bytes;
-    auto loaded = std::make_unique<LoadedState>();
-    if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
-        return false;
-    ImageOfChip(loaded->Chip, image);
-    return true;
-}
-
-int Run(const Options& options)
-{
-    std::fputs("Vistrel - by Quorvane\n\n", stdout);
-    char path[PathBufferSize] = {};
-    if (options.SaveState.empty()) {
-        Status(" #Status: Loading search dialog\n");
-        if (FindFile(1, path, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0)
-            return FailureExit(options, " #Status: Error, no file was selected\n");
-    }
-    const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
-
-    Status(" #Status: Loading file data\n");
-    std::string error;
-    FileHandle state(OpenRegularFileForReading(statePath.c_str()));
-    if (!state)
-        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
-    auto image = std::make_unique<SaveStateImage>();
-    if (!LoadPlaneAreaState(state, statePath, *image, error))
-        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n   > " + error + "\n");
-
-    PlaneLayout plane;
-    int32_t backdrop = 0;
-    DecodeRegisters(*image, plane, backdrop);
-
-    Status(" #Status: Setting plane area buffer\n");
-    // The buffer is written in place: it must not be the save state itself.
-    if (SameFile(options.Output, statePath))
-        return FailureExit(options, " #Status: Error, the buffer file would replace the save state\n");
-    if (const char* error = BufferError(CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop)))
-        return FailureExit(options, error);
-
-    Status(" #Status: Loading H-Scroll V-Ram address\n");
-    plane.HScrollTable = HScrollTableAddress(image->VdpRegisters[13]);
-
-    Status(" #Status: Drawing plane area\n");
-    plane.PlaneBNametable = PlaneBNametableAddress(image->VdpRegisters[4]);
-    plane.PlaneANametable = PlaneANametableAddress(image->VdpRegisters[2]);
-    if (const char* error = BufferError(DrawPlaneArea(options.Output, *image, plane)))
-        return FailureExit(options, error);
-
-    if (!options.NoWindow && !ShowPlaneAndScreenWindows(plane.Width, plane.Height, options.Output))
-        return FailureExit(options, " #Status: Error, could not open the windows\n");
-    return 0;
-}
-
 // A failure of a chip command: "vistrel: PATH: reason" on stderr.
 int ChipFailure(const std::string& path, const std::string& reason)
 {
@@ -573,5 +455,5 @@ int main(int argc, char** argv)
         break;
     }
     PrepareConsoleProcess();
-    return Run(options);
+    return RunPlaneArea(options);
 }

@@ -5,7 +5,7 @@
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
-#include "platform/VideoDriver.h"
+#include "display/VideoDriver.h"
 #include "state/FindFile.h"
 #include "vdp/Readout.h"
 

@@ -1,7 +1,7 @@
 // The entry points of vistrel-gui.so.
 #include "display/Explorer.h"
 #include "display/GuiModule.h"
-#include "display/Windows.h"
+#include "planearea/Windows.h"
 
 extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen(int32_t width, int32_t height,
                                                                                 const char* picturePath)

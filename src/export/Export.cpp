@@ -50,11 +50,13 @@ std::string Join(const std::string& folder, const std::string& name) { return fo
 // Encodes and writes each file of the kit; the first failure ends it.
 class Writer {
 public:
-    Writer(const std::string& folder, std::string& error) : folder_(folder), error_(error) {}
+    Writer(const std::string& folder, FileSink& sink, std::string& error) : folder_(folder), sink_(sink), error_(error)
+    {
+    }
     bool Bytes(const std::string& name, std::span<const uint8_t> bytes)
     {
         std::string reason;
-        if (WriteFileAtomically(Join(folder_, name), bytes, reason))
+        if (sink_.Write(Join(folder_, name), bytes, reason))
             return true;
         error_ = Join(folder_, name) + ": " + reason;
         return false;
@@ -80,6 +82,7 @@ public:
 
 private:
     std::string folder_;
+    FileSink& sink_;
     std::string& error_;
 };
 
@@ -228,8 +231,29 @@ std::vector<std::string> OutputFiles(const ExportOptions& options)
     return files;
 }
 
+bool DiskSink::MakeFolder(const std::string& folder, std::string& error) { return MakeFolders(folder, error); }
+
+bool DiskSink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    return WriteFileAtomically(path, bytes, error);
+}
+
+bool MemorySink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string&)
+{
+    const std::lock_guard<std::mutex> lock(Guard);
+    Files[path].assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, std::string& error)
+{
+    DiskSink disk;
+    return ExportState(state, facts, folder, options, disk, error);
+}
+
+bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+                 const ExportOptions& options, FileSink& sink, std::string& error)
 {
     for (const std::string& name : options.Only)
         if (!IsOutputGroup(name)) {
@@ -242,7 +266,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
             return false;
     }
     std::string reason;
-    if (!MakeFolders(folder, reason)) {
+    if (!sink.MakeFolder(folder, reason)) {
         error = folder + ": " + reason;
         return false;
     }
@@ -259,7 +283,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < tasks.size();) {
-            Writer out(folder, errors[i]);
+            Writer out(folder, sink, errors[i]);
             tasks[i](out);
         }
     };

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,10 +32,40 @@ bool ParseKey(const std::string& text, ExportOptions& options);
 // The files ExportState writes for these options, relative to the folder.
 std::vector<std::string> OutputFiles(const ExportOptions& options);
 
-// Writes the rip kit of one state into folder (created if missing). false with error = "FILE: reason".
+// Where the kit's files go: each written whole beside the others.
+class FileSink {
+public:
+    virtual ~FileSink() = default;
+    virtual bool MakeFolder(const std::string& folder, std::string& error) = 0;
+    // May be called from several workers at once.
+    virtual bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error) = 0;
+};
+
+// Files on disk: the folder and its parents made, each file replaced whole.
+class DiskSink final : public FileSink {
+public:
+    bool MakeFolder(const std::string& folder, std::string& error) override;
+    bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error) override;
+};
+
+// Files kept in memory, by path.
+class MemorySink final : public FileSink {
+public:
+    bool MakeFolder(const std::string&, std::string&) override { return true; }
+    bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error) override;
+    std::map<std::string, std::vector<uint8_t>> Files;
+
+private:
+    std::mutex Guard;
+};
+
+// Writes the rip kit of one state into folder (created if missing), on disk
+// or into sink. false with error = "FILE: reason".
 // Refuses, before writing anything, when an output is the same file as facts.Path.
 bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, std::string& error);
+bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+                 const ExportOptions& options, FileSink& sink, std::string& error);
 
 nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts);  // the --info --json report
 std::string InfoText(const vdp::VdpState& state, const StateFacts& facts);    // the --info report

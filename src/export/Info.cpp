@@ -1,6 +1,5 @@
 #include "export/Kit.h"
 
-#include "state/SaveState.h"
 
 #include <cstdio>
 #include <string>

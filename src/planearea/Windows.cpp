@@ -1,6 +1,6 @@
-#include "display/Windows.h"
+#include "planearea/Windows.h"
 
-#include "platform/Graphics.h"
+#include "planearea/Graphics.h"
 
 #include <chrono>
 #include <memory>

@@ -1,5 +1,5 @@
 // The kit through its operations on SDL's display-less video driver.
-#include "platform/Graphics.h"
+#include "planearea/Graphics.h"
 
 #include "TestSupport.h"
 

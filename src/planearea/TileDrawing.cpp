@@ -1,7 +1,7 @@
-#include "render/TileDrawing.h"
+#include "planearea/TileDrawing.h"
 
-#include "render/PlaneBuffer.h"
-#include "state/SaveState.h"
+#include "planearea/PlaneBuffer.h"
+#include "planearea/SaveState.h"
 
 int32_t GetMapTile(int32_t address, std::span<const int32_t, 65536> vram)
 {

@@ -1,4 +1,4 @@
-#include "render/CanvasStream.h"
+#include "planearea/CanvasStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/PlaneBuffer.h"
+#include "planearea/PlaneBuffer.h"
 
 void SaveLongword(int32_t value, CanvasStream& file)
 {

@@ -1,8 +1,8 @@
 // A canvas in memory, filled as the driver fills the buffer file.
 #pragma once
 
-#include "render/CanvasStream.h"
-#include "render/PlaneBuffer.h"
+#include "planearea/CanvasStream.h"
+#include "planearea/PlaneBuffer.h"
 
 #include <cstdint>
 #include <vector>

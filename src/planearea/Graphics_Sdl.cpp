@@ -1,10 +1,10 @@
 // The graphics kit over SDL2. One kit thread owns SDL: it creates the
 // windows, pumps their events and repaints them; the kit's operations hand
 // it their work and wait for it.
-#include "platform/Graphics.h"
+#include "planearea/Graphics.h"
 
-#include "platform/GraphicsSurface.h"
-#include "platform/VideoDriver.h"
+#include "planearea/GraphicsSurface.h"
+#include "display/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 

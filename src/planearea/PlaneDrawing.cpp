@@ -1,8 +1,8 @@
-#include "render/PlaneDrawing.h"
+#include "planearea/PlaneDrawing.h"
 
-#include "render/PlaneBuffer.h"
-#include "render/TileDrawing.h"
-#include "state/SaveState.h"
+#include "planearea/PlaneBuffer.h"
+#include "planearea/TileDrawing.h"
+#include "planearea/SaveState.h"
 
 int32_t ReadVScroll(std::span<const int32_t, 80> vsram, int32_t index)
 {

@@ -1,4 +1,4 @@
-#include "platform/VideoDriver.h"
+#include "display/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include "state/SaveState.h"
+#include "planearea/SaveState.h"
 
 #include "state/StateFormats.h"
 

@@ -1,4 +1,4 @@
-#include "state/Registers.h"
+#include "planearea/Registers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/PlaneBuffer.h"
+#include "planearea/PlaneBuffer.h"
 
 #include "RenderSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/GraphicsSurface.h"
+#include "planearea/GraphicsSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // plane, and the pixel writer whose wraps make the file behave like the plane.
 #pragma once
 
-#include "render/CanvasStream.h"
-#include "state/Registers.h"
+#include "planearea/CanvasStream.h"
+#include "planearea/Registers.h"
 
 #include <array>
 #include <cstdint>

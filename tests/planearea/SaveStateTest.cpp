@@ -1,4 +1,4 @@
-#include "state/SaveState.h"
+#include "planearea/SaveState.h"
 
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"

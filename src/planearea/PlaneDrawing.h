@@ -2,7 +2,7 @@
 // class, with the plane's horizontal and vertical scroll and wrap.
 #pragma once
 
-#include "render/CanvasStream.h"
+#include "planearea/CanvasStream.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/TileDrawing.h"
+#include "planearea/TileDrawing.h"
 
 #include "RenderSupport.h"
 

@@ -1,7 +1,7 @@
 // One 8x8 map tile from VRAM into the plane area buffer.
 #pragma once
 
-#include "render/CanvasStream.h"
+#include "planearea/CanvasStream.h"
 
 #include <cstdint>
 #include <span>
