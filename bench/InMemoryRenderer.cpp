@@ -1,9 +1,9 @@
 #include "InMemoryRenderer.h"
 
-#include "render/PlaneBuffer.h"
-#include "render/PlaneDrawing.h"
-#include "render/TileDrawing.h"
-#include "state/Registers.h"
+#include "planearea/PlaneBuffer.h"
+#include "planearea/PlaneDrawing.h"
+#include "planearea/TileDrawing.h"
+#include "planearea/Registers.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // memory, written to the file once.
 #pragma once
 
-#include "render/PlaneArea.h"
-#include "state/SaveState.h"
+#include "planearea/PlaneArea.h"
+#include "planearea/SaveState.h"
 
 #include <cstdint>
 #include <string>

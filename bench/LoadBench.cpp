@@ -1,7 +1,8 @@
-// Loading a state of each format from its file: read, detect, decode.
+// Opening a state of each format from its file: read, detect, decode, the chip model.
 //   build/load_bench
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
-#include "state/StateFormats.h"
+#include "state/OpenState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,13 @@ const Format Formats[] = {
      [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
                                                 RetroArchWrap::Rastate); }},
     {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }},
+    {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }},
+    {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }},
+    // The libretro core's serialise buffer: 679,178 bytes, the stream first.
+    {"RetroArchPicoDrive",
+     [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178}), RetroArchWrap::RzipOfRastate); }},
+    // A 320 x 224 preview picture, then the sections; gzip level 6 as Mednafen writes it.
+    {"Mednafen", [](const Scene& s) { return WriteMednafen(s); }},
 };
 
 void BM_LoadState(benchmark::State& state)
@@ -37,17 +45,16 @@ void BM_LoadState(benchmark::State& state)
     std::filesystem::create_directories(dir);
     const std::string path = (dir / format.Name).string();
     WriteBytes(format.Write(DenseScene(512, 256)), path);
-    auto loaded = std::make_unique<LoadedState>();
-    std::vector<uint8_t> bytes;
+    OpenedState opened;
     std::string error;
     for (auto _ : state) {
-        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error)) {
+        if (!OpenState(StateSource::File(path), {}, opened, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(loaded->Image.Vram.data());
+        benchmark::DoNotOptimize(opened.Chip->Vram.data());
     }
-    state.SetLabel(std::string(format.Name) + ", " + std::to_string(bytes.size()) + " bytes");
+    state.SetLabel(std::string(format.Name) + ", " + std::to_string(opened.Facts.FileSize) + " bytes");
 }
 
 BENCHMARK(BM_LoadState)->DenseRange(0, std::size(Formats) - 1)->Unit(benchmark::kMillisecond);

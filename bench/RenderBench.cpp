@@ -3,9 +3,9 @@
 //   build/render_bench --check              the two pictures must be equal
 #include "InMemoryRenderer.h"
 #include "SaveStateBuilder.h"
-#include "render/PlaneArea.h"
+#include "planearea/PlaneArea.h"
 #include "state/FileHandle.h"
-#include "state/Registers.h"
+#include "planearea/Registers.h"
 
 #include <benchmark/benchmark.h>
 

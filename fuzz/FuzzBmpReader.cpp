@@ -1,5 +1,5 @@
 // The graphics kit's BMP reader, and drawing what it accepts.
-#include "platform/GraphicsSurface.h"
+#include "planearea/GraphicsSurface.h"
 
 #include <cstdlib>
 

@@ -1,33 +1,23 @@
 // --info and --export on arbitrary save-state bytes: the report, its JSON and
-// the whole rip kit, written into a scratch folder. Every state must export.
+// the whole rip kit, written into memory through the export's file sink.
+// Every state must export, every file of the kit.
 #include "export/Export.h"
-#include "state/ChipState.h"
-#include "state/SaveState.h"
+#include "state/OpenState.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder =
-        (std::filesystem::temp_directory_path() / ("vistrel-fuzz-export-" + std::to_string(getpid()))).string();
-    std::FILE* file = fmemopen(const_cast<uint8_t*>(size ? data : reinterpret_cast<const uint8_t*>("")), size ? size : 1, "rb");
-    if (!file)
+    OpenedState opened;
+    std::string error;
+    if (!OpenStateBytes({data, size}, "", {}, opened, error))
         return 0;
-    auto image = std::make_unique<SaveStateImage>();
-    LoadSaveState(file, *image);
-    std::fclose(file);
-    bool incomplete = false;
-    auto state = std::make_unique<vdp::VdpState>(ToVdpState(*image, &incomplete));
-    StateFacts facts;
-    facts.FileSize = size;
-    facts.Complete = !incomplete;
-    facts.Signature = SignatureText({data, size < 8 ? size : 8});
+    const vdp::VdpState* state = opened.Chip.get();
+    const StateFacts& facts = opened.Facts;
     const std::string text = InfoText(*state, facts);
     const std::string json = InfoJson(*state, facts).dump();
     if (text.empty() || json.empty())
@@ -35,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExportOptions options;
     if (size > 0 && (data[0] & 1))
         options.HasKey = true;
-    std::string error;
-    if (!ExportState(*state, facts, folder, options, error)) {
+    MemorySink sink;
+    if (!ExportState(*state, facts, "kit", options, sink, error)) {
         std::fprintf(stderr, "export failed: %s\n", error.c_str());
         std::abort();
     }
+    if (sink.Files.size() != OutputFiles(options).size())
+        std::abort();
     return 0;
 }

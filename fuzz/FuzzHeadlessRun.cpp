@@ -1,10 +1,8 @@
-// The whole headless run from arbitrary save-state bytes: the program's own
-// driver (its main, renamed) on a scratch file. The buffer must end exactly
-// F bytes long with the header of its PlaneSizeCode.
-#include "render/CanvasStream.h"
-#include "render/PlaneBuffer.h"
-#include "state/Registers.h"
-#include "state/SaveState.h"
+// The whole headless run from arbitrary save-state bytes, end to end through
+// real files: the program's own driver (its main, renamed) on a scratch
+// file. The buffer must end exactly F bytes long with the header of its
+// PlaneSizeCode. fuzz_plane_area runs the same stages in memory, faster.
+#include "PlaneAreaCheck.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,15 +28,6 @@ std::string ScratchPath(const char* name)
     return dir + "/" + name;
 }
 
-std::vector<uint8_t> ExpectedHeader(int32_t sizeCode)
-{
-    MemoryCanvasFile file;
-    CanvasStream stream(file);
-    WritePlaneBufferHeader(stream, sizeCode);
-    stream.Close();
-    return file.Bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -52,16 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (VistrelMain(6, argv) != 0)
         std::abort();  // nothing in a save state may fail the run
 
-    const int32_t register16 = size > RegistersOffset + 16 ? data[RegistersOffset + 16] : -1;
-    int32_t width = 0, height = 0, sizeCode = 0;
-    std::string warnings;
-    GetPlaneSize(register16, width, height, sizeCode, warnings);
     std::ifstream in(buffer, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() != static_cast<size_t>(CanvasSizeOf(sizeCode).FileSize))
-        std::abort();
-    const std::vector<uint8_t> header = ExpectedHeader(sizeCode);
-    if (!std::equal(header.begin(), header.end(), bytes.begin()))
-        std::abort();
+    CheckPlaneAreaBuffer({data, size}, bytes);
     return 0;
 }

@@ -4,8 +4,7 @@
 // backdrop is left out.
 #include "export/ScreenImage.h"
 #include "image/Png.h"
-#include "state/ChipState.h"
-#include "state/StateFormats.h"
+#include "state/OpenState.h"
 #include "vdp/Screen.h"
 
 #include <cstdlib>
@@ -13,12 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    auto loaded = std::make_unique<LoadedState>();
+    OpenedState opened;
     std::string error;
-    if (!LoadStateBytes({data, size}, *loaded, error))
+    if (!OpenStateBytes({data, size}, "fuzz", {}, opened, error))
         return 0;
-    ApplyVsramOrder(loaded->Image, VsramOrder::Auto);
-    const auto state = std::make_unique<vdp::VdpState>(ToVdpState(loaded->Image));
+    const vdp::VdpState* state = opened.Chip.get();
 
     vdp::Frame frame;
     vdp::RenderFrame(*state, frame);

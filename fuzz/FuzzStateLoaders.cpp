@@ -2,30 +2,23 @@
 // rest, so that each loader's parsing is reached from short inputs too:
 //   0 none (the input as it is)   1 GENPLUS-GX 1.7.5   2 RASTATE 1
 //   3 #RZIPv1#   4 BLSTSZ   5 GST 40 E0   6 raw dumps cut from the rest
+//   7 PicoSEXT 0x0191   8 MDFNSVST   9 gzip header   10 MAMESAVE
 #include "state/StateFormats.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-void CheckRegion(std::span<const int32_t> region)
-{
-    for (int32_t entry : region)
-        if (entry < -1 || entry > 255)
-            std::abort();
-}
-
-// Every entry a byte or -1, and a format named.
+// A format named, and whole regions exactly when the state is complete.
 void CheckImage(const LoadedState& state)
 {
-    CheckRegion(state.Image.VdpRegisters);
-    CheckRegion(state.Image.Cram);
-    CheckRegion(state.Image.Vsram);
-    CheckRegion(state.Image.Vram);
-    if (state.Info.FormatName.empty())
+    const RegionsPresent& r = state.Regions;
+    if (state.Info.FormatName.empty() || state.Complete != (r.Registers && r.Cram && r.Vsram && r.Vram) ||
+        state.VsramWordsRead > state.Chip.Vsram.size())
         std::abort();
 }
 
@@ -54,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     static constexpr std::string_view Signatures[] = {
-        "", "GENPLUS-GX 1.7.5", "RASTATE\x01", "#RZIPv\x01#", "BLSTSZ\x01\x07", "GST\x40\xE0",
+        "", "GENPLUS-GX 1.7.5", "RASTATE\x01", "#RZIPv\x01#", "BLSTSZ\x01\x07", "GST\x40\xE0", "",
+        std::string_view("PicoSEXT\x91\x01\x00\x00", 12), "MDFNSVST", "\x1F\x8B\x08", "MAMESAVE",
     };
     auto state = std::make_unique<LoadedState>();
     const std::span<const uint8_t> rest(data + 1, size - 1);
-    const size_t choice = data[0] % 7;
+    const size_t choice = data[0] % std::size(Signatures);
     if (choice == 6) {
         RawDumps(rest, *state);
         return 0;
@@ -72,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     CheckImage(*state);
-    ApplyVsramOrder(state->Image, VsramOrder::Auto);
-    CheckImage(*state);
+    const VsramOrder applied = ApplyVsramOrder(*state, VsramOrder::Auto);
+    if (applied == VsramOrder::Auto)
+        std::abort();
     return 0;
 }

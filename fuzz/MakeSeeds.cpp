@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzz targets from the fixture builder.
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "SaveStateBuilder.h"
 
@@ -64,6 +65,18 @@ void FormatSeeds(const fs::path& dir)
     for (const auto* part : {&dumps.Vram, &dumps.Cram, &dumps.Vsram, &dumps.Registers})
         raw.insert(raw.end(), part->begin(), part->end());
     seed("raw", 6, raw);
+    const std::vector<uint8_t> pico = WritePicoDrive(scene);
+    seed("picodrive", 0, pico);
+    seed("picodrive-gz", 0, Gzip(pico));
+    seed("picodrive-retroarch", 0, WriteRetroArch(WritePicoDrive(scene, {.PadTo = 200000}), RetroArchWrap::Rzip));
+    seed("picodrive-cut", 0, pico, 70000);
+    seed("pico-chunks", 7, {5, 4, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0});
+    seed("mednafen", 0, WriteMednafen(scene, {.PreviewWidth = 16, .PreviewHeight = 8}));
+    seed("mednafen-raw", 0, WriteMednafenStream(scene, {.PreviewWidth = 0, .PreviewHeight = 0}));
+    seed("mednafen-header", 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x29, 0x10, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                'V', 'D', 'P', 0});
+    seed("gzip-cut", 0, Gzip(pico), 500);
+    seed("mame", 0, WriteMame(scene));
 }
 
 // A w x h 24-bit BMP, bottom-up or top-down.

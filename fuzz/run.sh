@@ -29,6 +29,7 @@ run() {
   fi
 }
 run fuzz_headless_run run -max_len=141000 -timeout=30 -rss_limit_mb=4096
+run fuzz_plane_area run -max_len=141000 -timeout=30 -rss_limit_mb=4096
 run fuzz_bmp_reader bmp -max_len=200000
 run fuzz_dialog_input dialog -max_len=4096
 run fuzz_state_loaders formats -max_len=220000 -timeout=30 -rss_limit_mb=4096

@@ -1,26 +1,24 @@
 // Vistrel: renders the two scroll planes of a Genecyst save state into the
-// plane area buffer and shows it, or writes the frame, layers and tables the
-// video chip holds. The console driver: the only place that knows the order
-// of the stages.
+// plane area buffer and shows it (the plane-area run), or writes the frame,
+// layers and tables the video chip holds. The console driver: it reads the
+// command line and hands each command to its room.
 #include "display/GuiLoader.h"
 #include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "render/PlaneArea.h"
-#include "state/FileHandle.h"
-#include "state/FindFile.h"
-#include "state/ChipState.h"
-#include "state/Registers.h"
-#include "state/SaveState.h"
-#include "state/StateFormats.h"
+#include "planearea/PlaneAreaRun.h"
+#include "state/OpenState.h"
 #include "vdp/Screen.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +31,7 @@ namespace {
 
 constexpr const char* Usage = "usage: vistrel [--no-window] [--output FILE] [SAVESTATE]\n";
 
-struct Options {
-    bool HasArguments = false;  // a run with arguments never waits on the console
-    bool NoWindow = false;
-    std::string Output = "Buffer.vtr";
-    std::string SaveState;
-};
+using Options = PlaneAreaOptions;
 
 enum class Command { Run, Chip, Help, Version, Usage };
 
@@ -50,88 +43,225 @@ struct ChipOptions {
     bool Info = false, Json = false;   // --info [--json]
     bool Explore = false;              // --explore [SAVESTATE]
     VsramOrder Order = VsramOrder::Auto;  // --vsram-order auto|low|high
-    bool OrderGiven = false;
-    std::string Vram, Cram, Vsram, Regs;  // raw dumps instead of a state
+    RawDumpPaths Dumps;                // --vram, --cram, --vsram, --regs: raw dumps instead of a state
     std::vector<std::string> States;
-    bool RawDumps() const { return !Vram.empty() || !Cram.empty() || !Vsram.empty() || !Regs.empty(); }
+    std::string Mistake;               // a usage mistake: the usage line and the reason
+    bool RawDumps() const
+    {
+        return !Dumps.Vram.empty() || !Dumps.Cram.empty() || !Dumps.Vsram.empty() || !Dumps.Registers.empty();
+    }
 };
 
-bool IsChipOption(const std::string& arg)
-{
-    for (const char* option : {"--screen", "--export", "--info", "--explore", "--vsram-order", "--vram", "--cram",
-                               "--vsram", "--regs"})
-        if (arg == option)
-            return true;
-    return false;
-}
+// One option of the chip commands: its name, what its value is (null for a
+// flag), the command it goes with (null: any), and where its value goes.
+struct ChipOption {
+    const char* Name;
+    const char* Value;
+    const char* GoesWith;
+    bool (*Take)(const std::string& value, ChipOptions& options);
+};
 
-// --vsram-order's word; false for any other.
-bool ParseVsramOrder(const std::string& word, ChipOptions& options)
+bool TakeVsramOrder(const std::string& word, ChipOptions& options)
 {
-    if (options.OrderGiven)
-        return false;
-    options.OrderGiven = true;
     options.Order = word == "auto" ? VsramOrder::Auto : word == "low" ? VsramOrder::Low : VsramOrder::High;
     return word == "auto" || word == "low" || word == "high";
 }
 
-// A file option's value, given once.
-bool TakeOnce(std::string& slot, const char* value)
+template <std::string ChipOptions::*Slot>
+bool TakeString(const std::string& value, ChipOptions& options)
 {
-    if (!slot.empty() || !*value)
-        return false;
-    slot = value;
+    options.*Slot = value;
     return true;
+}
+
+template <std::string RawDumpPaths::*Slot>
+bool TakeDump(const std::string& value, ChipOptions& options)
+{
+    options.Dumps.*Slot = value;
+    return true;
+}
+
+template <bool ChipOptions::*Slot>
+bool SetFlag(const std::string&, ChipOptions& options)
+{
+    options.*Slot = true;
+    return true;
+}
+
+// Every chip option; a new one is a line here.
+const ChipOption ChipOptionTable[] = {
+    {"--screen", "a FILE.png", nullptr, TakeString<&ChipOptions::Screen>},
+    {"--export", "a DIR", nullptr, TakeString<&ChipOptions::Export>},
+    {"--info", nullptr, nullptr, SetFlag<&ChipOptions::Info>},
+    {"--explore", nullptr, nullptr, SetFlag<&ChipOptions::Explore>},
+    {"--only", "some of screen,planes,window,sprites,tiles,maps,palette,raw,info", "--export", [](const std::string& v, ChipOptions& o) { return ParseOnly(v, o.Kit); }},
+    {"--key", "a colour RRGGBB in hex", "--export", [](const std::string& v, ChipOptions& o) { return ParseKey(v, o.Kit); }},
+    {"--json", nullptr, "--info", SetFlag<&ChipOptions::Json>},
+    {"--vsram-order", "auto, low or high", nullptr, TakeVsramOrder},
+    {"--vram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Vram>},
+    {"--cram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Cram>},
+    {"--vsram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Vsram>},
+    {"--regs", "a FILE", nullptr, TakeDump<&RawDumpPaths::Registers>},
+};
+
+// The commands, one a run, with their usage lines.
+struct ChipCommand {
+    const char* Name;
+    const char* Usage;
+};
+constexpr ChipCommand ChipCommands[] = {
+    {"--screen", "usage: vistrel --screen FILE.png [--vsram-order ORDER] SAVESTATE\n"},
+    {"--export", "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--vsram-order ORDER] SAVESTATE...\n"},
+    {"--info", "usage: vistrel --info [--json] [--vsram-order ORDER] SAVESTATE...\n"},
+    {"--explore", "usage: vistrel --explore [--vsram-order ORDER] [SAVESTATE]\n"},
+};
+constexpr const char* ChipUsage =
+    "usage: vistrel --screen FILE.png | --export DIR | --info | --explore [OPTION...] SAVESTATE... (see --help)\n";
+
+// An option that picks the chip commands: any not tied to one command.
+bool IsChipOption(const std::string& arg)
+{
+    for (const ChipOption& option : ChipOptionTable)
+        if (arg == option.Name && !option.GoesWith)
+            return true;
+    return false;
+}
+
+// What the command line gave: each option's values and each flag's count.
+struct GivenOptions {
+    std::map<std::string, std::vector<std::string>> Values;
+    std::map<std::string, int> Flags;
+    std::vector<std::string> States;
+    bool Given(const std::string& name) const
+    {
+        const auto value = Values.find(name);
+        const auto flag = Flags.find(name);
+        return (value != Values.end() && !value->second.empty()) || (flag != Flags.end() && flag->second > 0);
+    }
+};
+
+// The words as CLI11 reads them; false with the reason of a mistake it finds.
+bool ReadWords(int argc, char** argv, GivenOptions& given, std::string& reason)
+{
+    CLI::App app("vistrel");
+    app.set_help_flag();
+    app.allow_extras();
+    for (const ChipOption& option : ChipOptionTable) {
+        if (option.Value)
+            app.add_option(option.Name, given.Values[option.Name])
+                ->expected(1)
+                ->allow_extra_args(false)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        else
+            app.add_flag(option.Name, given.Flags[option.Name]);
+    }
+    app.add_option("SAVESTATE", given.States);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // A value missing at the end of the line: CLI11 names the option before a colon.
+        const std::string what = error.what();
+        reason = what.substr(0, what.find(':')) + " needs a value";
+        return false;
+    }
+    for (const std::string& extra : app.remaining())
+        if (extra != "--") {
+            reason = "unknown option " + extra;
+            return false;
+        }
+    return true;
+}
+
+// The first command on the line before "--", or null: its usage line goes with a mistake.
+const ChipCommand* FirstCommandNamed(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        for (const ChipCommand& c : ChipCommands)
+            if (argv[i] == std::string(c.Name))
+                return &c;
+    return nullptr;
+}
+
+// The one command given, or null after setting reason.
+const ChipCommand* OneCommand(const GivenOptions& given, std::string& reason)
+{
+    const ChipCommand* command = nullptr;
+    for (const ChipCommand& c : ChipCommands) {
+        if (!given.Given(c.Name))
+            continue;
+        if (command) {
+            reason = std::string("one command at a time: ") + command->Name + " or " + c.Name;
+            return nullptr;
+        }
+        command = &c;
+    }
+    if (!command)
+        reason = "no command: --screen, --export, --info or --explore";
+    return command;
+}
+
+// Each option once, with the command it goes with, and a value it takes.
+bool TakeOptions(const GivenOptions& given, const ChipCommand& command, ChipOptions& options, std::string& reason)
+{
+    for (const ChipOption& option : ChipOptionTable) {
+        if (!given.Given(option.Name))
+            continue;
+        if (option.GoesWith && option.GoesWith != std::string(command.Name)) {
+            reason = std::string(option.Name) + " goes with " + option.GoesWith + ", not " + command.Name;
+            return false;
+        }
+        if (!option.Value) {
+            option.Take("", options);
+            continue;
+        }
+        const std::vector<std::string>& values = given.Values.at(option.Name);
+        if (values.size() > 1) {
+            reason = std::string(option.Name) + " is given more than once";
+            return false;
+        }
+        if (values[0].empty() || !option.Take(values[0], options)) {
+            reason = std::string(option.Name) + " takes " + option.Value + ", not \"" + values[0] + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The states the command reads: raw dumps stand for the one state.
+bool TakeStates(const GivenOptions& given, ChipOptions& options, std::string& reason)
+{
+    for (const std::string& state : given.States)
+        if (state.empty()) {
+            reason = "an empty SAVESTATE name";
+            return false;
+        }
+    options.States = given.States;
+    const size_t states = options.States.size() + (options.RawDumps() ? 1 : 0);
+    if (options.RawDumps() && (options.Dumps.Vram.empty() || options.Dumps.Cram.empty() || options.Dumps.Vsram.empty()))
+        reason = "raw dumps need --vram, --cram and --vsram";
+    else if (options.RawDumps() && !options.States.empty())
+        reason = "raw dumps stand for the SAVESTATE: give one or the other";
+    else if (options.Explore ? states > 1 : states == 0)
+        reason = options.Explore ? "--explore opens one SAVESTATE" : "no SAVESTATE given";
+    else if (!options.Screen.empty() && states != 1)
+        reason = "--screen draws one SAVESTATE";
+    return reason.empty();
 }
 
 Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
 {
-    bool endOfOptions = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!endOfOptions && (arg == "--help" || arg == "--version"))
-            return arg == "--help" ? Command::Help : Command::Version;
-        if (!endOfOptions && arg == "--") {
-            endOfOptions = true;
-        } else if (!endOfOptions && arg == "--screen" && i + 1 < argc && options.Screen.empty()) {
-            options.Screen = argv[++i];
-        } else if (!endOfOptions && arg == "--export" && i + 1 < argc && options.Export.empty()) {
-            options.Export = argv[++i];
-        } else if (!endOfOptions && arg == "--only" && i + 1 < argc && ParseOnly(argv[i + 1], options.Kit)) {
-            ++i;
-        } else if (!endOfOptions && arg == "--key" && i + 1 < argc && ParseKey(argv[i + 1], options.Kit)) {
-            ++i;
-        } else if (!endOfOptions && (arg == "--info" || arg == "--json" || arg == "--explore")) {
-            (arg == "--info" ? options.Info : arg == "--json" ? options.Json : options.Explore) = true;
-        } else if (!endOfOptions && arg == "--vsram-order" && i + 1 < argc && ParseVsramOrder(argv[i + 1], options)) {
-            ++i;
-        } else if (!endOfOptions && (arg == "--vram" || arg == "--cram" || arg == "--vsram" || arg == "--regs") &&
-                   i + 1 < argc &&
-                   TakeOnce(arg == "--vram" ? options.Vram : arg == "--cram" ? options.Cram
-                                                    : arg == "--vsram" ? options.Vsram : options.Regs,
-                            argv[i + 1])) {
-            ++i;
-        } else if (endOfOptions || (!arg.empty() && arg[0] != '-')) {
-            options.States.push_back(arg);
-        } else {
-            return Command::Usage;
-        }
-    }
-    // One command at a time; --only and --key go with --export, --json with --info.
-    const int commands = !options.Screen.empty() + !options.Export.empty() + options.Info + options.Explore;
-    const bool kitOptions = !options.Kit.Only.empty() || options.Kit.HasKey;
-    if (commands != 1 || (kitOptions && options.Export.empty()) || (options.Json && !options.Info))
-        return Command::Usage;
-    // Raw dumps stand for the one state: VRAM, CRAM and VSRAM all given.
-    if (options.RawDumps()) {
-        if (options.Vram.empty() || options.Cram.empty() || options.Vsram.empty() || !options.States.empty())
-            return Command::Usage;
-        options.States.push_back(options.Vram);
-    }
-    const size_t states = options.States.size();
-    if (options.Explore ? states > 1 : (states == 0 || (!options.Screen.empty() && states != 1)))
-        return Command::Usage;
-    return Command::Chip;
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "--version")
+            return std::string(argv[i]) == "--help" ? Command::Help : Command::Version;
+    GivenOptions given;
+    std::string reason;
+    const ChipCommand* command = nullptr;
+    if (ReadWords(argc, argv, given, reason) && (command = OneCommand(given, reason)) &&
+        TakeOptions(given, *command, options, reason) && TakeStates(given, options, reason))
+        return Command::Chip;
+    command = command ? command : FirstCommandNamed(argc, argv);
+    options.Mistake = std::string(command ? command->Usage : ChipUsage) + "vistrel: " + reason + "\n";
+    return Command::Usage;
 }
 
 Command ParseCommandLine(int argc, char** argv, Options& options, ChipOptions& chip)
@@ -173,114 +303,6 @@ Command ParseCommandLine(int argc, char** argv, Options& options, ChipOptions& c
     return Command::Run;
 }
 
-// Every detected failure: its error line, then, in a run without arguments,
-// the prompt and one character from the console.
-int FailureExit(const Options& options, const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    if (!options.HasArguments) {
-        std::fputs("\nPress enter key to exit\n", stdout);
-        std::fflush(stdout);
-        std::getc(stdin);
-    }
-    return 1;
-}
-
-void Status(const char* text)
-{
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
-// The error line of a buffer stage that did not succeed, or null.
-const char* BufferError(BufferResult result)
-{
-    switch (result) {
-    case BufferResult::CannotOpen: return " #Status: Error, could not create buffer file\n";
-    case BufferResult::WriteFailed: return " #Status: Error, could not write buffer file\n";
-    case BufferResult::Written: break;
-    }
-    return nullptr;
-}
-
-// Plane size (with its warnings) and the backdrop colour.
-void DecodeRegisters(const SaveStateImage& image, PlaneLayout& plane, int32_t& backdrop)
-{
-    Status(" #Status: Setting scroll plane map sizes\n");
-    std::string warnings;
-    GetPlaneSize(image.VdpRegisters[16], plane.Width, plane.Height, plane.SizeCode, warnings);
-    Status(warnings.c_str());
-    Status(" #Status: Setting backdrop plane colour\n");
-    backdrop = GetBackdropColour(image.VdpRegisters[7], image.Cram);
-}
-
-// The state of the plane-area run: the Genecyst layout at its fixed offsets
-// (a signed or unrecognised file, read as ever), or another emulator's state
-// read from its own format. Closes the stream.
-bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, SaveStateImage& image, std::string& error)
-{
-    uint8_t head[SignatureBytes] = {};
-    const size_t got = std::fread(head, 1, sizeof head, stream.get());
-    const StateFormat format = SignedFormat({head, got});
-    if (format == StateFormat::Genecyst || format == StateFormat::Unrecognised) {
-        LoadSaveState(stream.get(), image);
-        stream.reset();
-        return true;
-    }
-    stream.reset();
-    std::vector<uint8_t> bytes;
-    auto loaded = std::make_unique<LoadedState>();
-    if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
-        return false;
-    image = loaded->Image;
-    return true;
-}
-
-int Run(const Options& options)
-{
-    std::fputs("Vistrel - by Quorvane\n\n", stdout);
-    char path[PathBufferSize] = {};
-    if (options.SaveState.empty()) {
-        Status(" #Status: Loading search dialog\n");
-        if (FindFile(1, path, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0)
-            return FailureExit(options, " #Status: Error, no file was selected\n");
-    }
-    const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
-
-    Status(" #Status: Loading file data\n");
-    std::string error;
-    FileHandle state(OpenRegularFileForReading(statePath.c_str()));
-    if (!state)
-        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
-    auto image = std::make_unique<SaveStateImage>();
-    if (!LoadPlaneAreaState(state, statePath, *image, error))
-        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n   > " + error + "\n");
-
-    PlaneLayout plane;
-    int32_t backdrop = 0;
-    DecodeRegisters(*image, plane, backdrop);
-
-    Status(" #Status: Setting plane area buffer\n");
-    // The buffer is written in place: it must not be the save state itself.
-    if (SameFile(options.Output, statePath))
-        return FailureExit(options, " #Status: Error, the buffer file would replace the save state\n");
-    if (const char* error = BufferError(CreatePlaneBuffer(options.Output, plane.SizeCode, backdrop)))
-        return FailureExit(options, error);
-
-    Status(" #Status: Loading H-Scroll V-Ram address\n");
-    plane.HScrollTable = HScrollTableAddress(image->VdpRegisters[13]);
-
-    Status(" #Status: Drawing plane area\n");
-    plane.PlaneBNametable = PlaneBNametableAddress(image->VdpRegisters[4]);
-    plane.PlaneANametable = PlaneANametableAddress(image->VdpRegisters[2]);
-    if (const char* error = BufferError(DrawPlaneArea(options.Output, *image, plane)))
-        return FailureExit(options, error);
-
-    if (!options.NoWindow && !ShowPlaneAndScreenWindows(plane.Width, plane.Height, options.Output))
-        return FailureExit(options, " #Status: Error, could not open the windows\n");
-    return 0;
-}
-
 // A failure of a chip command: "vistrel: PATH: reason" on stderr.
 int ChipFailure(const std::string& path, const std::string& reason)
 {
@@ -288,96 +310,46 @@ int ChipFailure(const std::string& path, const std::string& reason)
     return 1;
 }
 
-// What the loaders found, as the rip kit and the report tell it.
-void SetFacts(const LoadedState& loaded, std::span<const uint8_t> head, StateFacts& facts)
+// Where the chip commands' states come from: the raw dumps, or each file named.
+std::vector<StateSource> Sources(const ChipOptions& options)
 {
-    facts.FileSize = loaded.FileSize;
-    facts.Format = loaded.Info.FormatName;
-    facts.Version = loaded.Info.Version;
-    facts.Details = loaded.Info.Details;
-    facts.Complete = loaded.Complete;
-    facts.RegistersWhole = loaded.Regions.Registers;
-    facts.CramWhole = loaded.Regions.Cram;
-    facts.VsramWhole = loaded.Regions.Vsram;
-    facts.VramWhole = loaded.Regions.Vram;
-    facts.Signature = SignatureText(head);
-    facts.Byte50 = head.size() > 0x50 ? head[0x50] : -1;
-    facts.Byte51 = head.size() > 0x51 ? head[0x51] : -1;
-}
-
-// The Genecyst layout holds VSRAM in either byte order; the other formats
-// were converted to low byte first by their loaders.
-void SetVsramOrder(LoadedState& loaded, VsramOrder order, StateFacts& facts)
-{
-    const StateFormat f = loaded.Info.Format;
-    if (f != StateFormat::Genecyst && f != StateFormat::GensGs7 && f != StateFormat::Unrecognised)
-        return;
-    const VsramOrder chosen = order == VsramOrder::Auto ? DetectVsramOrder(loaded.Image) : order;
-    ApplyVsramOrder(loaded.Image, chosen);
-    facts.VsramOrder = chosen == VsramOrder::High ? "high" : "low";
-    facts.VsramOrderDetected = order == VsramOrder::Auto;
-}
-
-// Reads a save state of any format into the chip model, with what the file
-// tells beside it; or, for raw dumps, the dump files.
-bool LoadStateWithFacts(const ChipOptions& options, const std::string& path, vdp::VdpState& state,
-                        StateFacts& facts, std::string& error)
-{
-    auto loaded = std::make_unique<LoadedState>();
-    std::vector<uint8_t> bytes;
-    facts.Path = path;
-    if (options.RawDumps() && path == options.Vram) {
-        std::vector<uint8_t> vram, cram, vsram, regs;
-        const auto read = [&](const std::string& file, std::vector<uint8_t>& into) {
-            if (ReadStateFile(file, into, error))
-                return true;
-            if (file != path)
-                error = file + ": " + error;
-            return false;
-        };
-        if (!read(options.Vram, vram) || !read(options.Cram, cram) || !read(options.Vsram, vsram) ||
-            (!options.Regs.empty() && !read(options.Regs, regs)))
-            return false;
-        const std::span<const uint8_t> registers(regs);
-        if (!LoadRawDumps(vram, cram, vsram, options.Regs.empty() ? nullptr : &registers, *loaded, error))
-            return false;
-    } else {
-        if (!ReadStateFile(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
-            return false;
-        SetVsramOrder(*loaded, options.Order, facts);
-    }
-    SetFacts(*loaded, std::span<const uint8_t>(bytes).first(std::min<size_t>(bytes.size(), 0x52)), facts);
-    state = ToVdpState(loaded->Image);
-    return true;
+    if (options.RawDumps())
+        return {StateSource::RawDumps(options.Dumps)};
+    std::vector<StateSource> sources;
+    for (const std::string& path : options.States)
+        sources.push_back(StateSource::File(path));
+    return sources;
 }
 
 // Reads a save state into the chip model; false after reporting why.
-bool LoadChipState(const ChipOptions& options, const std::string& path, vdp::VdpState& state)
+bool LoadChipState(const ChipOptions& options, const StateSource& source, OpenedState& opened)
 {
-    StateFacts facts;
     std::string error;
-    if (!LoadStateWithFacts(options, path, state, facts, error)) {
-        ChipFailure(path, error);
+    if (!OpenState(source, {options.Order}, opened, error)) {
+        ChipFailure(source.Path, error);
         return false;
     }
-    if (!facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", path.c_str());
+    if (!opened.Facts.Complete)
+        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n",
+                     source.Path.c_str());
     return true;
 }
 
 int WriteScreen(const ChipOptions& options)
 {
-    const std::string& path = options.States.front();
-    auto state = std::make_unique<vdp::VdpState>();
-    if (!LoadChipState(options, path, *state))
+    const StateSource source = Sources(options).front();
+    const std::string& path = source.Path;
+    OpenedState opened;
+    if (!LoadChipState(options, source, opened))
         return 1;
+    const vdp::VdpState& state = *opened.Chip;
     if (SameFile(options.Screen, path))
         return ChipFailure(options.Screen, "would overwrite the save state " + path);
     vdp::Frame frame;
-    vdp::RenderFrame(*state, frame);
+    vdp::RenderFrame(state, frame);
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(ScreenImage(*state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
+    if (!EncodePng(ScreenImage(state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
         return ChipFailure(options.Screen, error);
     return 0;
 }
@@ -385,7 +357,8 @@ int WriteScreen(const ChipOptions& options)
 // The raw dump that output would replace, or empty.
 std::string DumpReplacedBy(const ChipOptions& options, const std::string& output)
 {
-    for (const std::string* dump : {&options.Vram, &options.Cram, &options.Vsram, &options.Regs})
+    const RawDumpPaths& d = options.Dumps;
+    for (const std::string* dump : {&d.Vram, &d.Cram, &d.Vsram, &d.Registers})
         if (!dump->empty() && SameFile(output, *dump))
             return *dump;
     return {};
@@ -412,16 +385,15 @@ int RunChipCommand(const ChipOptions& options)
 {
     if (options.RawDumps() && !DumpsStayWhole(options))
         return 1;
-    const StateLoader load = [&options](const std::string& path, vdp::VdpState& state, StateFacts& facts,
-                                        std::string& error) {
-        return LoadStateWithFacts(options, path, state, facts, error);
-    };
-    if (options.Explore)
-        return RunExplorerWindow(options.States.empty() ? "" : options.States.front(), load);
+    const OpenOptions open{options.Order};
+    if (options.Explore) {
+        const std::vector<StateSource> sources = Sources(options);
+        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open);
+    }
     if (!options.Export.empty())
-        return RunExport(options.States, options.Export, options.Kit, load);
+        return RunExport(Sources(options), options.Export, options.Kit, open);
     if (options.Info)
-        return RunInfo(options.States, options.Json, load);
+        return RunInfo(Sources(options), options.Json, open);
     return WriteScreen(options);
 }
 
@@ -475,7 +447,7 @@ int main(int argc, char** argv)
         std::fputs("vistrel " VISTREL_VERSION "\n", stdout);
         return 0;
     case Command::Usage:
-        std::fputs(Usage, stderr);
+        std::fputs(chip.Mistake.empty() ? Usage : chip.Mistake.c_str(), stderr);
         return 2;
     case Command::Chip:
         return RunChipCommand(chip);
@@ -483,5 +455,5 @@ int main(int argc, char** argv)
         break;
     }
     PrepareConsoleProcess();
-    return Run(options);
+    return RunPlaneArea(options);
 }

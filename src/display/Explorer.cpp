@@ -5,7 +5,7 @@
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
-#include "platform/VideoDriver.h"
+#include "display/VideoDriver.h"
 #include "state/FindFile.h"
 #include "vdp/Readout.h"
 
@@ -239,21 +239,20 @@ private:
 
 class Explorer {
 public:
-    Explorer(SDL_Window* window, SDL_Renderer* renderer, const StateLoader& load)
-        : Window(window), Renderer(renderer), Load(load)
+    Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options)
+        : Window(window), Renderer(renderer), Options(options)
     {
     }
 
     // Reads a state; on failure the current one stays and the reason shows.
     bool Open(const std::string& path, std::string& error)
     {
-        auto state = std::make_unique<vdp::VdpState>();
-        StateFacts facts;
-        if (!Load(path, *state, facts, error)) {
+        OpenedState opened;
+        if (!OpenState(StateSource::File(path), Options, opened, error)) {
             error = path + ": " + error;
             return false;
         }
-        Show(std::move(state), facts);
+        Show(std::move(opened.Chip), opened.Facts);
         return true;
     }
 
@@ -667,7 +666,7 @@ private:
 
     SDL_Window* Window;
     SDL_Renderer* Renderer;
-    const StateLoader& Load;
+    const OpenOptions& Options;
     StateFacts Facts;
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;
@@ -745,23 +744,22 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 
 }  // namespace
 
-int RunExplorer(const std::string& statePath, const StateLoader& load)
+int RunExplorer(const StateSource& first, const OpenOptions& options)
 {
-    std::string path = statePath;
-    if (path.empty()) {
+    StateSource source = first;
+    if (source.Path.empty()) {
         char chosen[PathBufferSize] = {};
         if (FindFile(0, chosen, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0) {
             std::fputs("vistrel: no file was selected\n", stderr);
             return 1;
         }
-        path = chosen;
+        source = StateSource::File(chosen);
     }
     // The state first: a file that cannot be read needs no window.
     std::string error;
-    auto state = std::make_unique<vdp::VdpState>();
-    StateFacts facts;
-    if (!load(path, *state, facts, error)) {
-        std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), error.c_str());
+    OpenedState opened;
+    if (!OpenState(source, options, opened, error)) {
+        std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
         return 1;
     }
 
@@ -792,8 +790,8 @@ int RunExplorer(const std::string& statePath, const StateLoader& load)
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
     {
-        Explorer explorer(window, renderer, load);
-        explorer.Show(std::move(state), facts);
+        Explorer explorer(window, renderer, options);
+        explorer.Show(std::move(opened.Chip), opened.Facts);
         EventLoop(explorer, renderer);
     }
     ImGui_ImplSDLRenderer_Shutdown();

@@ -3,13 +3,13 @@
 // patterns, the colours and the registers, with a readout under the mouse.
 #pragma once
 
-#include "export/Export.h"
+#include "state/OpenState.h"
 
 #include <string>
 
-// Opens the state through load (the file dialog asks when statePath is
-// empty; Ctrl+O and a dropped file use load too) and
+// Opens the state first (the file dialog asks when its path is empty; Ctrl+O
+// and a dropped file open theirs with the same options) and
 // shows it until Esc or the window's close. Returns the process status: 0
 // when the user ended the run, 1 when the state or the display failed (the
 // reason is on stderr as "vistrel: ...").
-int RunExplorer(const std::string& statePath, const StateLoader& load);
+int RunExplorer(const StateSource& first, const OpenOptions& options);

@@ -62,7 +62,7 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
     return show(width, height, picturePath.c_str());
 }
 
-int RunExplorerWindow(const std::string& statePath, const StateLoader& load)
+int RunExplorerWindow(const StateSource& first, const OpenOptions& options)
 {
     std::string error;
     const auto run = Find<RunExplorerEntry>(RunExplorerSymbol, error);
@@ -70,5 +70,5 @@ int RunExplorerWindow(const std::string& statePath, const StateLoader& load)
         std::fprintf(stderr, "vistrel: cannot open the explorer: %s\n", error.c_str());
         return 1;
     }
-    return run(statePath.c_str(), &load);
+    return run(&first, &options);
 }

@@ -2,7 +2,7 @@
 // (beside the program, or in ../lib/vistrel/ when installed) on first use.
 #pragma once
 
-#include "export/Export.h"
+#include "state/OpenState.h"
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
 
 // As RunExplorer in display/Explorer.h; 1, with "vistrel: ..." on stderr,
 // when the module cannot be loaded.
-int RunExplorerWindow(const std::string& statePath, const StateLoader& load);
+int RunExplorerWindow(const StateSource& first, const OpenOptions& options);

@@ -1,7 +1,7 @@
 // The entry points of vistrel-gui.so.
 #include "display/Explorer.h"
 #include "display/GuiModule.h"
-#include "display/Windows.h"
+#include "planearea/Windows.h"
 
 extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen(int32_t width, int32_t height,
                                                                                 const char* picturePath)
@@ -9,7 +9,8 @@ extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen
     return ShowPlaneAndScreen(width, height, picturePath);
 }
 
-extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const char* statePath, const StateLoader* load)
+extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
+                                                                          const OpenOptions* options)
 {
-    return RunExplorer(statePath, *load);
+    return RunExplorer(*first, *options);
 }

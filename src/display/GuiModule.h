@@ -3,14 +3,14 @@
 // libraries under it are then mapped only by the runs that need them.
 #pragma once
 
-#include "export/Export.h"
+#include "state/OpenState.h"
 
 #include <cstdint>
 
 // The module's entry points, looked up by these names.
 extern "C" {
 using ShowPlaneAndScreenEntry = bool (*)(int32_t width, int32_t height, const char* picturePath);
-using RunExplorerEntry = int (*)(const char* statePath, const StateLoader* load);
+using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options);
 }
 constexpr const char* ShowPlaneAndScreenSymbol = "VistrelShowPlaneAndScreen";
 constexpr const char* RunExplorerSymbol = "VistrelRunExplorer";

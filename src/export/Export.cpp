@@ -50,11 +50,13 @@ std::string Join(const std::string& folder, const std::string& name) { return fo
 // Encodes and writes each file of the kit; the first failure ends it.
 class Writer {
 public:
-    Writer(const std::string& folder, std::string& error) : folder_(folder), error_(error) {}
+    Writer(const std::string& folder, FileSink& sink, std::string& error) : folder_(folder), sink_(sink), error_(error)
+    {
+    }
     bool Bytes(const std::string& name, std::span<const uint8_t> bytes)
     {
         std::string reason;
-        if (WriteFileAtomically(Join(folder_, name), bytes, reason))
+        if (sink_.Write(Join(folder_, name), bytes, reason))
             return true;
         error_ = Join(folder_, name) + ": " + reason;
         return false;
@@ -80,6 +82,7 @@ public:
 
 private:
     std::string folder_;
+    FileSink& sink_;
     std::string& error_;
 };
 
@@ -219,19 +222,6 @@ bool ParseKey(const std::string& text, ExportOptions& options)
     return true;
 }
 
-std::string SignatureText(std::span<const uint8_t> head)
-{
-    if (head.size() < 3 || head[0] != 'G' || head[1] != 'S' || head[2] != 'T')
-        return "none";
-    std::string text = "GST";
-    for (size_t i = 3; i < std::min<size_t>(head.size(), 8); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", head[i]);
-        text += hex;
-    }
-    return text;
-}
-
 std::vector<std::string> OutputFiles(const ExportOptions& options)
 {
     std::vector<std::string> files;
@@ -241,8 +231,29 @@ std::vector<std::string> OutputFiles(const ExportOptions& options)
     return files;
 }
 
+bool DiskSink::MakeFolder(const std::string& folder, std::string& error) { return MakeFolders(folder, error); }
+
+bool DiskSink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    return WriteFileAtomically(path, bytes, error);
+}
+
+bool MemorySink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string&)
+{
+    const std::lock_guard<std::mutex> lock(Guard);
+    Files[path].assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, std::string& error)
+{
+    DiskSink disk;
+    return ExportState(state, facts, folder, options, disk, error);
+}
+
+bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+                 const ExportOptions& options, FileSink& sink, std::string& error)
 {
     for (const std::string& name : options.Only)
         if (!IsOutputGroup(name)) {
@@ -255,7 +266,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
             return false;
     }
     std::string reason;
-    if (!MakeFolders(folder, reason)) {
+    if (!sink.MakeFolder(folder, reason)) {
         error = folder + ": " + reason;
         return false;
     }
@@ -272,7 +283,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < tasks.size();) {
-            Writer out(folder, errors[i]);
+            Writer out(folder, sink, errors[i]);
             tasks[i](out);
         }
     };
@@ -290,9 +301,12 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     return true;
 }
 
-int RunExport(const std::vector<std::string>& states, const std::string& folder, const ExportOptions& options,
-              const StateLoader& load)
+int RunExport(const std::vector<StateSource>& sources, const std::string& folder, const ExportOptions& options,
+              const OpenOptions& open)
 {
+    std::vector<std::string> states;
+    for (const StateSource& source : sources)
+        states.push_back(source.Path);
     if (!IsFolderOrAbsent(folder)) {
         std::fprintf(stderr, "vistrel: %s: exists and is not a folder\n", folder.c_str());
         return 1;
@@ -312,12 +326,11 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const auto work = [&] {
-        auto state = std::make_unique<vdp::VdpState>();
+        OpenedState opened;
         for (size_t i; (i = next++) < states.size();) {
-            StateFacts facts;
             std::string error;
-            if (!load(states[i], *state, facts, error) ||
-                !ExportState(*state, facts, folders[i], each, error)) {
+            if (!OpenState(sources[i], open, opened, error) ||
+                !ExportState(*opened.Chip, opened.Facts, folders[i], each, error)) {
                 progress.Report("vistrel: " + states[i] + ": " + error + "\n");
                 failed = true;
             }
@@ -334,21 +347,20 @@ int RunExport(const std::vector<std::string>& states, const std::string& folder,
     return failed ? 1 : 0;
 }
 
-int RunInfo(const std::vector<std::string>& states, bool json, const StateLoader& load)
+int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open)
 {
     bool failed = false;
     nlohmann::json reports = nlohmann::json::array();
-    auto state = std::make_unique<vdp::VdpState>();
-    for (const std::string& path : states) {
-        StateFacts facts;
+    OpenedState opened;
+    for (const StateSource& source : states) {
         std::string error;
-        if (!load(path, *state, facts, error)) {
-            std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), error.c_str());
+        if (!OpenState(source, open, opened, error)) {
+            std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
             failed = true;
         } else if (json) {
-            reports.push_back(InfoJson(*state, facts));
+            reports.push_back(InfoJson(*opened.Chip, opened.Facts));
         } else {
-            std::fputs(InfoText(*state, facts).c_str(), stdout);
+            std::fputs(InfoText(*opened.Chip, opened.Facts).c_str(), stdout);
         }
     }
     // One state: its report; several: an array of them.

@@ -1,6 +1,5 @@
 #include "export/Kit.h"
 
-#include "state/SaveState.h"
 
 #include <cstdio>
 #include <string>
@@ -52,21 +51,6 @@ std::pair<std::string, std::string> DescribeRegister(const vdp::VdpRegisters& r,
 
 nlohmann::json Byte(int value) { return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value); }
 
-// VSRAM words that all have a clear low byte but a set high byte look like
-// words read in the wrong byte order.
-bool VsramLooksSwapped(const vdp::VdpState& state)
-{
-    int nonZero = 0;
-    for (const uint16_t v : state.Vsram) {
-        if (!v)
-            continue;
-        ++nonZero;
-        if (v & 0xFF)
-            return false;
-    }
-    return nonZero > 0;
-}
-
 }  // namespace
 
 nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
@@ -79,6 +63,7 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     info["format"] = facts.Format;
     info["version"] = facts.Version;
     info["details"] = facts.Details;
+    info["moment"] = facts.Moment;
     info["complete"] = facts.Complete;
     info["regions"] = {{"registers", facts.RegistersWhole}, {"cram", facts.CramWhole}, {"vsram", facts.VsramWhole},
                        {"vram", facts.VramWhole}};
@@ -129,8 +114,6 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
         warnings.push_back("the sprite link list loops back to an entry already listed");
     if (chain.PastTable >= 0)
         warnings.push_back("a sprite link points past the table: " + std::to_string(chain.PastTable));
-    if (VsramLooksSwapped(state))
-        warnings.push_back("VSRAM values look byte-swapped: every non-zero value has a clear low byte");
     info["warnings"] = warnings;
     return info;
 }
@@ -147,6 +130,8 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
     out += ", complete: " + yes(info["complete"]) + "\n";
     if (!facts.Details.empty())
         out += "  details: " + facts.Details + "\n";
+    if (!facts.Moment.empty())
+        out += "  taken at: " + facts.Moment + "\n";
     out += "  regions: ";
     const char* separator = "";
     for (const char* region : {"registers", "cram", "vsram", "vram"}) {

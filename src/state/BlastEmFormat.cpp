@@ -9,6 +9,8 @@
 //   registers 0 to 23.
 #include "state/FormatParts.h"
 
+#include <algorithm>
+
 namespace formats {
 namespace {
 
@@ -64,20 +66,21 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     const size_t regsAt = vsramAt + (version > 1 ? 128 : 80) + SpriteCache;
     if (!Reaches(section, regsAt + 24, inSection, "its registers", error))
         return false;
-    SaveStateImage& image = out.Image;
-    for (size_t i = 0; i < 0x10000; ++i)
-        image.Vram[i] = section[vramAt + i];
-    for (size_t i = 0; i < 64; ++i)
-        SetCramWord(image, i, Be16(section.data() + cramAt + 2 * i));
-    for (size_t i = 0; i < 40; ++i)
-        SetVsramWord(image, i, Be16(section.data() + vsramAt + 2 * i));
-    for (size_t i = 0; i < 24; ++i)
-        image.VdpRegisters[i] = section[regsAt + i];
+    ChipMemories& chip = out.Chip;
+    std::copy_n(section.data() + vramAt, chip.Vram.size(), chip.Vram.begin());
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = Be16(section.data() + cramAt + 2 * i);
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = Be16(section.data() + vsramAt + 2 * i);
+    std::copy_n(section.data() + regsAt, chip.Registers.size(), chip.Registers.begin());
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::BlastEm;
     out.Info.FormatName = "BlastEm";
     out.Info.Version = "VDP section version " + std::to_string(version);
     out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2);
+    // A save waits for the first 68000 instruction boundary after the frame's
+    // end, the start of line 224 (genesis.c, sync_components).
+    out.Info.Moment = "start of V-blank (line 224), at a 68000 instruction boundary";
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formats {
 
@@ -44,22 +45,12 @@ inline uint32_t Le32(const uint8_t* p)
 }
 inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p + 4)} << 32 | Le32(p); }
 
-// The image keeps CRAM and VSRAM words low byte first.
-inline void SetCramWord(SaveStateImage& image, size_t index, uint16_t word)
-{
-    image.Cram[2 * index] = word & 0xFF;
-    image.Cram[2 * index + 1] = word >> 8;
-}
-inline void SetVsramWord(SaveStateImage& image, size_t index, uint16_t word)
-{
-    image.Vsram[2 * index] = word & 0xFF;
-    image.Vsram[2 * index + 1] = word >> 8;
-}
-
 // Marks a decode of a recognised format: every region whole.
 void SetWhole(LoadedState& out, size_t fileSize);
 
 std::string Hex(uint32_t value, int digits);
+// The first count bytes as text, '.' for each byte that is not printable ASCII.
+std::string Printable(Bytes bytes, size_t count);
 
 // Each loader decodes bytes of its own format; what names the bytes in
 // messages ("Genesis Plus GX state", "... inside the RetroArch state").
@@ -70,6 +61,19 @@ bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std
 bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
 bool IsRetroArch(Bytes bytes);
 bool LoadRetroArch(Bytes bytes, LoadedState& out, std::string& error);
+bool IsPicoDrive(Bytes bytes);
+bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
+bool IsMednafen(Bytes bytes);
+bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
+
+// A gzip file inflated whole into content, at most StateFileLimit bytes.
+bool IsGzip(Bytes bytes);
+bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error);
+
+// Kinds recognised and refused: true with error naming what the file is.
+bool IsMame(Bytes bytes);
+std::string MameRefusal();
+bool IsUnreadKind(Bytes bytes, std::string& error);
 
 constexpr std::string_view GenesisPlusGxMagic = "GENPLUS-GX";
 constexpr std::string_view BlastEmMagic = "BLSTSZ";

@@ -3,7 +3,10 @@
 // writer left them (low byte first from every current writer).
 #include "state/FormatParts.h"
 
+#include "state/GenecystLayout.h"
+
 #include <algorithm>
+#include <array>
 
 namespace formats {
 namespace {
@@ -13,6 +16,9 @@ constexpr size_t VersionAt = 0x50, EmulatorAt = 0x51;
 // (YM2612, PSG, Z80, 68000, controllers, ...), 0x11ED2 bytes long.
 constexpr size_t GensGs7Size = 0x2247C + 0x11ED2;
 constexpr uint8_t DgenEmulator = 9;
+// The layout does not say when it was taken; its writers save at the start of
+// the vertical blank.
+constexpr const char* Moment = "start of V-blank (line 224, the V-interrupt not yet taken)";
 
 enum class Signature { None, Current, Original };
 
@@ -27,24 +33,42 @@ Signature SignatureOf(Bytes bytes)
     return Signature::None;
 }
 
-// One entry per file byte from offset on, -1 past the end; false if any is.
-bool Fill(Bytes bytes, std::span<int32_t> destination, size_t offset)
+// Copies the file's bytes from offset on, as many as fit; returns how many.
+size_t Copy(Bytes bytes, std::span<uint8_t> destination, size_t offset)
 {
     const size_t available = offset < bytes.size() ? std::min(bytes.size() - offset, destination.size()) : 0;
-    for (size_t i = 0; i < available; ++i)
-        destination[i] = bytes[offset + i];
-    std::fill(destination.begin() + static_cast<std::ptrdiff_t>(available), destination.end(), -1);
-    return available == destination.size();
+    std::copy_n(bytes.data() + offset, available, destination.begin());
+    return available;
+}
+
+bool Fill(Bytes bytes, std::span<uint8_t> destination, size_t offset)
+{
+    return Copy(bytes, destination, offset) == destination.size();
+}
+
+// CRAM and VSRAM words low byte first, as every current writer stores them;
+// a byte past the end reads as 0. Returns the number of whole words read.
+size_t FillWords(Bytes bytes, std::span<uint16_t> destination, size_t offset)
+{
+    std::array<uint8_t, 128> raw{};
+    const size_t copied = Copy(bytes, std::span(raw).first(2 * destination.size()), offset);
+    for (size_t i = 0; i < destination.size(); ++i)
+        destination[i] = static_cast<uint16_t>(raw[2 * i + 1] << 8 | raw[2 * i]);
+    return copied / 2;
 }
 
 void FillRegions(Bytes bytes, LoadedState& out)
 {
-    out.Regions.Registers = Fill(bytes, out.Image.VdpRegisters, RegistersOffset);
-    out.Regions.Cram = Fill(bytes, out.Image.Cram, CramOffset);
-    out.Regions.Vsram = Fill(bytes, out.Image.Vsram, VsramOffset);
-    out.Regions.Vram = Fill(bytes, out.Image.Vram, VramOffset);
+    ChipMemories& chip = out.Chip;
+    chip = ChipMemories{};
+    out.Regions.Registers = Fill(bytes, chip.Registers, RegistersOffset);
+    out.Regions.Cram = FillWords(bytes, chip.Cram, CramOffset) == chip.Cram.size();
+    out.VsramWordsRead = FillWords(bytes, chip.Vsram, VsramOffset);
+    out.Regions.Vsram = out.VsramWordsRead == chip.Vsram.size();
+    out.Regions.Vram = Fill(bytes, chip.Vram, VramOffset);
     out.Complete = out.Regions.Registers && out.Regions.Cram && out.Regions.Vsram && out.Regions.Vram;
     out.FileSize = bytes.size();
+    out.VsramOrderOpen = true;
 }
 
 }  // namespace
@@ -56,6 +80,7 @@ void LoadFixedOffsets(Bytes bytes, LoadedState& out)
     FillRegions(bytes, out);
     out.Info.Format = StateFormat::Unrecognised;
     out.Info.FormatName = "unrecognised (read as the Genecyst layout)";
+    out.Info.Moment = Moment;
 }
 
 bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error)
@@ -77,6 +102,7 @@ bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error)
                       : signature == Signature::Current ? "Genecyst (Gens)"
                                                       : "Genecyst (original layout)";
     info.Version = "version byte " + std::to_string(version);
+    info.Moment = Moment;
     info.Details = std::string(signature == Signature::Current ? "signature GST 40 E0 at bytes 3-4"
                                                                : "signature GST, E0 40 at bytes 6-7") +
                    "; byte 0x50 = " + Hex(version, 2) + ", byte 0x51 = " + Hex(emulator, 2);

@@ -71,26 +71,25 @@ bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std
         return false;
     }
     const size_t low = bigEndian ? 1 : 0, high = 1 - low;
-    SaveStateImage& image = out.Image;
-    for (size_t i = 0; i < 24; ++i)
-        image.VdpRegisters[i] = bytes[RegsAt + i];
-    for (size_t i = 0; i < 64; ++i) {
-        const uint8_t* p = bytes.data() + CramAt + 2 * i;
-        SetCramWord(image, i, UnpackCram(static_cast<uint16_t>(p[high] << 8 | p[low])));
-    }
-    for (size_t i = 0; i < 40; ++i) {
-        image.Vsram[2 * i] = bytes[VsramAt + 2 * i + low];
-        image.Vsram[2 * i + 1] = bytes[VsramAt + 2 * i + high];
-    }
-    for (size_t i = 0; i < 0x10000; i += 2) {
-        image.Vram[i] = bytes[VramAt + i + high];
-        image.Vram[i + 1] = bytes[VramAt + i + low];
+    ChipMemories& chip = out.Chip;
+    const auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at + high] << 8 | bytes[at + low]); };
+    for (size_t i = 0; i < chip.Registers.size(); ++i)
+        chip.Registers[i] = bytes[RegsAt + i];
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = UnpackCram(word(CramAt + 2 * i));
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = word(VsramAt + 2 * i);
+    // VRAM as host-order words: the chip's high byte first.
+    for (size_t i = 0; i < chip.Vram.size(); i += 2) {
+        chip.Vram[i] = bytes[VramAt + i + high];
+        chip.Vram[i + 1] = bytes[VramAt + i + low];
     }
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::GenesisPlusGx;
     out.Info.FormatName = "Genesis Plus GX";
     out.Info.Version = version;
     out.Info.Details = bigEndian ? "written by a big-endian host" : "";
+    out.Info.Moment = "end of active line 223 (V-blank and its V-interrupt next)";  // between two frames
     return true;
 }
 

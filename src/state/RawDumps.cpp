@@ -2,6 +2,8 @@
 // first), as debuggers such as jgenesis export them.
 #include "state/FormatParts.h"
 
+#include <algorithm>
+
 namespace formats {
 namespace {
 
@@ -40,18 +42,18 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
     if (!CheckSize(vram, "VRAM", 0x10000, 0x10000, error) || !CheckSize(cram, "CRAM", 128, 128, error) ||
         !CheckSize(vsram, "VSRAM", 80, 128, error) || (registers && !CheckSize(*registers, "register", 24, 32, error)))
         return false;
-    SaveStateImage& image = out.Image;
-    for (size_t i = 0; i < 0x10000; ++i)
-        image.Vram[i] = vram[i];
-    for (size_t i = 0; i < 64; ++i)
-        SetCramWord(image, i, Be16(cram.data() + 2 * i));
-    for (size_t i = 0; i < 40; ++i)
-        SetVsramWord(image, i, Be16(vsram.data() + 2 * i));
-    const std::array<uint8_t, 24> defaults = DefaultRawDumpRegisters();
-    for (size_t i = 0; i < 24; ++i)
-        image.VdpRegisters[i] = registers ? (*registers)[i] : defaults[i];
+    ChipMemories& chip = out.Chip;
+    std::copy_n(vram.begin(), chip.Vram.size(), chip.Vram.begin());
+    for (size_t i = 0; i < chip.Cram.size(); ++i)
+        chip.Cram[i] = Be16(cram.data() + 2 * i);
+    for (size_t i = 0; i < chip.Vsram.size(); ++i)
+        chip.Vsram[i] = Be16(vsram.data() + 2 * i);
+    if (registers)
+        std::copy_n(registers->begin(), chip.Registers.size(), chip.Registers.begin());
+    else
+        chip.Registers = DefaultRawDumpRegisters();
     SetWhole(out, vram.size() + cram.size() + vsram.size() + (registers ? registers->size() : 0));
     out.Info = StateInfo{StateFormat::RawDumps, "raw dumps", "", registers ? "registers from their dump"
-                                                                         : "default registers"};
+                                                                         : "default registers", ""};
     return true;
 }

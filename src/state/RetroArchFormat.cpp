@@ -138,11 +138,10 @@ bool LoadCore(Bytes core, const std::string& wrapping, LoadedState& out, std::st
         loaded = LoadGenesisPlusGx(core, "Genesis Plus GX " + what, out, error);
     else if (StartsWith(core, BlastEmMagic))
         loaded = LoadBlastEm(core, "BlastEm " + what, out, error);
+    else if (IsPicoDrive(core))
+        loaded = LoadPicoDrive(core, "PicoDrive " + what, out, error);
     else {
-        std::string start;
-        for (size_t i = 0; i < std::min<size_t>(core.size(), 8); ++i)
-            start += (core[i] >= 0x20 && core[i] < 0x7F) ? static_cast<char>(core[i]) : '.';
-        error = "the " + what + " is of a core this tool cannot read (it starts \"" + start + "\")";
+        error = "the " + what + " is of a core this tool cannot read (it starts \"" + Printable(core, 8) + "\")";
         return false;
     }
     if (!loaded)

@@ -1,6 +1,8 @@
 // Detection by content: each format's signature, then its loader.
 #include "state/FormatParts.h"
+#include "state/GenecystLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace formats {
@@ -28,32 +30,103 @@ std::string Hex(uint32_t value, int digits)
     return text;
 }
 
+std::string Printable(Bytes bytes, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < std::min(bytes.size(), count); ++i)
+        text += (bytes[i] >= 0x20 && bytes[i] < 0x7F) ? static_cast<char>(bytes[i]) : '.';
+    return text;
+}
+
 }  // namespace formats
+
+namespace {
+
+using namespace formats;
+
+bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error);
+
+// A format that names itself in its first bytes, and its loader.
+struct SignedReader {
+    StateFormat Format;
+    bool (*Signed)(Bytes head);
+    bool (*Load)(Bytes bytes, LoadedState& out, std::string& error);
+};
+
+// The formats told by their first bytes, tried in order; a new format adds its
+// line here. A gzip file's content is told by the lines after the first.
+// Anything none of them claims is refused when of a kind known but not read,
+// or when too short for the Genecyst layout, and otherwise read at its fixed
+// offsets.
+constexpr SignedReader Readers[] = {
+    {StateFormat::Gzip, IsGzip, LoadGzipped},
+    {StateFormat::RetroArch, IsRetroArch, LoadRetroArch},
+    {StateFormat::GenesisPlusGx, [](Bytes head) { return StartsWith(head, GenesisPlusGxMagic); },
+     [](Bytes bytes, LoadedState& out, std::string& error) {
+         return LoadGenesisPlusGx(bytes, "Genesis Plus GX state", out, error);
+     }},
+    {StateFormat::BlastEm, [](Bytes head) { return StartsWith(head, BlastEmMagic); },
+     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadBlastEm(bytes, "BlastEm state", out, error); }},
+    {StateFormat::PicoDrive, IsPicoDrive,
+     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadPicoDrive(bytes, "PicoDrive state", out, error); }},
+    {StateFormat::Mednafen, IsMednafen,
+     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadMednafen(bytes, "Mednafen state", out, error); }},
+    {StateFormat::Genecyst, IsGenecystSigned, LoadGenecyst},
+};
+
+const SignedReader* ReaderOf(Bytes head, std::span<const SignedReader> readers = Readers)
+{
+    for (const SignedReader& reader : readers)
+        if (reader.Signed(head))
+            return &reader;
+    return nullptr;
+}
+
+// Inflated, a signed state of any format but gzip (no gzip within gzip).
+bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error)
+{
+    std::vector<uint8_t> content;
+    if (!InflateGzip(bytes, content, error))
+        return false;
+    const SignedReader* reader = ReaderOf(content, std::span(Readers).subspan(1));
+    if (!reader) {
+        if (!IsUnreadKind(content, error))
+            error = "a gzip file whose content is not a save state this tool reads (it starts \"" +
+                    Printable(content, 8) + "\", " + std::to_string(content.size()) + " bytes)";
+        return false;
+    }
+    if (!reader->Load(content, out, error))
+        return false;
+    out.FileSize = bytes.size();
+    StateInfo& info = out.Info;
+    info.Details = "gzip compressed, " + std::to_string(content.size()) + " bytes inflated" +
+                   (info.Details.empty() ? "" : "; " + info.Details);
+    return true;
+}
+
+}  // namespace
 
 StateFormat SignedFormat(std::span<const uint8_t> head)
 {
-    using namespace formats;
-    if (IsRetroArch(head))
-        return StateFormat::RetroArch;
-    if (StartsWith(head, GenesisPlusGxMagic))
-        return StateFormat::GenesisPlusGx;
-    if (StartsWith(head, BlastEmMagic))
-        return StateFormat::BlastEm;
-    return IsGenecystSigned(head) ? StateFormat::Genecyst : StateFormat::Unrecognised;
+    const SignedReader* reader = ReaderOf(head);
+    return reader ? reader->Format : StateFormat::Unrecognised;
 }
 
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error)
 {
-    using namespace formats;
     out.Info = StateInfo{};
-    if (IsRetroArch(bytes))
-        return LoadRetroArch(bytes, out, error);
-    if (StartsWith(bytes, GenesisPlusGxMagic))
-        return LoadGenesisPlusGx(bytes, "Genesis Plus GX state", out, error);
-    if (StartsWith(bytes, BlastEmMagic))
-        return LoadBlastEm(bytes, "BlastEm state", out, error);
-    if (IsGenecystSigned(bytes))
-        return LoadGenecyst(bytes, out, error);
+    out.VsramWordsRead = out.Chip.Vsram.size();
+    out.VsramOrderOpen = false;
+    if (const SignedReader* reader = ReaderOf(bytes))
+        return reader->Load(bytes, out, error);
+    if (IsUnreadKind(bytes, error))
+        return false;
+    if (bytes.size() < static_cast<size_t>(SaveStateSize)) {
+        error = "not a save state this tool reads: no signature it knows, and at " + std::to_string(bytes.size()) +
+                " bytes too short for the Genecyst layout (its VRAM ends at byte " + std::to_string(SaveStateSize) +
+                ")";
+        return false;
+    }
     LoadFixedOffsets(bytes, out);
     return true;
 }

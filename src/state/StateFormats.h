@@ -1,9 +1,6 @@
 // The save-state formats people have, detected by content, each decoded into
-// the one SaveStateImage layout: 24 registers, CRAM and VSRAM words low byte
-// first, VRAM words high byte first (as the chip holds them).
+// the chip's memories as the chip holds them.
 #pragma once
-
-#include "state/SaveState.h"
 
 #include <array>
 #include <cstddef>
@@ -12,13 +9,16 @@
 #include <string>
 #include <vector>
 
-enum class StateFormat { Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, RawDumps, Unrecognised };
+// Gzip is what SignedFormat names a gzip file, whose format its content tells.
+enum class StateFormat {
+    Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, PicoDrive, Mednafen, Gzip, RawDumps, Unrecognised
+};
 
 // Which byte of each VSRAM word comes first in a Genecyst file.
 enum class VsramOrder { Auto, Low, High };
 
 // Which of the four regions came whole from the file (a short Genecyst-layout
-// file leaves -1 entries where it ended).
+// file ends inside one; the bytes past its end read as 0).
 struct RegionsPresent {
     bool Registers = true;
     bool Cram = true;
@@ -31,15 +31,28 @@ struct StateInfo {
     std::string FormatName;  // "Genecyst (Gens)", "RetroArch (Genesis Plus GX)", ...
     std::string Version;     // "version byte 7", "GENPLUS-GX 1.7.5", "VDP section version 5"
     std::string Details;     // signature form and bytes 0x50/0x51, compression, ... ("" if none)
+    std::string Moment;      // where in the frame the state was taken ("end of active line 223", ...)
 };
 
-// About 265 KiB: keep one on the heap.
+// The VDP's memories and registers as the chip holds them: register bytes,
+// VRAM bytes (words high byte first), CRAM and VSRAM words as the file holds
+// them (not yet masked to the 9 and 11 bits the chip keeps).
+struct ChipMemories {
+    std::array<uint8_t, 24> Registers{};
+    std::array<uint8_t, 65536> Vram{};
+    std::array<uint16_t, 64> Cram{};
+    std::array<uint16_t, 40> Vsram{};
+};
+
+// What a loader makes of a file. About 65 KiB: keep one on the heap.
 struct LoadedState {
-    SaveStateImage Image;
+    ChipMemories Chip;
     StateInfo Info;
     size_t FileSize = 0;
     bool Complete = true;  // every region whole
     RegionsPresent Regions;
+    size_t VsramWordsRead = 40;   // whole VSRAM words in the file (fewer when it ends inside VSRAM)
+    bool VsramOrderOpen = false;  // the format does not fix VSRAM's byte order (the Genecyst layout)
 };
 
 // Detects the format by content and decodes it into out.
@@ -48,17 +61,23 @@ struct LoadedState {
 //    an error. Gens/GS version 7 (byte 0x50 = 7) must hold its extra block.
 //  - Genesis Plus GX ("GENPLUS-GX x.y.z", 1.7.5 and later, Mega Drive layout),
 //    RetroArch ("RASTATE" blocks, "#RZIPv1#" chunks, or a zlib stream) around
-//    one of them, BlastEm ("BLSTSZ" sections).
-//  - Anything else is read as the Genecyst layout at fixed offsets, exactly as
-//    LoadSaveState reads a file: -1 where the file ends, Complete false.
-// A file of a recognised format that is cut short or broken returns false with
-// error set (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is
-// then unspecified.
+//    one of them or a PicoDrive state, BlastEm ("BLSTSZ" sections), PicoDrive
+//    ("PicoSEXT" or "PicoSMCD" chunks), Mednafen ("MDFNSVST" sections).
+//  - A gzip file is inflated (at most StateFileLimit bytes) and its content
+//    must be one of the formats above.
+//  - A file of a kind known but not read is refused with what it is: a MAME
+//    state, an archive, a picture, a ROM, another console's state.
+//  - Any other file of at least SaveStateSize bytes is read as the Genecyst
+//    layout at fixed offsets; a shorter one is refused (no Genecyst-layout state ends before its VRAM does).
+// A file that is cut short, broken or refused returns false with error set
+// (e.g. "Genesis Plus GX state cut short at byte 9000 ..."); out is then
+// unspecified.
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error);
 
 // The format a file's first bytes name: RetroArch, GenesisPlusGx, BlastEm,
-// Genecyst (signed), or Unrecognised (read as the Genecyst layout). 16 bytes
-// are enough to tell.
+// PicoDrive, Mednafen, Gzip (told by its content once inflated), Genecyst
+// (signed), or Unrecognised (read as the Genecyst layout, or of a kind not
+// read). 16 bytes are enough to tell.
 constexpr size_t SignatureBytes = 16;
 StateFormat SignedFormat(std::span<const uint8_t> head);
 
@@ -83,14 +102,16 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
 // The register values LoadRawDumps uses when no registers are given.
 std::array<uint8_t, 24> DefaultRawDumpRegisters();
 
-// Which byte order the image's VSRAM holds as read from a Genecyst file.
+// Which byte order VSRAM words read low byte first were written in.
 // VSRAM entries are 11-bit values that games often write sign-extended (0xFF8F
 // for -113), so each reading counts the entries whose top 5 bits are all 0 or
 // all 1; the reading with more such entries wins, a tie goes to Low.
-VsramOrder DetectVsramOrder(const SaveStateImage& image);
+VsramOrder DetectVsramOrder(std::span<const uint16_t> words);
 
-// Puts the image's VSRAM low byte first, from the order chosen (Auto detects).
-void ApplyVsramOrder(SaveStateImage& image, VsramOrder chosen);
+// Puts the VSRAM words read from a Genecyst-layout file low byte first, from
+// the order chosen (Auto detects from the whole words read); returns the order
+// applied (Low or High).
+VsramOrder ApplyVsramOrder(LoadedState& state, VsramOrder chosen);
 
 // Reads a whole regular file into bytes; false with error set when it cannot
 // be opened, is not a regular file, or is larger than limit bytes.

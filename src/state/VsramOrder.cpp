@@ -2,38 +2,34 @@
 // high byte first; every current writer stores the low byte first.
 #include "state/StateFormats.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace {
 
+uint16_t Swapped(uint16_t word) { return static_cast<uint16_t>(word << 8 | word >> 8); }
+
 // Entries whose top 5 bits are all 0 or all 1: 11-bit values, sign-extended or not.
-int ElevenBitEntries(const SaveStateImage& image, bool highFirst)
+int ElevenBitEntries(std::span<const uint16_t> words, bool highFirst)
 {
-    int count = 0;
-    for (size_t i = 0; i < 40; ++i) {
-        const int32_t first = image.Vsram[2 * i], second = image.Vsram[2 * i + 1];
-        if (first < 0 || second < 0)
-            continue;
-        const int32_t word = highFirst ? (first << 8 | second) : (second << 8 | first);
-        const int32_t top = word >> 11;
-        count += (top == 0 || top == 0x1F) ? 1 : 0;
-    }
-    return count;
+    return static_cast<int>(std::count_if(words.begin(), words.end(), [&](uint16_t word) {
+        const int top = (highFirst ? Swapped(word) : word) >> 11;
+        return top == 0 || top == 0x1F;
+    }));
 }
 
 }  // namespace
 
-VsramOrder DetectVsramOrder(const SaveStateImage& image)
+VsramOrder DetectVsramOrder(std::span<const uint16_t> words)
 {
-    return ElevenBitEntries(image, true) > ElevenBitEntries(image, false) ? VsramOrder::High : VsramOrder::Low;
+    return ElevenBitEntries(words, true) > ElevenBitEntries(words, false) ? VsramOrder::High : VsramOrder::Low;
 }
 
-void ApplyVsramOrder(SaveStateImage& image, VsramOrder chosen)
+VsramOrder ApplyVsramOrder(LoadedState& state, VsramOrder chosen)
 {
+    std::array<uint16_t, 40>& vsram = state.Chip.Vsram;
     if (chosen == VsramOrder::Auto)
-        chosen = DetectVsramOrder(image);
-    if (chosen != VsramOrder::High)
-        return;
-    for (size_t i = 0; i < 40; ++i)
-        std::swap(image.Vsram[2 * i], image.Vsram[2 * i + 1]);
+        chosen = DetectVsramOrder(std::span(vsram).first(std::min(state.VsramWordsRead, vsram.size())));
+    if (chosen == VsramOrder::High)
+        std::transform(vsram.begin(), vsram.end(), vsram.begin(), Swapped);
+    return chosen;
 }

@@ -192,7 +192,7 @@ TEST_F(Kit, EverySpriteOfTheLinkListWithItsFate)
     EXPECT_EQ(At(layer, 15, 8), 0);
 }
 
-TEST(Info, WarningsForProhibitedSizesLinksAndSwappedVsram)
+TEST(Info, WarningsForProhibitedSizesAndLinks)
 {
     struct Case {
         const char* Name;
@@ -205,7 +205,6 @@ TEST(Info, WarningsForProhibitedSizesLinksAndSwappedVsram)
         {"8 KiB", [](Scene& s) { s.Registers[16] = 0x13; }, "larger than 8 KiB"},
         {"loop", [](Scene& s) { s.SetWord(Sprites + 2, 0x0001); s.SetWord(Sprites + 10, 0x0001); }, "loops"},
         {"past", [](Scene& s) { s.SetWord(Sprites + 2, 0x0070); }, "past the table: 112"},
-        {"vsram", [](Scene& s) { s.Vsram[0] = 0x0300; s.Vsram[1] = 0x0100; }, "byte-swapped"},
     };
     const nlohmann::json clean = InfoJson(*StateOf(RipScene()), {});
     EXPECT_TRUE(clean["warnings"].empty()) << clean["warnings"].dump();

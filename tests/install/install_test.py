@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The installed tree and the Debian package: files, validators, completion, lintian.
 
-usage: install_test.py BUILD_DIR CMAKE CPACK MAKE_DEMO VERSION
-Installs BUILD_DIR into a temporary prefix, checks what landed there, then builds
-the .deb with cpack in a temporary folder and checks it with dpkg-deb and lintian.
+usage: install_test.py BUILD_DIR CMAKE CPACK MAKE_DEMO VERSION SOURCE_DIR
+BUILD_DIR is a Release build, as packagers make it: configured from SOURCE_DIR
+when it is not yet, and its installed targets brought up to date. Installs it
+into a temporary prefix, checks what landed there, then builds the .deb with
+cpack in a temporary folder and checks it with dpkg-deb and lintian.
 Prints one line a case and "N passed, M failed".
 """
 import functools
@@ -19,8 +21,10 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from script_cases import run_cases  # noqa: E402
 
-BUILD, CMAKE, CPACK, MAKE_DEMO, VERSION = sys.argv[1:6]
+BUILD, CMAKE, CPACK, MAKE_DEMO, VERSION, SOURCE = sys.argv[1:7]
 BUILD = os.path.abspath(BUILD)
+# What the package holds: the program, its window module and the packaging files.
+INSTALLED_TARGETS = ["vistrel", "vistrel_gui", "packaging_files"]
 MIME_TYPE = "application/x-genesis-savestate"
 MIME_NS = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
 
@@ -37,8 +41,8 @@ INSTALLED = [
 ]
 
 
-def run(*args, cwd=None, env=None, check=True):
-    done = subprocess.run(list(args), capture_output=True, text=True, cwd=cwd, env=env, timeout=240)
+def run(*args, cwd=None, env=None, check=True, timeout=240):
+    done = subprocess.run(list(args), capture_output=True, text=True, cwd=cwd, env=env, timeout=timeout)
     if check and done.returncode != 0:
         raise AssertionError(f"{' '.join(args)} exited {done.returncode}:\n{done.stdout}{done.stderr}")
     return done
@@ -171,7 +175,26 @@ def check_package(_, workdir):
     assert done.returncode == 0 and not errors, f"lintian errors (exit {done.returncode}):\n{report}"
 
 
+def build_type(build):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("CMAKE_BUILD_TYPE:"):
+                return line.split("=", 1)[1].strip()
+    return ""
+
+
+def release_build():
+    """Configures BUILD as a Release build if it is not one yet, then builds what is installed."""
+    if not os.path.isfile(os.path.join(BUILD, "CMakeCache.txt")):
+        # As the release preset configures it.
+        run(CMAKE, "-S", SOURCE, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DVISTREL_WERROR=ON", timeout=600)
+    kind = build_type(BUILD)
+    assert kind == "Release", f"{BUILD} is a {kind or 'typeless'} build; the package is made from a Release build"
+    run(CMAKE, "--build", BUILD, "--target", *INSTALLED_TARGETS, "-j2", timeout=1800)
+
+
 def main():
+    release_build()
     root = tempfile.mkdtemp(prefix="vistrel-install-")
     prefix = os.path.join(root, "prefix")
     cases = [

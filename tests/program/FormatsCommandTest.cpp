@@ -1,5 +1,6 @@
 // The save-state formats as the commands read them: the same scene through
 // every format gives the same frame and the same plane-area buffer.
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "TestSupport.h"
 
@@ -24,6 +25,11 @@ std::vector<Written> EveryFormat(const Scene& scene)
         {"state.gpgx", gpgx, "Genesis Plus GX"},
         {"state.rzip", WriteRetroArch(gpgx, RetroArchWrap::Rzip), "RetroArch (Genesis Plus GX)"},
         {"state.blastem", WriteBlastEm(scene), "BlastEm"},
+        {"state.pico", WritePicoDrive(scene), "PicoDrive"},
+        {"state.pico.gz", Gzip(WritePicoDrive(scene)), "PicoDrive"},
+        {"retroarch.picodrive.state", WriteRetroArch(WritePicoDrive(scene, {.PadTo = 679178}), RetroArchWrap::Rzip),
+         "RetroArch (PicoDrive)"},
+        {"game.0123456789abcdef0123456789abcdef.mc0", WriteMednafen(scene), "Mednafen"},
     };
 }
 
@@ -86,6 +92,92 @@ TEST(FormatsCommand, ABrokenStateOfAKnownFormatIsAnErrorNeverNoise)
                                  "   > Genesis Plus GX state cut short at byte 100000";
     EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
     EXPECT_FALSE(std::filesystem::exists(dir / "Buffer.vtr"));
+}
+
+// A file of a kind known but not read, or an unsigned file too short for the
+// Genecyst layout, is an error for every chip command, with nothing written;
+// the plane-area run reads such a file at the fixed offsets as it always has.
+TEST(FormatsCommand, AFileThatIsNoStateThisToolReadsIsAClearNo)
+{
+    TempDir dir;
+    const Scene scene = FormatScene();
+    std::vector<uint8_t> zip = {'P', 'K', 3, 4, 20, 0};
+    zip.resize(150000, 0);
+    Scene cut = scene;
+    cut.TruncateTo = 70000;
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string Reason;
+        bool PlaneAreaReads;  // the plane-area run reads it at the fixed offsets
+    };
+    const Case cases[] = {
+        {"game.sta", WriteMame(scene),
+         "a MAME save state: its items carry no names, so the video chip's memories cannot be found in it", true},
+        {"states.zip", zip, "a zip archive: take the save state out of it first", true},
+        {"notes.gz", Gzip({'n', 'o', 't', 'e', 's'}),
+         "a gzip file whose content is not a save state this tool reads (it starts \"notes\", 5 bytes)", false},
+        {"cut.gs0", BuildSaveState(cut),
+         "not a save state this tool reads: no signature it knows, and at 70000 bytes too short for the Genecyst "
+         "layout (its VRAM ends at byte 140408)", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
+        const std::string expected = "vistrel: " + std::string(c.Name) + ": " + c.Reason + "\n";
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"--screen", "frame.png"}, {"--export", "kit"}, {"--info"}, {"--info", "--json"}, {"--explore"}}) {
+            std::vector<std::string> args = command;
+            args.push_back(c.Name);
+            const ProcessResult run = RunVistrel(args, dir.Path);
+            EXPECT_EQ(run.ExitStatus, 1) << c.Name << " " << command[0];
+            EXPECT_EQ(run.Errors, expected) << command[0];
+            EXPECT_EQ(run.Output, "") << c.Name << " " << command[0];
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "frame.png")) << c.Name;
+        EXPECT_TRUE(!std::filesystem::exists(dir / "kit") || std::filesystem::is_empty(dir / "kit")) << c.Name;
+        const ProcessResult run = RunVistrel({"--no-window", c.Name}, dir.Path);
+        EXPECT_EQ(run.ExitStatus, c.PlaneAreaReads ? 0 : 1) << c.Name << ": " << run.Output;
+        EXPECT_EQ(std::filesystem::exists(dir / "Buffer.vtr"), c.PlaneAreaReads) << c.Name;
+        std::filesystem::remove(dir / "Buffer.vtr");
+    }
+}
+
+// --info names each format with its version, the moment of the frame it was
+// taken at, and the preview picture a Mednafen state holds.
+TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
+{
+    TempDir dir;
+    const Scene scene = FormatScene();
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        const char* Details;
+        const char* Moment;
+    };
+    const Case cases[] = {
+        {"game.mc0", WriteMednafen(scene), "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB",
+         "line 224 with the V-interrupt pending"},
+        {"game.pico", WritePicoDrive(scene, {.ScanLine = 240}), "", "scan line 240 (its MISC chunk)"},
+        {"game.gs0", WriteGenecyst(scene), "signature GST 40 E0 at bytes 3-4; ...",
+         "start of V-blank (line 224, the V-interrupt not yet taken)"},
+        {"game.gpgx", WriteGenesisPlusGx(scene), "",
+         "end of active line 223 (V-blank and its V-interrupt next)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
+        const ProcessResult json = RunVistrel({"--info", "--json", c.Name}, dir.Path);
+        ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
+        const nlohmann::json info = nlohmann::json::parse(json.Output);
+        EXPECT_EQ(info["moment"], c.Moment) << c.Name;
+        const std::string details = info["details"], wanted = c.Details;
+        const size_t gap = wanted.find("...");
+        EXPECT_TRUE(gap == std::string::npos ? details == wanted
+                                             : details.starts_with(wanted.substr(0, gap)) &&
+                                                   details.ends_with(wanted.substr(gap + 3)))
+            << details;
+        const ProcessResult text = RunVistrel({"--info", c.Name}, dir.Path);
+        EXPECT_NE(text.Output.find("  taken at: " + std::string(c.Moment) + "\n"), std::string::npos) << text.Output;
+    }
 }
 
 TEST(FormatsCommand, VsramOrderAutoLowHigh)

@@ -2,8 +2,7 @@
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"
 #include "image/Png.h"
-#include "state/ChipState.h"
-#include "state/FileHandle.h"
+#include "state/OpenState.h"
 #include "vdp/Colour.h"
 #include "vdp/Screen.h"
 
@@ -39,10 +38,9 @@ TEST(ScreenCommand, WritesThePaletteImageOfTheFrame)
     IndexedImage png;
     std::string error;
     ASSERT_TRUE(DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
-    SaveStateImage image;
-    FileHandle file(std::fopen((dir / "game.gs0").c_str(), "rb"));
-    LoadSaveState(file.get(), image);
-    const vdp::VdpState state = ToVdpState(image);
+    OpenedState opened;
+    ASSERT_TRUE(OpenState(StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
+    const vdp::VdpState& state = *opened.Chip;
     vdp::Frame frame;
     vdp::RenderFrame(state, frame);
     EXPECT_EQ(png.Width, 320);
@@ -58,16 +56,19 @@ TEST(ScreenCommand, WritesThePaletteImageOfTheFrame)
     }
 }
 
-TEST(ScreenCommand, ShortFileWarnsOnceAndReadsZeros)
+// No Genecyst-layout state ends before its VRAM: a short unsigned file is no
+// state, and no picture is made of it.
+TEST(ScreenCommand, ShortUnsignedFileIsRefusedWithNoPicture)
 {
     TempDir dir;
     Scene scene = ScreenScene();
     scene.TruncateTo = 100000;
     ASSERT_TRUE(WriteSaveState(scene, dir / "short.gs0"));
     const ProcessResult run = RunVistrel({"--screen", "out.png", "short.gs0"}, dir.Path);
-    EXPECT_EQ(run.ExitStatus, 0);
-    EXPECT_EQ(run.Errors, "vistrel: short.gs0: warning: the file is cut short; missing bytes read as 0\n");
-    EXPECT_TRUE(std::filesystem::exists(dir / "out.png"));
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Errors, "vistrel: short.gs0: not a save state this tool reads: no signature it knows, and at 100000 "
+                          "bytes too short for the Genecyst layout (its VRAM ends at byte 140408)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
 }
 
 TEST(ScreenCommand, FailuresLeaveNoFileAndExitOne)

@@ -1,8 +1,9 @@
 #include "state/StateFormats.h"
 
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "TestSupport.h"
-#include "state/FileHandle.h"
+#include "state/GenecystLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +14,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// What every loader must give for the scene: the regions as the chip holds
-// them, CRAM and VSRAM words low byte first.
-std::unique_ptr<SaveStateImage> ExpectedImage(const Scene& scene)
+// What every loader must give for the scene: the memories as the chip holds them.
+std::unique_ptr<ChipMemories> ExpectedMemories(const Scene& scene)
 {
-    auto image = std::make_unique<SaveStateImage>();
-    for (size_t i = 0; i < 24; ++i)
-        image->VdpRegisters[i] = scene.Registers[i];
-    for (size_t i = 0; i < 64; ++i) {
-        image->Cram[2 * i] = scene.Colours[i] & 0xFF;
-        image->Cram[2 * i + 1] = scene.Colours[i] >> 8;
-    }
-    for (size_t i = 0; i < 40; ++i) {
-        image->Vsram[2 * i] = scene.Vsram[i] & 0xFF;
-        image->Vsram[2 * i + 1] = scene.Vsram[i] >> 8;
-    }
-    for (size_t i = 0; i < 65536; ++i)
-        image->Vram[i] = scene.Vram[i];
-    return image;
+    auto chip = std::make_unique<ChipMemories>();
+    chip->Registers = scene.Registers;
+    chip->Cram = scene.Colours;
+    chip->Vsram = scene.Vsram;
+    std::copy(scene.Vram.begin(), scene.Vram.end(), chip->Vram.begin());
+    return chip;
 }
 
-void ExpectSameImage(const SaveStateImage& actual, const SaveStateImage& expected, const std::string& name)
+void ExpectSameMemories(const ChipMemories& actual, const ChipMemories& expected, const std::string& name)
 {
-    EXPECT_EQ(actual.VdpRegisters, expected.VdpRegisters) << name << ": registers";
+    EXPECT_EQ(actual.Registers, expected.Registers) << name << ": registers";
     EXPECT_EQ(actual.Cram, expected.Cram) << name << ": CRAM";
     EXPECT_EQ(actual.Vsram, expected.Vsram) << name << ": VSRAM";
     EXPECT_TRUE(actual.Vram == expected.Vram) << name << ": VRAM";
@@ -50,9 +42,34 @@ struct Load {
 Load LoadBytes(const Bytes& bytes)
 {
     Load load;
-    load.State->Image.Vram.fill(0x5A5A);  // loading must overwrite every entry
+    load.State->Chip.Vram.fill(0x5A);  // loading must overwrite every entry
     load.Ok = LoadStateBytes(bytes, *load.State, load.Error);
     return load;
+}
+
+// Whether text holds expected ("..." standing for any text); whole: from its
+// first character to its last.
+bool Matches(const std::string& text, const std::string& expected, bool whole)
+{
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t gap = expected.find("...", from);
+        pieces.push_back(expected.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
+        if (gap == std::string::npos)
+            break;
+        from = gap + 3;
+    }
+    size_t at = whole ? 0 : text.find(pieces.front());
+    if (at == std::string::npos || (whole && !text.starts_with(pieces.front())))
+        return false;
+    at += pieces.front().size();
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        at = text.find(pieces[i], at);
+        if (at == std::string::npos)
+            return false;
+        at += pieces[i].size();
+    }
+    return !whole || (pieces.size() == 1 ? text == expected : text.ends_with(pieces.back()) && at <= text.size());
 }
 
 struct FormatCase {
@@ -97,6 +114,36 @@ const FormatCase FormatCases[] = {
      "VDP section version 1", ""},
     {"BlastEmVersion0", [](const Scene& s) { return WriteBlastEm(s, 0); }, StateFormat::BlastEm, "BlastEm",
      "VDP section version 0", ""},
+    {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }, StateFormat::PicoDrive, "PicoDrive",
+     "PicoSEXT 0x0191", ""},
+    {"PicoDriveOlderMagic", [](const Scene& s) { return WritePicoDrive(s, {.Magic = "PicoSMCD"}); },
+     StateFormat::PicoDrive, "PicoDrive", "PicoSMCD 0x0191", ""},
+    {"PicoDriveBigEndianHost", [](const Scene& s) { return WritePicoDrive(s, {.BigEndianHost = true}); },
+     StateFormat::PicoDrive, "PicoDrive", "PicoSEXT 0x0191", "written by a big-endian host"},
+    {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }, StateFormat::PicoDrive, "PicoDrive",
+     "PicoSEXT 0x0191", "gzip compressed, 140690 bytes inflated"},
+    // The libretro core's buffer: the stream, then whatever the caller left.
+    {"RetroArchPicoDrive",
+     [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178, .Padding = 0xC5}),
+                                                RetroArchWrap::RzipOfRastate); },
+     StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RASTATE 1, RZIP compressed, "},
+    {"RetroArchPicoDriveSmallChunks",
+     [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178}), RetroArchWrap::Rzip, 4096); },
+     StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RZIP compressed"},
+    {"Mednafen", [](const Scene& s) { return WriteMednafen(s); }, StateFormat::Mednafen, "Mednafen",
+     "version 0x00102900", "gzip compressed, ...a preview of the frame shown, 320 x 224 pixels of RGB"},
+    {"MednafenUncompressed", [](const Scene& s) { return WriteMednafenStream(s, {.PreviewWidth = 256}); },
+     StateFormat::Mednafen, "Mednafen", "version 0x00102900", "a preview of the frame shown, 256 x 224 pixels of RGB"},
+    {"MednafenOlderHeader",
+     [](const Scene& s) { return WriteMednafen(s, {.Magic = "MEDNAFENSVESTATE", .Version = 0x0932}); },
+     StateFormat::Mednafen, "Mednafen", "version 0x00000932", ""},
+    {"MednafenBigEndianHostNoPreview",
+     [](const Scene& s) { return WriteMednafen(s, {.BigEndianHost = true, .PreviewWidth = 0, .PreviewHeight = 0}); },
+     StateFormat::Mednafen, "Mednafen", "version 0x00102900", "no preview picture; written by a big-endian host"},
+    {"GzipOfGenecyst", [](const Scene& s) { return Gzip(WriteGenecyst(s, GenecystForm::Current, 5, 0)); },
+     StateFormat::Genecyst, "Genecyst (Gens)", "version byte 5", "gzip compressed, 140408 bytes inflated; signature"},
+    {"GzipOfRetroArch", [](const Scene& s) { return Gzip(WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rastate)); },
+     StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "gzip compressed, "},
 };
 
 class EveryFormat : public testing::TestWithParam<FormatCase> {};
@@ -108,12 +155,12 @@ TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
     const Bytes bytes = format.Write(scene);
     const Load load = LoadBytes(bytes);
     ASSERT_TRUE(load.Ok) << load.Error;
-    ExpectSameImage(load.State->Image, *ExpectedImage(scene), format.Name);
+    ExpectSameMemories(load.State->Chip, *ExpectedMemories(scene), format.Name);
     const LoadedState& state = *load.State;
     EXPECT_EQ(state.Info.Format, format.Format);
     EXPECT_EQ(state.Info.FormatName, format.FormatName);
     EXPECT_EQ(state.Info.Version, format.Version);
-    EXPECT_NE(state.Info.Details.find(format.DetailsPart), std::string::npos) << state.Info.Details;
+    EXPECT_TRUE(Matches(state.Info.Details, format.DetailsPart, false)) << state.Info.Details;
     EXPECT_EQ(state.FileSize, bytes.size());
     EXPECT_TRUE(state.Complete);
 }
@@ -129,7 +176,7 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
     std::string error;
     const std::span<const uint8_t> registers(files.Registers);
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, &registers, *state, error)) << error;
-    ExpectSameImage(state->Image, *ExpectedImage(scene), "raw dumps");
+    ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "raw dumps");
     EXPECT_EQ(state->Info.Format, StateFormat::RawDumps);
     EXPECT_EQ(state->Info.FormatName, "raw dumps");
 
@@ -139,12 +186,12 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
     longRegisters.resize(32, 0xEE);
     const std::span<const uint8_t> longSpan(longRegisters);
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, vsram, &longSpan, *state, error)) << error;
-    ExpectSameImage(state->Image, *ExpectedImage(scene), "longer dumps");
+    ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "longer dumps");
 
     ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, nullptr, *state, error)) << error;
     const auto defaults = DefaultRawDumpRegisters();
     for (size_t i = 0; i < 24; ++i)
-        EXPECT_EQ(state->Image.VdpRegisters[i], defaults[i]) << "register " << i;
+        EXPECT_EQ(state->Chip.Registers[i], defaults[i]) << "register " << i;
     EXPECT_EQ(defaults[1], 0x44);   // display on, mode 5
     EXPECT_EQ(defaults[16], 0x01);  // 64 x 32 planes
 }
@@ -174,31 +221,47 @@ TEST(RawDumps, RefuseDumpsOfTheWrongSize)
     }
 }
 
-// Files no format claims load exactly as LoadSaveState reads them.
-TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsetsAsLoadSaveStateDoes)
+// The bytes of the Genecyst layout's regions, 0 past the end of the file.
+std::unique_ptr<ChipMemories> AtFixedOffsets(const Bytes& bytes)
+{
+    const auto at = [&](size_t offset) { return offset < bytes.size() ? bytes[offset] : uint8_t{0}; };
+    auto chip = std::make_unique<ChipMemories>();
+    for (size_t i = 0; i < chip->Registers.size(); ++i)
+        chip->Registers[i] = at(RegistersOffset + i);
+    for (size_t i = 0; i < chip->Cram.size(); ++i)
+        chip->Cram[i] = static_cast<uint16_t>(at(CramOffset + 2 * i + 1) << 8 | at(CramOffset + 2 * i));
+    for (size_t i = 0; i < chip->Vsram.size(); ++i)
+        chip->Vsram[i] = static_cast<uint16_t>(at(VsramOffset + 2 * i + 1) << 8 | at(VsramOffset + 2 * i));
+    for (size_t i = 0; i < chip->Vram.size(); ++i)
+        chip->Vram[i] = at(VramOffset + i);
+    return chip;
+}
+
+// Files no format claims, long enough for the Genecyst layout, are read at its
+// fixed offsets; shorter ones are refused (the plane-area run alone reads
+// them, through LoadSaveState).
+TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsets)
 {
     Bytes junk(150000);
     for (size_t i = 0; i < junk.size(); ++i)
         junk[i] = static_cast<uint8_t>(i * 7 + 3);
     const Bytes unsignedGst = BuildSaveState(FormatScene());  // "GST" without either signature
     for (const Bytes* source : std::initializer_list<const Bytes*>{&junk, &unsignedGst})
-        for (size_t length : {size_t{0}, size_t{260}, size_t{482}, size_t{74872 + 100}, size_t{140408},
-                              source->size()}) {
+        for (size_t length : {size_t{0}, size_t{260}, size_t{482}, size_t{74872 + 100}, size_t{140407},
+                              size_t{140408}, source->size()}) {
             const Bytes bytes(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(length));
-            TempDir dir;
-            ASSERT_TRUE(WriteBytes(bytes, dir / "state"));
-            FileHandle file(std::fopen((dir / "state").c_str(), "rb"));
-            auto expected = std::make_unique<SaveStateImage>();
-            LoadSaveState(file.get(), *expected);
-
             const Load load = LoadBytes(bytes);
+            if (length < 140408) {
+                EXPECT_FALSE(load.Ok) << length;
+                EXPECT_EQ(load.Error, "not a save state this tool reads: no signature it knows, and at " +
+                                          std::to_string(length) +
+                                          " bytes too short for the Genecyst layout (its VRAM ends at byte 140408)");
+                continue;
+            }
             ASSERT_TRUE(load.Ok) << load.Error;
-            ExpectSameImage(load.State->Image, *expected, "length " + std::to_string(length));
+            ExpectSameMemories(load.State->Chip, *AtFixedOffsets(bytes), "length " + std::to_string(length));
             EXPECT_EQ(load.State->Info.Format, StateFormat::Unrecognised);
-            EXPECT_EQ(load.State->Complete, length >= 140408) << length;
-            EXPECT_EQ(load.State->Regions.Vram, length >= 140408);
-            EXPECT_EQ(load.State->Regions.Registers, length >= 274);
-            EXPECT_EQ(load.State->Regions.Vsram, length >= 482);
+            EXPECT_TRUE(load.State->Complete) << length;
         }
 }
 
@@ -299,6 +362,72 @@ const BrokenCase BrokenCases[] = {
      "BlastEm state VDP section (at byte 14) cut short at byte 1000 (66138 bytes needed for its registers)"},
     {"BlastEmSmallVram", [] { return BlastEmSections({{3, Bytes{5, 16}}}); },
      "BlastEm state VDP section (at byte 14) holds 16 KiB of VRAM; a Mega Drive VDP has 64"},
+    {"PicoDriveHeaderCut", [] { return Cut(WritePicoDrive(SharedScene()), 10); },
+     "PicoDrive state cut short at byte 10 (12 bytes needed for its header)"},
+    {"PicoDriveCutInVram", [] { return Cut(WritePicoDrive(SharedScene()), 100000); },
+     "PicoDrive state cut short at byte 100000 (... bytes needed for chunk 3)"},
+    {"PicoDriveCutInAChunkHeader", [] { return Cut(WritePicoDrive(SharedScene()), 14); },
+     "PicoDrive state cut short at byte 14 (17 bytes needed for a chunk header)"},
+    {"PicoDriveNegativeLength", [] { return WithBytes(WritePicoDrive(SharedScene()), 13, {0xFF, 0xFF, 0xFF, 0xFF}); },
+     "PicoDrive state has a chunk (id 1, at byte 12) of length -1; chunks hold 0 to 524288 bytes"},
+    {"PicoDriveWithoutVram", [] { return Bytes{'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 1, 0, 0, 1, 2, 0, 0, 0, 7, 7, 0, 0, 0, 0, 0}; },
+     "PicoDrive state has no VRAM chunk (id 3): not a Mega Drive state"},
+    {"PicoDriveShortCram", [] {
+         Bytes pico = WritePicoDrive(SharedScene());
+         for (size_t at = 12; at < pico.size();) {  // shorten the CRAM chunk to 100 bytes, its id left
+             const size_t length = pico[at + 1] | pico[at + 2] << 8 | pico[at + 3] << 16;
+             if (pico[at] == 5) {
+                 pico[at + 1] = 100;
+                 pico.erase(pico.begin() + static_cast<std::ptrdiff_t>(at + 5 + 100),
+                            pico.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
+                 break;
+             }
+             at += 5 + length;
+         }
+         return pico; },
+     "PicoDrive state CRAM chunk holds 100 bytes; it should hold 128"},
+    {"RetroArchPicoDriveCut", [] { return Rastate({{"MEM ", Cut(WritePicoDrive(SharedScene()), 70000)}}); },
+     "PicoDrive core state inside the RetroArch state cut short at byte 70000 (74524 bytes needed for chunk 4)"},
+    {"MednafenCut", [] { return Gzip(Cut(WriteMednafenStream(SharedScene()), 200000)); },
+     "Mednafen state cut short at byte 200000 (... bytes needed for the total length its header gives)"},
+    {"MednafenHeaderCut", [] { return Cut(WriteMednafenStream(SharedScene()), 31); },
+     "Mednafen state cut short at byte 31 (32 bytes needed for its header)"},
+    {"MednafenTooOld", [] { return WriteMednafen(SharedScene(), {.Version = 0x8FF}); },
+     "Mednafen state is version 0x000008FF; Mednafen reads 0x00000900 and later"},
+    {"MednafenPreviewPastTheEnd", [] { return WithBytes(WriteMednafenStream(SharedScene()), 24, {0xFF, 0xFF, 0xFF, 0xFF}); },
+     "Mednafen state cut short at byte ... (... bytes needed for its preview picture)"},
+    {"MednafenWithoutVram", [] {
+         auto vars = MednafenVdpVariables(SharedScene(), false);
+         vars[6].first = "vrom";
+         return MednafenStream({}, vars); },
+     "Mednafen state VDP section has no variable \"vram\""},
+    {"MednafenShortCram", [] {
+         auto vars = MednafenVdpVariables(SharedScene(), false);
+         vars[7].second.resize(64);
+         return Gzip(MednafenStream({}, vars)); },
+     "Mednafen state VDP section holds 64 bytes of \"cram\"; it should hold 128"},
+    {"MednafenOfAnotherSystem", [] {
+         Bytes stream = WriteMednafenStream(SharedScene());
+         for (size_t at = 0; at + 4 <= stream.size(); ++at)
+             if (std::equal(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                            std::string_view("VDP\0").begin())) {
+                 stream[at] = 'P';  // "PDP": no VDP section left
+                 break;
+             }
+         return stream; },
+     "Mednafen state has no VDP section"},
+    {"GzipCut", [] { return Cut(WriteMednafen(SharedScene()), 3000); },
+     "gzip file cut short at byte 3000 (its compressed data goes on)"},
+    {"GzipBadChecksum", [] { Bytes g = WriteMednafen(SharedScene()); g[g.size() - 6] ^= 1; return g; },
+     "gzip file broken near byte ...: incorrect data check"},
+    {"GzipOfText", [] { return Gzip(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
+     "a gzip file whose content is not a save state this tool reads (it starts \"hello.\", 6 bytes)"},
+    {"GzipOfGzip", [] { return Gzip(Gzip(WritePicoDrive(SharedScene()))); },
+     "a gzip file whose content is not a save state this tool reads (it starts ...)"},
+    {"GzipOfAnUnsignedLayout", [] { return Gzip(BuildSaveState(SharedScene())); },
+     "a gzip file whose content is not a save state this tool reads (it starts \"GST...\", 140408 bytes)"},
+    {"GzipPastTheLimit", [] { return Gzip(Bytes((size_t{64} << 20) + 1, 0)); },
+     "gzip file inflates to more than 64 MiB, more than any save state"},
 };
 
 class BrokenFile : public testing::TestWithParam<BrokenCase> {};
@@ -308,82 +437,114 @@ TEST_P(BrokenFile, IsRefusedWithAMessage)
     const BrokenCase& broken = GetParam();
     const Load load = LoadBytes(broken.Write());
     EXPECT_FALSE(load.Ok);
-    // Each "..." in the expected message stands for any text.
-    const std::string expected = broken.Message;
-    std::vector<std::string> pieces;
-    for (size_t from = 0;;) {
-        const size_t gap = expected.find("...", from);
-        pieces.push_back(expected.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
-        if (gap == std::string::npos)
-            break;
-        from = gap + 3;
-    }
-    if (pieces.size() == 1) {
-        EXPECT_EQ(load.Error, expected);
-        return;
-    }
-    EXPECT_TRUE(load.Error.starts_with(pieces.front()) && load.Error.ends_with(pieces.back())) << load.Error;
-    size_t at = pieces.front().size();
-    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-        at = load.Error.find(pieces[i], at);
-        ASSERT_NE(at, std::string::npos) << load.Error;
-        at += pieces[i].size();
-    }
-    EXPECT_LE(at + pieces.back().size(), load.Error.size()) << load.Error;
+    EXPECT_TRUE(Matches(load.Error, broken.Message, true)) << load.Error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BrokenFile, testing::ValuesIn(BrokenCases),
                          [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.Name; });
 
-// VSRAM words as stored: first byte, second byte.
-std::unique_ptr<SaveStateImage> VsramImage(std::initializer_list<std::pair<int32_t, int32_t>> words)
+// Kinds known but not read: each refused with what it is, never drawn as noise.
+TEST(KnownKinds, AreRefusedWithWhatTheyAre)
 {
-    auto image = std::make_unique<SaveStateImage>();
-    image->Vsram.fill(0);
-    size_t i = 0;
-    for (const auto& [first, second] : words) {
-        image->Vsram[i++] = first;
-        image->Vsram[i++] = second;
+    Bytes rom(0x200, 0xFF);
+    std::copy_n("SEGA MEGA DRIVE ", 16, rom.begin() + 0x100);
+    rom.resize(0x80000, 0x4E);
+    const auto padded = [](std::string head) {
+        Bytes bytes(head.begin(), head.end());
+        bytes.resize(200000, 0x20);
+        return bytes;
+    };
+    const std::pair<Bytes, const char*> cases[] = {
+        {WriteMame(SharedScene()),
+         "a MAME save state: its items carry no names, so the video chip's memories cannot be found in it"},
+        {padded("PK\x03\x04\x14"), "a zip archive: take the save state out of it first"},
+        {padded(std::string("PK\x05\x06", 4)), "an empty zip archive"},
+        {padded("7z\xBC\xAF\x27\x1C"), "a 7-Zip archive: take the save state out of it first"},
+        {padded("\xFD" "7zXZ"), "an xz-compressed file: inflate it first"},
+        {padded("\x89PNG\r\n\x1A\n"), "a PNG picture, not a save state"},
+        {padded("#!s9xsnp:0011"), "a Snes9x save state (Super Nintendo), not a Mega Drive one"},
+        {rom, "a Mega Drive cartridge ROM (\"SEGA\" at byte 0x100), not a save state"},
+        {Gzip(WriteMame(SharedScene())),
+         "a MAME save state: its items carry no names, so the video chip's memories cannot be found in it"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        const Load load = LoadBytes(bytes);
+        EXPECT_FALSE(load.Ok) << message;
+        EXPECT_EQ(load.Error, message);
     }
-    return image;
+}
+
+// Where in the frame each emulator took its state.
+TEST(Moment, EachFormatNamesWhereInTheFrameItsStateWasTaken)
+{
+    const Scene& scene = SharedScene();
+    const std::pair<Bytes, const char*> cases[] = {
+        {WriteGenecyst(scene), "start of V-blank (line 224, the V-interrupt not yet taken)"},
+        {BuildSaveState(scene), "start of V-blank (line 224, the V-interrupt not yet taken)"},
+        {WriteGenesisPlusGx(scene), "end of active line 223 (V-blank and its V-interrupt next)"},
+        {WriteBlastEm(scene), "start of V-blank (line 224), at a 68000 instruction boundary"},
+        {WriteMednafen(scene), "line 224 with the V-interrupt pending"},
+        {WriteMednafen(scene, {.BigEndianHost = true}), "line 224 with the V-interrupt pending"},
+        {WritePicoDrive(scene, {.ScanLine = 235}), "scan line 235 (its MISC chunk)"},
+        {WritePicoDrive(scene, {.BigEndianHost = true, .ScanLine = 261}), "scan line 261 (its MISC chunk)"},
+        {WriteRetroArch(WritePicoDrive(scene), RetroArchWrap::Rastate), "scan line 224 (its MISC chunk)"},
+    };
+    for (const auto& [bytes, moment] : cases) {
+        const Load load = LoadBytes(bytes);
+        ASSERT_TRUE(load.Ok) << load.Error;
+        EXPECT_EQ(load.State->Info.Moment, moment) << load.State->Info.FormatName;
+    }
+}
+
+// VSRAM words as stored: first byte, second byte (read low byte first).
+std::vector<uint16_t> Vsram(std::initializer_list<std::pair<int, int>> words)
+{
+    std::vector<uint16_t> vsram;
+    for (const auto& [first, second] : words)
+        vsram.push_back(static_cast<uint16_t>(second << 8 | first));
+    vsram.resize(40);
+    return vsram;
 }
 
 TEST(VsramOrder, PicksTheReadingWhoseEntriesFitElevenBits)
 {
     struct Case {
         const char* Name;
-        std::unique_ptr<SaveStateImage> Image;
+        std::vector<uint16_t> Words;
         VsramOrder Expected;
     };
-    Case cases[] = {
-        {"small values low byte first", VsramImage({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), VsramOrder::Low},
-        {"small values high byte first", VsramImage({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), VsramOrder::High},
-        {"sign-extended, low byte first", VsramImage({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), VsramOrder::Low},
-        {"sign-extended, high byte first", VsramImage({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}), VsramOrder::High},
+    const Case cases[] = {
+        {"small values low byte first", Vsram({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), VsramOrder::Low},
+        {"small values high byte first", Vsram({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), VsramOrder::High},
+        {"sign-extended, low byte first", Vsram({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), VsramOrder::Low},
+        {"sign-extended, high byte first", Vsram({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}), VsramOrder::High},
         // Two entries with garbage upper bits either way; the third decides.
-        {"garbage upper bits", VsramImage({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), VsramOrder::High},
-        {"all zero: a tie", VsramImage({}), VsramOrder::Low},
-        {"entries past the end of the file are not counted", VsramImage({{0x01, -1}, {-1, -1}, {0x05, 0x00}}),
-         VsramOrder::Low},
+        {"garbage upper bits", Vsram({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), VsramOrder::High},
+        {"all zero: a tie", Vsram({}), VsramOrder::Low},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DetectVsramOrder(*c.Image), c.Expected) << c.Name;
+        EXPECT_EQ(DetectVsramOrder(c.Words), c.Expected) << c.Name;
 }
 
-TEST(VsramOrder, ApplyPutsTheLowByteFirst)
+TEST(VsramOrder, ApplyPutsTheLowByteFirstAndCountsOnlyWholeWords)
 {
-    auto image = VsramImage({{0x01, 0x20}, {0xFF, 0x8F}});
-    const auto original = image->Vsram;
-    ApplyVsramOrder(*image, VsramOrder::Low);
-    EXPECT_EQ(image->Vsram, original);
-    ApplyVsramOrder(*image, VsramOrder::Auto);  // detects High
-    EXPECT_EQ(image->Vsram[0], 0x20);
-    EXPECT_EQ(image->Vsram[1], 0x01);
-    EXPECT_EQ(image->Vsram[2], 0x8F);
-    EXPECT_EQ(image->Vsram[3], 0xFF);
-    EXPECT_EQ(DetectVsramOrder(*image), VsramOrder::Low);
-    ApplyVsramOrder(*image, VsramOrder::High);
-    EXPECT_EQ(image->Vsram, original);
+    auto state = std::make_unique<LoadedState>();
+    const std::vector<uint16_t> stored = Vsram({{0x01, 0x20}, {0xFF, 0x8F}});
+    std::copy(stored.begin(), stored.end(), state->Chip.Vsram.begin());
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Low), VsramOrder::Low);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::High);
+    EXPECT_EQ(state->Chip.Vsram[0], 0x0120);
+    EXPECT_EQ(state->Chip.Vsram[1], 0xFF8F);
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::High), VsramOrder::High);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
+
+    // A file cut after the first word: the words past its end are not counted.
+    const std::vector<uint16_t> cut = Vsram({{0x05, 0x00}, {0x01, 0x20}, {0x01, 0x20}});
+    std::copy(cut.begin(), cut.end(), state->Chip.Vsram.begin());
+    state->VsramWordsRead = 1;
+    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
 }
 
 TEST(ReadStateFile, ReadsARegularFileAndRefusesOthers)
