@@ -72,9 +72,10 @@ void SettleStacks(M68kPart& cpu)
         cpu.Usp = cpu.A[7];
 }
 
+// Code runs past the vectors and header (0x200), on a stack that is set.
 bool LooksLikeM68k(const M68kPart& cpu)
 {
-    if ((cpu.Sr & ~SrBits) || (cpu.Pc & 1) || cpu.Pc >= 0x1000000)
+    if ((cpu.Sr & ~SrBits) || (cpu.Pc & 1) || cpu.Pc >= 0x1000000 || cpu.Pc < 0x200 || cpu.A[7] == 0)
         return false;
     const bool inRom = cpu.Pc < 0x400000, inRam = cpu.Pc >= 0xE00000;
     const uint32_t stack = (cpu.Sr & SupervisorBit) ? cpu.Ssp : cpu.Usp;
@@ -185,7 +186,7 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
     const size_t last = std::min(bytes.size(), gpgx::SearchEnd);
     if (gpgx::M68kUsual + gpgx::M68kSize <= bytes.size() && LooksLikeM68k(ReadGpgxM68k(b + gpgx::M68kUsual)))
         at = gpgx::M68kUsual;
-    for (size_t p = gpgx::InternalsEnd; at == 0 && p + gpgx::M68kSize <= last; p += 2)
+    for (size_t p = gpgx::InternalsEnd; at == 0 && p + gpgx::M68kSize <= last; ++p)
         if (LooksLikeM68k(ReadGpgxM68k(b + p)))
             at = p;
     if (at == 0) {
