@@ -19,7 +19,7 @@ enum class FunctionCode : uint8_t {
 // The bus as the core sees it: 24 address lines (the core masks addresses to
 // 24 bits before calling), 16 data lines. Word accesses are always at even
 // addresses; the core raises the address error itself. A callback may add
-// wait states by adding to *waitCycles (a device holding DTACK, or a DMA
+// wait states with Cpu::AddWaitCycles (a device holding DTACK, or a DMA
 // holding the bus), which the core counts as spent cycles.
 struct Bus {
     void* Context = nullptr;
@@ -76,6 +76,9 @@ public:
     // Cycles since construction, exact at every bus callback (counted up to
     // the start of the bus cycle being made).
     int64_t Cycles() const;
+    // Wait states: called from a bus callback, adds cycles to the bus cycle
+    // being made (Cycles() moves on by as many).
+    void AddWaitCycles(int cycles);
 
 private:
     struct Core;

@@ -1,0 +1,164 @@
+// The door: registers in and out, the interrupt line, and the loop that
+// runs instructions and exception sequences.
+#include "m68k/Cpu.h"
+
+#include "m68k/Core.h"
+#include "m68k/Decode.h"
+
+namespace m68k {
+
+// The double fault: an address error while the chip stacks an address
+// error frame. The chip halts until reset.
+struct DoubleFault {};
+
+struct Cpu::Core : State {};
+
+void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
+    if (s.inGroup0) throw DoubleFault{};
+    // The faulted cycle takes its 4 clocks without asserting AS. The status
+    // word's bits 15-5 are IR's as it is now (past the closing prefetch, the
+    // next instruction's).
+    s.cycles += 4;
+    uint16_t status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
+    uint32_t pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
+    throw AddressFault{address, status, pc};
+}
+
+Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>()) {
+    core_->bus = bus;
+    core_->table = TheDecodeTable().handlers;
+}
+Cpu::~Cpu() = default;
+
+void Cpu::Reset() {
+    State& s = *core_;
+    s.stopped = s.halted = false;
+    s.trace = false;
+    s.supervisor = true;
+    s.mask = 7;
+    s.nmiPending = false;
+    Idle(s, 16);
+    uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
+    uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);
+    s.a[7] = ssp;
+    try {
+        JumpTo(s, pc);
+    } catch (const AddressFault&) {
+        s.halted = true;
+    }
+}
+
+void Cpu::SetRegisters(const Registers& r) {
+    SetRegistersWithPrefetch(r, 0, 0);
+    State& s = *core_;
+    FunctionCode fc = ProgramSpace(s);
+    uint32_t pc = r.Pc & 0xFFFFFE;
+    s.ir = s.bus.ReadWord(s.bus.Context, pc & 0xFFFFFF, fc);
+    s.irc = s.bus.ReadWord(s.bus.Context, (pc + 2) & 0xFFFFFF, fc);
+    s.pc = r.Pc + 4;
+}
+
+void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc) {
+    State& s = *core_;
+    for (int i = 0; i < 8; ++i) { s.d[i] = r.D[i]; s.a[i] = r.A[i]; }
+    s.supervisor = r.Sr & 0x2000;
+    s.a[7] = s.supervisor ? r.Ssp : r.Usp;
+    s.otherSp = s.supervisor ? r.Usp : r.Ssp;
+    SetCcr(s, r.Sr);
+    s.mask = (r.Sr >> 8) & 7;
+    s.trace = r.Sr & 0x8000;
+    s.pc = r.Pc;
+    s.ir = ir;
+    s.irc = irc;
+    s.stopped = r.Stopped;
+    s.halted = r.Halted;
+    s.tracePending = false;
+}
+
+Registers Cpu::GetRegisters() const {
+    const State& s = *core_;
+    Registers r;
+    for (int i = 0; i < 8; ++i) { r.D[i] = s.d[i]; r.A[i] = s.a[i]; }
+    r.Usp = s.supervisor ? s.otherSp : s.a[7];
+    r.Ssp = s.supervisor ? s.a[7] : s.otherSp;
+    r.Pc = s.pc - 4;
+    r.Sr = GetSr(s);
+    r.Stopped = s.stopped;
+    r.Halted = s.halted;
+    return r;
+}
+
+void Cpu::SetInterruptLevel(int level) {
+    State& s = *core_;
+    level &= 7;
+    if (level == 7 && s.ipl != 7) s.nmiPending = true;
+    s.ipl = level;
+}
+
+void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
+
+int64_t Cpu::Cycles() const { return core_->cycles; }
+
+namespace {
+
+// Level 7 is taken on its edge whatever the mask; levels 1-6 while above
+// the mask (SR bits 10-8).
+int PendingInterrupt(const State& s) {
+    if (s.nmiPending) return 7;
+    return s.ipl > s.mask ? s.ipl : 0;
+}
+
+void Execute(State& s) {
+    // Trace: after an instruction that began with T set (SR bit 15), taken
+    // before the next instruction and before an interrupt.
+    if (s.tracePending) {
+        s.tracePending = false;
+        Idle(s, 4);
+        Exception(s, VecTrace, s.pc - 4);
+        return;
+    }
+    if (int level = PendingInterrupt(s)) {
+        if (level == 7) s.nmiPending = false;
+        InterruptException(s, level);
+        return;
+    }
+    if (s.stopped) { Idle(s, 4); return; }
+    s.traceArmed = s.trace;
+    s.opcode = s.ir;
+    s.aeBias = 0;
+    s.aeFixed = false;
+    s.table[s.opcode](s);
+    s.tracePending = s.traceArmed;
+}
+
+}  // namespace
+
+int Cpu::Step() {
+    State& s = *core_;
+    int64_t start = s.cycles;
+    if (s.halted) { Idle(s, 4); return 4; }
+    try {
+        try {
+            Execute(s);
+        } catch (const AddressFault& fault) {
+            AddressErrorException(s, fault);
+        }
+    } catch (const DoubleFault&) {
+        s.inGroup0 = false;
+        s.halted = true;
+    }
+    return int(s.cycles - start);
+}
+
+int64_t Cpu::Run(int64_t cycles) {
+    State& s = *core_;
+    int64_t start = s.cycles, end = start + cycles;
+    while (s.cycles < end) {
+        // Stopped or halted with nothing to wake it: the rest is idle.
+        if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) { s.cycles = end; break; }
+        Step();
+    }
+    return s.cycles - start;
+}
+
+}  // namespace m68k
