@@ -193,7 +193,10 @@ void Map::WriteVdp(uint32_t address, uint16_t value)
         vdp_.WriteControl(value);
     else
         return;  // HV counter, PSG, test registers: nothing the picture needs
-    held_ += vdp_.TakeBusHold();
+    // A memory DMA holds the 68000 off its bus until the transfer ends.
+    const int64_t hold = vdp_.TakeBusHold();
+    if (hold > 0 && cpu_)
+        cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
     UpdateInterrupt();
 }
 

@@ -38,6 +38,7 @@ public:
     m68k::Bus Bus();
 
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }   // 68000 order
+    const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
     std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
     bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1
     bool Z80ResetReleased = false;  // 0xA11200 bit 8 written 1
@@ -48,9 +49,6 @@ public:
     uint16_t ReadWord(uint32_t address);
     void WriteByte(uint32_t address, uint8_t value);
     void WriteWord(uint32_t address, uint16_t value);
-    // Master clocks the VDP has held the bus so far (memory DMA): the 68000
-    // spent them waiting.
-    int64_t HeldClocks() const { return held_; }
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
 
@@ -71,7 +69,6 @@ private:
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
     bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM
-    int64_t held_ = 0;
 };
 
 }  // namespace machine

@@ -18,7 +18,7 @@ struct Replay::Console {
     m68k::Cpu Cpu;
     RowDrawer Drawer;
     ReplayFrame Frame;
-    int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base + held clocks
+    int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
     int64_t LineClock = 0;  // where the current line starts
     int NextLine = 0;
     bool HaltLogged = false;
@@ -29,7 +29,7 @@ struct Replay::Console {
     {
     }
 
-    int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base + Bus.HeldClocks(); }
+    int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
     void RunUntil(int64_t until);
     void RunLine(int line);
@@ -49,13 +49,10 @@ struct Replay::Console {
 
 void Replay::Console::RunUntil(int64_t until)
 {
-    while (Now() < until) {
-        const int64_t before = Now();
-        Cpu.Step();
-        // A stopped or halted CPU: the cycles pass idle.
-        if (Now() == before)
-            Cpu.Run(ClocksToM68k(until - before));
-    }
+    // Whole instructions: the last may end past until, and the next stretch
+    // starts that much later.
+    while (Now() < until)
+        Cpu.Run(ClocksToM68k(until - Now()));
     Ports.RunDma(until);
 }
 
@@ -169,11 +166,13 @@ const ReplayFrame& Replay::NextFrame()
         c.Changes.Clear();
     }
     // The frame: the blank lines after the moment, then the active lines.
-    for (int line = c.NextLine; line != active; line = (line + 1) % c.Lines()) {
+    int line = c.NextLine;
+    do {
         if (line == 0)
             c.BeginPicture();
         c.RunLine(line);
-    }
+        line = (line + 1) % c.Lines();
+    } while (line != active);
     c.NextLine = active;
     ++c.Frame.Number;
     return c.Frame;
@@ -182,6 +181,7 @@ const ReplayFrame& Replay::NextFrame()
 const ChangeLog& Replay::Log() const { return console_->Changes; }
 bool Replay::Halted() const { return console_->HaltLogged; }
 const vdp::VdpState& Replay::Chip() const { return console_->Chip; }
+std::span<const uint8_t> Replay::Ram() const { return console_->Bus.Ram(); }
 Region Replay::ConsoleRegion() const { return console_->ConsoleRegion; }
 
 bool FrameImage(const ReplayFrame& frame, IndexedImage& image)

@@ -56,6 +56,8 @@ public:
     // The 68000 halted (double fault) and the chip runs on alone.
     bool Halted() const;
     const vdp::VdpState& Chip() const;
+    // 68000 work RAM (0xFF0000-0xFFFFFF) in the 68000's order.
+    std::span<const uint8_t> Ram() const;
     Region ConsoleRegion() const;
 
 private:

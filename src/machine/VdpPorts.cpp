@@ -71,6 +71,7 @@ void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
 
 void VdpPorts::WriteControl(uint16_t word)
 {
+    CatchUp();
     if (!in_.Pending) {
         // 100R RRRR DDDD DDDD: a register write
         if ((word & 0xC000) == 0x8000) {
@@ -152,6 +153,7 @@ void VdpPorts::WriteMemory(uint16_t word)
 
 void VdpPorts::WriteData(uint16_t word)
 {
+    CatchUp();
     in_.Pending = false;
     WriteMemory(word);
     if (in_.FillPending) {
@@ -166,6 +168,7 @@ void VdpPorts::WriteData(uint16_t word)
 
 uint16_t VdpPorts::ReadData()
 {
+    CatchUp();
     in_.Pending = false;
     const uint32_t a = in_.Address;
     uint16_t value = 0;
@@ -181,6 +184,7 @@ uint16_t VdpPorts::ReadData()
 
 uint16_t VdpPorts::ReadStatus()
 {
+    CatchUp();
     in_.Pending = false;
     uint16_t s = StatusFixed | FifoEmpty;
     if (in_.VIntPending)

@@ -86,6 +86,8 @@ private:
         int64_t Credit = 0;       // bytes x clocks owed to the next unit
     };
     int64_t Now() const;
+    // Brings a running DMA up to now: a port access sees the chip as it is.
+    void CatchUp() { RunDma(Now()); }
     int ClockInLine() const;
     bool InBlank(int line) const;
     void WriteRegister(int number, uint8_t value);
