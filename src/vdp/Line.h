@@ -18,6 +18,16 @@ constexpr int LineMargin = 32;
 constexpr int LineBufferSize = 512;
 using LineBuffer = std::array<uint8_t, LineBufferSize>;
 
+// Where each line-buffer pixel of one layer came from, filled only when a
+// record is asked for: the nametable entry's VRAM address (planes, window)
+// or the sprite entry number, the pattern row's VRAM address and the pixel
+// 0-7 within that row (flips undone: 0 is the high nibble of its first byte).
+struct LayerOrigins {
+    std::array<uint16_t, LineBufferSize> Entry{};
+    std::array<uint16_t, LineBufferSize> PatternRow{};
+    std::array<uint8_t, LineBufferSize> Column{};
+};
+
 // Which line of the chip is drawn: the field line (0-239) and, in interlace
 // mode 2, the field (0 even, 1 odd).
 struct LinePosition {
@@ -37,11 +47,13 @@ uint16_t LeftColumnVScroll(const VdpState& state);
 // Plane.cpp: 2-cell columns [firstColumn, endColumn) of scroll plane A or B.
 // When firstColumn > 0 (plane A right of the window) the partly visible
 // column repeats the first whole column's cells: the chip's window bug.
+// origins, when given, gets where each pixel drawn came from.
 void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn,
-                     LineBuffer& out);
-// Two cells of one nametable entry pair, pattern row rowInCell, at out + x.
+                     LineBuffer& out, LayerOrigins* origins = nullptr);
+// Two cells of one nametable entry pair, pattern row rowInCell, at out
+// (and at origins from index `at`, when given).
 void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell, bool doubleHeight,
-                    uint8_t* out);
+                    uint8_t* out, LayerOrigins* origins = nullptr, size_t at = 0);
 
 // Window.cpp: where the window covers the line, in 2-cell columns [Start, End).
 struct WindowSpan {
@@ -49,7 +61,8 @@ struct WindowSpan {
     bool Covers(int x) const { return x >= Start * 16 && x < End * 16; }
 };
 WindowSpan GetWindowSpan(const VdpState& state, int line);
-void DrawWindow(const VdpState& state, LinePosition at, WindowSpan span, LineBuffer& out);
+void DrawWindow(const VdpState& state, LinePosition at, WindowSpan span, LineBuffer& out,
+                LayerOrigins* origins = nullptr);
 
 // Sprites.cpp: the sprite scan of a line (link order from sprite 0, at most
 // 20 in H40 and 16 in H32, and no more than 80 / 64 entries followed).
@@ -97,9 +110,9 @@ struct SpriteDrawReport {
 // first opaque sprite pixel wins. A sprite at x = 0 masks the sprites after
 // it once a sprite with x != 0 came before it on the line, or when the line
 // before stopped at the pixel limit: masking carries that state from line to
-// line. numbers gets the sprite number of every drawn pixel.
+// line. origins gets the sprite number and pattern row of every drawn pixel.
 void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, LineBuffer& out,
-                 LineBuffer* numbers = nullptr, SpriteDrawReport* report = nullptr);
+                 LayerOrigins* origins = nullptr, SpriteDrawReport* report = nullptr);
 
 // Compositor.cpp: priority and shadow/highlight.
 // Plane pixels b and a (a from plane A or the window) -> background byte:

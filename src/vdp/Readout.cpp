@@ -5,16 +5,6 @@
 
 namespace vdp {
 
-const char* Name(PlaneId plane)
-{
-    switch (plane) {
-    case PlaneId::A: return "plane A";
-    case PlaneId::B: return "plane B";
-    case PlaneId::Window: return "window";
-    }
-    return "";
-}
-
 const char* Name(PixelSource source)
 {
     switch (source) {
@@ -40,9 +30,6 @@ const char* Name(SpriteFate fate)
 
 namespace {
 
-int CellLines(const VdpRegisters& r) { return DoubleInterlace(r) ? 16 : 8; }
-int CellShift(const VdpRegisters& r) { return DoubleInterlace(r) ? 4 : 3; }
-
 // Plane lines as the chip masks them: reg 16's mask, doubled in interlace mode 2.
 int LineMask(const VdpRegisters& r)
 {
@@ -52,30 +39,11 @@ int LineMask(const VdpRegisters& r)
 
 int Wrap(int value, int size) { return ((value % size) + size) % size; }
 
-// VRAM address of the nametable row holding plane line y.
-uint32_t RowAddress(const VdpState& state, PlaneId plane, int y)
-{
-    const VdpRegisters& r = state.Regs;
-    const uint32_t cellRow = static_cast<uint32_t>(y) >> CellShift(r);
-    if (plane == PlaneId::Window)
-        return r.WindowNametable | (cellRow << (r.H40 ? 7 : 6));
-    const uint32_t base = plane == PlaneId::A ? r.PlaneANametable : r.PlaneBNametable;
-    return base + ((cellRow << GetPlaneGeometry(r).RowShift) & 0x1FC0);
-}
-
 }  // namespace
-
-PlaneSize WholePlaneSize(const VdpState& state, PlaneId plane)
-{
-    const VdpRegisters& r = state.Regs;
-    if (plane == PlaneId::Window)
-        return {(r.H40 ? 64 : 32) * 8, 32 * CellLines(r)};
-    return {GetPlaneGeometry(r).WidthCells * 8, LineMask(r) + 1};
-}
 
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     out.Width = size.Width;
     out.Height = size.Height;
     out.Pixels.assign(static_cast<size_t>(size.Width) * static_cast<size_t>(size.Height), 0);
@@ -86,7 +54,7 @@ void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& lay
     const uint8_t empty = layers.Backdrop ? state.Regs.Backdrop : NoPixel;
     uint8_t pair[16];
     for (int y = 0; y < size.Height; ++y) {
-        const uint32_t row = RowAddress(state, plane, y);
+        const uint32_t row = RowAddress(state.Regs, plane, y / cellLines);
         uint8_t* line = &out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(size.Width)];
         for (int x = 0; x < size.Width; x += 16) {
             DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, doubleHeight, pair);
@@ -99,36 +67,77 @@ void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& lay
     }
 }
 
-CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y)
+namespace {
+
+// The entry at c.EntryAddress and the pattern pixel at (column, rowInCell)
+// of its cell as shown, flips applied.
+void DecodeCell(const VdpState& state, int column, int rowInCell, CellReadout& c)
 {
-    const VdpRegisters& r = state.Regs;
-    const PlaneSize size = WholePlaneSize(state, plane);
-    const int cellLines = CellLines(r);
-    CellReadout c;
-    c.Plane = plane;
-    c.X = Wrap(x, size.Width);
-    c.Y = Wrap(y, size.Height);
-    c.CellX = c.X / 8;
-    c.CellY = c.Y / cellLines;
-    c.EntryAddress = (RowAddress(state, plane, c.Y) + static_cast<uint32_t>(c.CellX) * 2) & 0xFFFF;
+    const int cellLines = CellLines(state.Regs);
     c.Entry = state.VramWord(c.EntryAddress);
     c.Tile = c.Entry & 0x7FF;
     c.PaletteLine = (c.Entry >> 13) & 3;
     c.Priority = (c.Entry & 0x8000) != 0;
     c.VFlip = (c.Entry & 0x1000) != 0;
     c.HFlip = (c.Entry & 0x0800) != 0;
-    int rowInCell = c.Y % cellLines;
     if (c.VFlip)
         rowInCell = cellLines - 1 - rowInCell;
-    int column = c.X % 8;
     if (c.HFlip)
         column = 7 - column;
-    // 8 x 16 cells of interlace mode 2 take 64 bytes each; tile bit 10 falls off.
-    const uint32_t pattern = DoubleInterlace(r) ? (c.Entry & 0x3FFu) << 6 : (c.Entry & 0x7FFu) << 5;
-    c.PatternAddress = ((pattern + static_cast<uint32_t>(rowInCell) * 4) & 0xFFFC) + static_cast<uint32_t>(column / 2);
+    c.PatternAddress = ((PatternAddress(state.Regs, c.Entry) + static_cast<uint32_t>(rowInCell) * 4) & 0xFFFC) +
+                       static_cast<uint32_t>(column / 2);
     const uint8_t byte = state.VramByte(c.PatternAddress);
     c.PatternPixel = (column & 1) ? byte & 15 : byte >> 4;
     c.CramIndex = c.PaletteLine * 16 + c.PatternPixel;
+}
+
+PlaneId PlaneOf(PixelSource source)
+{
+    return source == PixelSource::PlaneA ? PlaneId::A : source == PixelSource::PlaneB ? PlaneId::B : PlaneId::Window;
+}
+
+// The cell a recorded plane or window pixel was drawn from: its place in the
+// nametable from the entry's address, the pixel in the cell from the pattern
+// row and column the renderer read.
+CellReadout CellOfRecord(const VdpState& state, const PixelRecord& pixel)
+{
+    const VdpRegisters& r = state.Regs;
+    CellReadout c;
+    c.Plane = PlaneOf(pixel.Source);
+    c.EntryAddress = pixel.Entry;
+    const NametableLayout layout = GetNametableLayout(r, c.Plane);
+    const uint32_t offset = (pixel.Entry - layout.Base) & 0xFFFF;
+    const uint32_t rowBytes = static_cast<uint32_t>(layout.WidthCells) * 2;
+    c.CellY = layout.RowShift ? static_cast<int>(offset >> layout.RowShift) : 0;
+    c.CellX = static_cast<int>((offset % rowBytes) / 2);
+    const uint16_t entry = state.VramWord(pixel.Entry);
+    const int cellLines = CellLines(r);
+    int rowInCell = static_cast<int>(((pixel.PatternRow - PatternAddress(r, entry)) & 0xFFFF) / 4) % cellLines;
+    int column = pixel.Column;
+    if (entry & 0x1000)
+        rowInCell = cellLines - 1 - rowInCell;
+    if (entry & 0x0800)
+        column = 7 - column;
+    c.X = c.CellX * 8 + column;
+    c.Y = c.CellY * cellLines + rowInCell;
+    DecodeCell(state, column, rowInCell, c);
+    return c;
+}
+
+}  // namespace
+
+CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y)
+{
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
+    const int cellLines = CellLines(state.Regs);
+    CellReadout c;
+    c.Plane = plane;
+    c.X = Wrap(x, size.Width);
+    c.Y = Wrap(y, size.Height);
+    c.CellX = c.X / 8;
+    c.CellY = c.Y / cellLines;
+    c.EntryAddress = EntryAddress(state.Regs, plane, c.CellX, c.CellY);
+    DecodeCell(state, c.X % 8, c.Y % cellLines, c);
     return c;
 }
 
@@ -254,7 +263,7 @@ private:
 
 std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     const int width = ScreenWidth(state.Regs);
     const int rows = FrameLines(state.Regs);
     OutlineBuilder outline(size.Width, size.Height);
@@ -294,11 +303,11 @@ std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane)
 
 std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     const int cellLines = CellLines(state.Regs);
     std::vector<PlanePoint> uses;
     for (int cy = 0; cy < size.Height / cellLines; ++cy) {
-        const uint32_t row = RowAddress(state, plane, cy * cellLines);
+        const uint32_t row = RowAddress(state.Regs, plane, cy);
         for (int cx = 0; cx < size.Width / 8; ++cx)
             if ((state.VramWord(row + static_cast<uint32_t>(cx) * 2) & 0x7FF) == (tile & 0x7FF))
                 uses.push_back({cx, cy});
@@ -306,51 +315,45 @@ std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
     return uses;
 }
 
-ScreenReadout ReadScreen(const VdpState& state, int x, int row)
+ScreenReadout ReadScreen(const VdpState& state, const PixelRecord& pixel, int x, int row)
 {
-    const VdpRegisters& r = state.Regs;
     ScreenReadout out;
     out.X = x;
     out.Row = row;
-    LineLayers layers;
-    RenderLineLayers(state, row, layers);
-    const size_t i = static_cast<size_t>(LineMargin + x);
-    const uint8_t b = layers.PlaneB[i], a = layers.PlaneAOrWindow[i], s = layers.Sprites[i];
-    const bool aIsWindow = layers.Window.Covers(x);
-    const bool sh = r.ShadowHighlight;
-    // reg 1 bit 6 clear, or reg 0 bit 5 on the first 8 pixels: the backdrop alone.
-    const bool blank = !r.DisplayOn || (r.LeftColumnBlank && x < 8);
-    int colour = 0;
-    if (!blank) {
-        out.Source = SourceOf(b, a, aIsWindow, s, sh);
-        const uint8_t merged = MergeSprite(MergePlanes(b, a, sh), s, sh);
-        colour = merged & 0x3F;
-        const int intensity = merged >> 6;
-        out.Shade = intensity == 0 ? Intensity::Shadow : intensity == 2 ? Intensity::Highlight : Intensity::Normal;
-    }
-    out.CramIndex = colour ? colour : r.Backdrop;
-    out.CramWord = state.CramWord(static_cast<uint32_t>(out.CramIndex));
-    out.Colour = CramColour(out.CramWord, r.FullColour, out.Shade);
-    switch (out.Source) {
+    out.Source = pixel.Source;
+    out.CramIndex = pixel.CramIndex;
+    out.Shade = pixel.Shade;
+    out.CramWord = state.CramWord(pixel.CramIndex);
+    out.Colour = CramColour(out.CramWord, state.Regs.FullColour, out.Shade);
+    switch (pixel.Source) {
     case PixelSource::PlaneA:
     case PixelSource::PlaneB:
-    case PixelSource::Window: {
-        const PlaneId plane = out.Source == PixelSource::PlaneA ? PlaneId::A
-                              : out.Source == PixelSource::PlaneB ? PlaneId::B
-                                                                  : PlaneId::Window;
-        const PlanePoint p = ScreenToPlane(state, plane, x, row);
+    case PixelSource::Window:
         out.HasCell = true;
-        out.Cell = ReadPlaneCell(state, plane, p.X, p.Y);
+        out.Cell = CellOfRecord(state, pixel);
         break;
-    }
     case PixelSource::Sprite:
         out.HasSprite = true;
-        out.Sprite = ReadSpriteEntry(state, layers.SpriteNumbers[i]);
-        out.SpritePatternPixel = s & 15;
+        out.Sprite = ReadSpriteEntry(state, pixel.Sprite);
+        out.SpritePatternPixel = pixel.PatternPixel;
         break;
     case PixelSource::Backdrop: break;
     }
     return out;
+}
+
+ScreenReadout ReadScreen(const VdpState& state, int x, int row)
+{
+    const LinePosition target = RowPosition(state.Regs, row);
+    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    Frame frame;
+    LineRenderer renderer;
+    renderer.Begin(state, frame);
+    RowRecord record;
+    for (int line = 0; line < target.Line; ++line)
+        renderer.DrawRow(state, line * fields + target.Field);
+    renderer.DrawRow(state, row, &record);
+    return ReadScreen(state, record[static_cast<size_t>(x)], x, row);
 }
 
 const char* SpriteListRow::Fate() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vdp/Colour.h"
+#include "vdp/Geometry.h"
 #include "vdp/Line.h"
 #include "vdp/Screen.h"
 #include "vdp/State.h"
@@ -15,19 +16,8 @@
 
 namespace vdp {
 
-enum class PlaneId : uint8_t { A, B, Window };
-const char* Name(PlaneId plane);
 const char* Name(PixelSource source);
 const char* Name(SpriteFate fate);
-
-// A whole plane in pixels as the chip addresses it: A and B are 32, 64 or
-// 128 cells wide and (reg 16 line mask + 1) lines high, repeating the rows
-// past 8 KiB of nametable; the window's rows are 64 cells wide in H40, 32 in
-// H32, 32 rows high. Interlace mode 2 doubles the lines (8 x 16 cells).
-struct PlaneSize {
-    int Width = 0, Height = 0;
-};
-PlaneSize WholePlaneSize(const VdpState& state, PlaneId plane);
 
 // The whole plane as frame pixel values (palette line * 16 + pattern
 // pixel). Transparent pixels show the backdrop (reg 7), or NoPixel when the
@@ -63,7 +53,8 @@ struct SpriteEntry {
 };
 SpriteEntry ReadSpriteEntry(const VdpState& state, int number);
 
-// Everything under pixel x of frame row `row`.
+// Everything under pixel x of frame row `row`, from the renderer's record of
+// that pixel; without a record, the rows of its field down to it are drawn.
 struct ScreenReadout {
     int X = 0, Row = 0;
     PixelSource Source = PixelSource::Backdrop;  // the layer whose colour shows
@@ -77,6 +68,7 @@ struct ScreenReadout {
     uint16_t CramWord = 0;
     Rgb Colour{0, 0, 0};
 };
+ScreenReadout ReadScreen(const VdpState& state, const PixelRecord& pixel, int x, int row);
 ScreenReadout ReadScreen(const VdpState& state, int x, int row);
 
 // Where screen pixel x of frame row `row` reads plane A or B, as the chip

@@ -99,7 +99,7 @@ uint32_t SpriteRowAddress(const SpriteOnLine& s, int column, bool doubleHeight)
 }  // namespace
 
 void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, LineBuffer& out,
-                 LineBuffer* numbers, SpriteDrawReport* report)
+                 LayerOrigins* origins, SpriteDrawReport* report)
 {
     out.fill(0);
     const bool doubleHeight = DoubleInterlace(state.Regs);
@@ -134,7 +134,8 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
             const uint64_t attributes = attribute * 0x0101010101010101ull;
             const int mirrored = (s.Attributes >> 11) & 1;
             for (int column = 0; column < width / 8; ++column) {
-                const uint64_t row = PatternRow(&state.Vram[SpriteRowAddress(s, column, doubleHeight) & 0xFFFC], mirrored);
+                const uint32_t rowAddress = SpriteRowAddress(s, column, doubleHeight) & 0xFFFC;
+                const uint64_t row = PatternRow(&state.Vram[rowAddress], mirrored);
                 uint8_t* at = &out[static_cast<size_t>(LineMargin + x + column * 8)];
                 uint64_t current;
                 std::memcpy(&current, at, 8);
@@ -145,10 +146,14 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
                 const uint64_t drawn = opaque & ~taken;
                 current = (current & ~drawn) | ((row | attributes) & drawn);
                 std::memcpy(at, &current, 8);
-                if (numbers && drawn)
+                if (origins && drawn)
                     for (int k = 0; k < 8; ++k)
-                        if ((drawn >> (8 * k)) & 1)
-                            (*numbers)[static_cast<size_t>(LineMargin + x + column * 8 + k)] = s.Number;
+                        if ((drawn >> (8 * k)) & 1) {
+                            const size_t i = static_cast<size_t>(LineMargin + x + column * 8 + k);
+                            origins->Entry[i] = s.Number;
+                            origins->PatternRow[i] = static_cast<uint16_t>(rowAddress);
+                            origins->Column[i] = static_cast<uint8_t>(mirrored ? 7 - k : k);
+                        }
             }
         }
         if (report)

@@ -207,9 +207,9 @@ TEST(WholePlane, SizesCellsLayersAndTileUses)
 {
     Scene scene = ReadoutScene();
     const VdpState state = ToState(scene);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Width, 512);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Height, 256);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::Window).Width, 256);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::A).Width, 512);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::A).Height, 256);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::Window).Width, 256);
 
     Frame plane;
     RenderWholePlane(state, PlaneId::A, {}, plane);
