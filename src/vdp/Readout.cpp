@@ -1,7 +1,5 @@
 #include "vdp/Readout.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 namespace vdp {
 
@@ -13,17 +11,6 @@ const char* Name(PixelSource source)
     case PixelSource::PlaneA: return "plane A";
     case PixelSource::Window: return "window";
     case PixelSource::Sprite: return "sprite";
-    }
-    return "";
-}
-
-const char* Name(SpriteFate fate)
-{
-    switch (fate) {
-    case SpriteFate::Shown: return "shown";
-    case SpriteFate::Masked: return "masked";
-    case SpriteFate::PixelLimit: return "pixel limit";
-    case SpriteFate::OffScreen: return "off screen";
     }
     return "";
 }
@@ -41,28 +28,31 @@ int Wrap(int value, int size) { return ((value % size) + size) % size; }
 
 }  // namespace
 
+void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* out)
+{
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
+    const int cellLines = CellLines(state.Regs);
+    const uint32_t row = RowAddress(state.Regs, plane, y / cellLines);
+    for (int x = 0; x < size.Width; x += 16)
+        DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, DoubleInterlace(state.Regs), out + x);
+}
+
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out)
 {
     const PlaneSize size = WholePlaneSize(state.Regs, plane);
     out.Width = size.Width;
     out.Height = size.Height;
     out.Pixels.assign(static_cast<size_t>(size.Width) * static_cast<size_t>(size.Height), 0);
-    const bool doubleHeight = DoubleInterlace(state.Regs);
-    const int cellLines = CellLines(state.Regs);
     const bool showLow = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneALow : layers.PlaneBLow;
     const bool showHigh = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneAHigh : layers.PlaneBHigh;
     const uint8_t empty = layers.Backdrop ? state.Regs.Backdrop : NoPixel;
-    uint8_t pair[16];
     for (int y = 0; y < size.Height; ++y) {
-        const uint32_t row = RowAddress(state.Regs, plane, y / cellLines);
         uint8_t* line = &out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(size.Width)];
-        for (int x = 0; x < size.Width; x += 16) {
-            DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, doubleHeight, pair);
-            for (int k = 0; k < 16; ++k) {
-                const uint8_t p = pair[k];
-                const bool shown = (p & 0x0F) && ((p & 0x40) ? showHigh : showLow);
-                line[x + k] = shown ? static_cast<uint8_t>(p & 0x3F) : empty;
-            }
+        DrawWholePlaneLine(state, plane, y, line);
+        for (int x = 0; x < size.Width; ++x) {
+            const uint8_t p = line[x];
+            const bool shown = (p & 0x0F) && ((p & 0x40) ? showHigh : showLow);
+            line[x] = shown ? static_cast<uint8_t>(p & 0x3F) : empty;
         }
     }
 }
@@ -139,26 +129,6 @@ CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y)
     c.EntryAddress = EntryAddress(state.Regs, plane, c.CellX, c.CellY);
     DecodeCell(state, c.X % 8, c.Y % cellLines, c);
     return c;
-}
-
-SpriteEntry ReadSpriteEntry(const VdpState& state, int number)
-{
-    SpriteEntry s;
-    s.Number = number;
-    s.Address = (state.Regs.SpriteTable + static_cast<uint32_t>(number) * 8) & 0xFFFF;
-    for (uint32_t i = 0; i < 4; ++i)
-        s.Words[i] = state.VramWord(s.Address + 2 * i);
-    s.Y = s.Words[0] & (DoubleInterlace(state.Regs) ? 0x3FF : 0x1FF);
-    s.HeightCells = ((s.Words[1] >> 8) & 3) + 1;
-    s.WidthCells = ((s.Words[1] >> 10) & 3) + 1;
-    s.Link = s.Words[1] & 0x7F;
-    s.Priority = (s.Words[2] & 0x8000) != 0;
-    s.PaletteLine = (s.Words[2] >> 13) & 3;
-    s.VFlip = (s.Words[2] & 0x1000) != 0;
-    s.HFlip = (s.Words[2] & 0x0800) != 0;
-    s.Tile = s.Words[2] & 0x7FF;
-    s.X = s.Words[3] & 0x1FF;
-    return s;
 }
 
 PlanePoint ScreenToPlane(const VdpState& state, PlaneId plane, int x, int row)
@@ -356,126 +326,44 @@ ScreenReadout ReadScreen(const VdpState& state, int x, int row)
     return ReadScreen(state, record[static_cast<size_t>(x)], x, row);
 }
 
-const char* SpriteListRow::Fate() const
-{
-    if (LinesShown)
-        return "shown";
-    if (LinesMasked)
-        return "masked";
-    if (LinesPixelLimit)
-        return "pixel limit";
-    if (LinesDropped)
-        return "sprite limit";
-    return "off screen";
-}
-
 std::vector<SpriteListRow> SpriteList(const VdpState& state)
 {
-    const VdpRegisters& r = state.Regs;
-    const int entries = SpriteTableEntries(r);
+    const SpriteTable table = ReadSpriteTable(state);
+    const std::array<SpriteFate, 80> fates = SpriteFates(state, table);
     std::vector<SpriteListRow> list;
-    std::array<int, 128> indexOf;
-    indexOf.fill(-1);
-    for (int link = 0, followed = 0; followed < entries; ++followed) {
-        if (indexOf[static_cast<size_t>(link)] >= 0)
-            break;  // a link back into the list: the chip goes on round it, the list need not
-        indexOf[static_cast<size_t>(link)] = static_cast<int>(list.size());
-        list.push_back({ReadSpriteEntry(state, link)});
-        link = list.back().Entry.Link;
-        if (link == 0 || link >= entries)
-            break;
-    }
-    const auto rowOf = [&](int number) -> SpriteListRow* {
-        const int index = indexOf[static_cast<size_t>(number & 0x7F)];
-        return index >= 0 ? &list[static_cast<size_t>(index)] : nullptr;
-    };
-    const int fields = DoubleInterlace(r) ? 2 : 1;
-    SpriteLine scan;
-    SpriteDrawReport report;
-    LineBuffer pixels;
-    for (int field = 0; field < fields; ++field) {
-        bool masking = false;
-        for (int line = 0; line < FieldLines(r); ++line) {
-            ScanSprites(state, {line, field}, scan);
-            DrawSprites(state, scan, masking, pixels, nullptr, &report);
-            for (int k = 0; k < scan.Count; ++k) {
-                SpriteListRow* row = rowOf(scan.Sprites[static_cast<size_t>(k)].Number);
-                if (!row)
-                    continue;
-                switch (report.Fates[static_cast<size_t>(k)]) {
-                case SpriteFate::Shown: ++row->LinesShown; break;
-                case SpriteFate::Masked: ++row->LinesMasked; break;
-                case SpriteFate::PixelLimit: ++row->LinesPixelLimit; break;
-                case SpriteFate::OffScreen: ++row->LinesOffScreen; break;
-                }
-            }
-            if (scan.StoppedAt >= 0)
-                if (SpriteListRow* row = rowOf(scan.StoppedAt))
-                    ++row->LinesDropped;
-        }
+    for (int i = 0; i < table.Listed; ++i) {
+        const int n = table.Order[static_cast<size_t>(i)];
+        list.push_back({table.Entries[static_cast<size_t>(n)], fates[static_cast<size_t>(n)]});
     }
     return list;
 }
 
-namespace {
-
-std::string Format(const char* format, ...)
+void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Frame& out)
 {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
+    const int cellLines = CellLines(state.Regs);
+    const int patterns = PatternCount(state.Regs);
+    out.Width = columns * 8;
+    out.Height = (patterns + columns - 1) / columns * cellLines;
+    out.Pixels.assign(static_cast<size_t>(out.Width) * static_cast<size_t>(out.Height), 0);
+    const uint8_t line = static_cast<uint8_t>((paletteLine & 3) * 16);
+    for (int t = 0; t < patterns; ++t)
+        for (int row = 0; row < cellLines; ++row) {
+            // 4 bytes a row, the left pixel in the high nibble.
+            const uint32_t address = static_cast<uint32_t>(t * cellLines + row) * 4;
+            uint8_t* at = &out.Pixels[static_cast<size_t>((t / columns * cellLines + row) * out.Width + t % columns * 8)];
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t byte = state.VramByte(address + static_cast<uint32_t>(k / 2));
+                at[k] = static_cast<uint8_t>(line + ((k & 1) ? byte & 15 : byte >> 4));
+            }
+        }
 }
 
-const char* OnOff(bool on) { return on ? "on" : "off"; }
-
-std::string RegisterText(const VdpRegisters& r, int n)
+int PatternAtSheet(const VdpRegisters& regs, int columns, int x, int y)
 {
-    switch (n) {
-    case 0:
-        return Format("left column blank %s, H-int %s, full colour %s, HV counter latch %s", OnOff(r.LeftColumnBlank),
-                      OnOff(r.HIntEnabled), OnOff(r.FullColour), OnOff(r.HvCounterLatch));
-    case 1:
-        return Format("128 KiB VRAM %s, display %s, V-int %s, DMA %s, %d lines, mode %d", OnOff(r.Vram128k),
-                      OnOff(r.DisplayOn), OnOff(r.VIntEnabled), OnOff(r.DmaEnabled), r.V30 ? 240 : 224,
-                      r.Mode5 ? 5 : 4);
-    case 2: return Format("plane A nametable $%04X", r.PlaneANametable);
-    case 3: return Format("window nametable $%04X", r.WindowNametable);
-    case 4: return Format("plane B nametable $%04X", r.PlaneBNametable);
-    case 5: return Format("sprite table $%04X", r.SpriteTable);
-    case 7: return Format("backdrop: palette line %d, entry %d", r.Backdrop >> 4, r.Backdrop & 15);
-    case 10: return Format("H-int counter %d", r.HIntCounter);
-    case 11:
-        return Format("external int %s, V-scroll %s, H-scroll %s", OnOff(r.ExternalInt), Name(r.VScroll),
-                      Name(r.HScroll));
-    case 12:
-        return Format("%d cells wide, shadow/highlight %s, interlace %s", r.H40 ? 40 : 32, OnOff(r.ShadowHighlight),
-                      Name(r.Interlace));
-    case 13: return Format("H-scroll table $%04X", r.HScrollTable);
-    case 15: return Format("auto-increment %d", r.AutoIncrement);
-    case 16: return Format("plane size %s x %s cells", Name(r.WidthCode), Name(r.HeightCode));
-    case 17:
-        return Format("window %s of column %d (2-cell units)", r.WindowRight ? "right" : "left", r.WindowColumn);
-    case 18: return Format("window %s row %d (8-line units)", r.WindowDown ? "below" : "above", r.WindowRow);
-    case 19:
-    case 20: return Format("DMA length $%04X words", r.DmaLength);
-    case 21:
-    case 22:
-    case 23: return Format("DMA source $%06X (bytes), type %d", r.DmaSource * 2, r.DmaType);
-    default: return "unused";
-    }
-}
-
-}  // namespace
-
-std::vector<RegisterReadout> ReadRegisters(const VdpState& state)
-{
-    std::vector<RegisterReadout> out;
-    for (int n = 0; n < 24; ++n)
-        out.push_back({n, state.Regs.Raw[static_cast<size_t>(n)], RegisterText(state.Regs, n)});
-    return out;
+    if (x < 0 || y < 0 || x >= columns * 8)
+        return -1;
+    const int pattern = y / CellLines(regs) * columns + x / 8;
+    return pattern < PatternCount(regs) ? pattern : -1;
 }
 
 }  // namespace vdp

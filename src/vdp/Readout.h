@@ -11,18 +11,19 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace vdp {
 
 const char* Name(PixelSource source);
-const char* Name(SpriteFate fate);
 
 // The whole plane as frame pixel values (palette line * 16 + pattern
 // pixel). Transparent pixels show the backdrop (reg 7), or NoPixel when the
 // backdrop layer is left out; the low and high layers of the mask apply.
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out);
+// Line y of a whole plane as line-buffer bytes (bit 6 priority, bits 5-4
+// palette line, bits 3-0 pattern pixel), WholePlaneSize wide.
+void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* out);
 
 // One nametable entry and the pattern pixel under plane pixel (X, Y).
 struct CellReadout {
@@ -39,19 +40,6 @@ struct CellReadout {
     int CramIndex = 0;              // palette line * 16 + pixel
 };
 CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y);
-
-// A sprite table entry (8 bytes at reg 5 + 8 n), decoded.
-struct SpriteEntry {
-    int Number = 0;
-    uint32_t Address = 0;
-    std::array<uint16_t, 4> Words{};
-    int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
-    int WidthCells = 1, HeightCells = 1;
-    int Link = 0;
-    int Tile = 0, PaletteLine = 0;
-    bool Priority = false, HFlip = false, VFlip = false;
-};
-SpriteEntry ReadSpriteEntry(const VdpState& state, int number);
 
 // Everything under pixel x of frame row `row`, from the renderer's record of
 // that pixel; without a record, the rows of its field down to it are drawn.
@@ -93,21 +81,19 @@ std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane);
 // The cells of a whole plane whose entry names a tile, as (CellX, CellY).
 std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile);
 
-// The sprite list in link order from entry 0, with what became of each
-// sprite over the frame's lines.
+// The sprite list in link order from entry 0 (up to the first entry seen
+// again), with each sprite's fate over the frame.
 struct SpriteListRow {
     SpriteEntry Entry;
-    int LinesShown = 0, LinesMasked = 0, LinesPixelLimit = 0, LinesOffScreen = 0, LinesDropped = 0;
-    const char* Fate() const;      // "shown", "masked", "pixel limit", "sprite limit", "off screen"
+    SpriteFate Fate = SpriteFate::OffScreen;
 };
 std::vector<SpriteListRow> SpriteList(const VdpState& state);
 
-// The 24 registers: number, value and each field by name.
-struct RegisterReadout {
-    int Number = 0;
-    uint8_t Value = 0;
-    std::string Text;
-};
-std::vector<RegisterReadout> ReadRegisters(const VdpState& state);
+// Every pattern of VRAM as a sheet of cells, `columns` to a row: 2048 of
+// 8 x 8, or 1024 of 8 x 16 in interlace mode 2. Pixel value = paletteLine x
+// 16 + pattern pixel.
+void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Frame& out);
+// The pattern under sheet pixel (x, y), or -1 outside the sheet.
+int PatternAtSheet(const VdpRegisters& regs, int columns, int x, int y);
 
 }  // namespace vdp
