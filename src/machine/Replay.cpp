@@ -1,7 +1,6 @@
 #include "machine/Replay.h"
 
 #include "m68k/Cpu.h"
-#include "machine/RowDrawer.h"
 #include "vdp/Colour.h"
 
 #include <algorithm>
@@ -16,7 +15,8 @@ struct Replay::Console {
     VdpPorts Ports;
     Map Bus;
     m68k::Cpu Cpu;
-    RowDrawer Drawer;
+    vdp::LineRenderer Renderer;
+    uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
     int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
     int64_t LineClock = 0;  // where the current line starts
@@ -35,15 +35,13 @@ struct Replay::Console {
     void RunLine(int line);
     void CheckHalt(int line);
     void TakeColours(int row);
+    void DrawRow(int line);
     // Sizes the frame as the chip stands at its first active line.
     void BeginPicture()
     {
-        vdp::Frame& f = Frame.Pixels;
-        f.Width = vdp::ScreenWidth(Chip.Regs);
-        f.Height = Ports.ActiveLineCount();
-        f.Pixels.assign(static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height), Chip.Regs.Backdrop);
-        Frame.Rows.assign(static_cast<size_t>(f.Height), RowColours{});
-        Drawer.Begin();
+        Renderer.Begin(Chip, Frame.Pixels);
+        SpritesSeen = Ports.SpriteChanges();
+        Frame.Rows.assign(static_cast<size_t>(Frame.Pixels.Height), RowColours{});
     }
 };
 
@@ -64,13 +62,29 @@ void Replay::Console::CheckHalt(int line)
     Changes.Add({static_cast<int16_t>(line), ChangeKind::Halted, DmaKind::MemoryToVram, Cpu.GetRegisters().Pc, 0, 0, 0});
 }
 
-void Replay::Console::TakeColours(int row)
+// The frame's rows of a line: one, or both fields' in interlace mode 2.
+void Replay::Console::TakeColours(int line)
 {
-    if (row >= static_cast<int>(Frame.Rows.size()))
-        return;
-    RowColours& c = Frame.Rows[static_cast<size_t>(row)];
-    c.Cram = Chip.Cram;
-    c.FullColour = Chip.Regs.FullColour;
+    const int fields = Frame.Pixels.Height > Ports.ActiveLineCount() ? 2 : 1;
+    for (int field = 0; field < fields; ++field) {
+        const size_t row = static_cast<size_t>(line * fields + field);
+        if (row < Frame.Rows.size()) {
+            Frame.Rows[row].Cram = Chip.Cram;
+            Frame.Rows[row].FullColour = Chip.Regs.FullColour;
+        }
+    }
+}
+
+void Replay::Console::DrawRow(int line)
+{
+    if (Ports.SpriteChanges() != SpritesSeen) {
+        SpritesSeen = Ports.SpriteChanges();
+        Renderer.ReloadSprites(Chip);
+    }
+    const int fields = Frame.Pixels.Height > Ports.ActiveLineCount() ? 2 : 1;
+    for (int field = 0; field < fields; ++field)
+        if (line * fields + field < Frame.Pixels.Height)
+            Renderer.DrawRow(Chip, line * fields + field);
 }
 
 void Replay::Console::RunLine(int line)
@@ -78,17 +92,15 @@ void Replay::Console::RunLine(int line)
     const int64_t start = LineClock;
     Ports.StartLine(line, start);
     Bus.UpdateInterrupt();
-    const bool shown = line < Ports.ActiveLineCount() && line < Frame.Pixels.Height;
-    const RowDrawer::Carry carry = Drawer.Save();
+    const bool shown = line < Ports.ActiveLineCount() && Frame.Pixels.Height > 0;
     if (shown)
-        Drawer.Draw(Chip, line, Frame.Pixels);
-    // Early in the line the chip still takes some writes for it.
+        DrawRow(line);
+    // Early in the line the chip still takes some writes for it: the row is
+    // drawn again (sprite masking carried from it once more).
     RunUntil(start + EarlyWriteClocks);
     if (shown) {
-        if (Ports.FetchChanges() > 0) {
-            Drawer.Restore(carry);
-            Drawer.Draw(Chip, line, Frame.Pixels);
-        }
+        if (Ports.FetchChanges() > 0)
+            DrawRow(line);
         TakeColours(line);
     }
     if (line == Ports.ActiveLineCount()) {

@@ -99,6 +99,8 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
         return;
     if (number == 1 || (number >= 2 && number <= 4) || number == 7)
         ++fetchChanges_;
+    if (number == 5 || number == 12)
+        ++spriteChanges_;
     state_.Regs.Raw[static_cast<size_t>(number)] = value;
     state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
     Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
@@ -111,9 +113,12 @@ void VdpPorts::WriteVram(uint32_t address, uint8_t value)
     // The sprite cache takes bytes 0-3 of each entry written at the table.
     const vdp::VdpRegisters& r = state_.Regs;
     const uint32_t tableMask = r.H40 ? 0xFC00 : 0xFE00;
-    if ((a & tableMask) == r.SpriteTable && (a & 7) < 4) {
-        state_.SpriteCache[a & 0x3FF] = value;
-        state_.HasSpriteCache = true;
+    if ((a & tableMask) == r.SpriteTable) {
+        ++spriteChanges_;
+        if ((a & 7) < 4) {
+            state_.SpriteCache[a & 0x3FF] = value;
+            state_.HasSpriteCache = true;
+        }
     }
 }
 

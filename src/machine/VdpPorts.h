@@ -75,6 +75,9 @@ public:
     // when made early in it: display enable (reg 1), name-table bases (regs
     // 2-4), backdrop (reg 7), and V-scroll in 2-cell mode.
     int FetchChanges() const { return fetchChanges_; }
+    // Counts writes that change what the sprite scan reads: the table's
+    // bytes in VRAM and the cache, reg 5 and reg 12.
+    uint32_t SpriteChanges() const { return spriteChanges_; }
 
 private:
     struct Dma {
@@ -112,6 +115,7 @@ private:
     int64_t lineStart_ = 0;
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
+    uint32_t spriteChanges_ = 0;
 };
 
 }  // namespace machine

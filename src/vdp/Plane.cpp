@@ -1,3 +1,4 @@
+#include "vdp/Geometry.h"
 #include "vdp/Line.h"
 #include "vdp/Pattern.h"
 
@@ -11,7 +12,7 @@ namespace {
 // from the nametable entry (bits 15, 14-13), flips from bits 12 (vertical)
 // and 11 (horizontal), the pattern from bits 10-0.
 template <bool DoubleHeight>
-inline void DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell, uint8_t* out)
+inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell, uint8_t* out)
 {
     const uint64_t attribute = ((entry >> 15) << 6) | (((entry >> 13) & 3) << 4);
     uint32_t address;
@@ -26,6 +27,18 @@ inline void DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell, ui
     const uint64_t pixels =
         PatternRow(&state.Vram[address & 0xFFFC], (entry >> 11) & 1) | attribute * 0x0101010101010101ull;
     std::memcpy(out, &pixels, 8);
+    return address & 0xFFFC;
+}
+
+// Where the 8 pixels of one cell row came from.
+inline void RecordCellRow(LayerOrigins& o, size_t at, uint32_t entryAddress, uint32_t entry, uint32_t patternRow)
+{
+    const bool mirrored = (entry >> 11) & 1;
+    for (size_t k = 0; k < 8; ++k) {
+        o.Entry[at + k] = static_cast<uint16_t>(entryAddress & 0xFFFF);
+        o.PatternRow[at + k] = static_cast<uint16_t>(patternRow);
+        o.Column[at + k] = static_cast<uint8_t>(mirrored ? 7 - k : k);
+    }
 }
 
 // A nametable entry pair: two words, high byte first, read as one 32-bit word.
@@ -36,16 +49,23 @@ inline uint32_t EntryPair(const VdpState& state, uint32_t address)
     return __builtin_bswap32(pair);
 }
 
-template <bool DoubleHeight>
-inline void DrawPair(const VdpState& state, uint32_t entryAddress, int rowInCell, uint8_t* out)
+template <bool DoubleHeight, bool Record = false>
+inline void DrawPair(const VdpState& state, uint32_t entryAddress, int rowInCell, uint8_t* out,
+                     LayerOrigins* origins = nullptr, size_t at = 0)
 {
     const uint32_t pair = EntryPair(state, entryAddress);
-    DrawCellRow<DoubleHeight>(state, pair >> 16, rowInCell, out);
-    DrawCellRow<DoubleHeight>(state, pair & 0xFFFF, rowInCell, out + 8);
+    const uint32_t left = DrawCellRow<DoubleHeight>(state, pair >> 16, rowInCell, out);
+    const uint32_t right = DrawCellRow<DoubleHeight>(state, pair & 0xFFFF, rowInCell, out + 8);
+    if constexpr (Record) {
+        const uint32_t first = entryAddress & 0xFFFC;
+        RecordCellRow(*origins, at, first, pair >> 16, left);
+        RecordCellRow(*origins, at + 8, first + 2, pair & 0xFFFF, right);
+    }
 }
 
-template <bool DoubleHeight>
-void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn, LineBuffer& out)
+template <bool DoubleHeight, bool Record>
+void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn, LineBuffer& out,
+               LayerOrigins* origins)
 {
     const PlaneGeometry g = GetPlaneGeometry(state.Regs);
     // In interlace mode 2 the plane is addressed in half lines, in 16-line cells.
@@ -59,12 +79,12 @@ void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColum
     const int fine = hscroll & 15;
     uint32_t column = g.ColumnMask + static_cast<uint32_t>(firstColumn) + 1 - ((hscroll >> 4) & g.ColumnMask);
 
-    // The nametable row for a V-scroll value; a plane spans at most 8 KiB.
+    // The nametable row for a V-scroll value.
     int rowInCell = 0;
     const auto rowAddress = [&](uint32_t vscroll) {
         const uint32_t v = (line + vscroll) & rowMask;
         rowInCell = static_cast<int>(v & ((1u << CellShift) - 1));
-        return base + (((v >> CellShift) << g.RowShift) & 0x1FC0);
+        return base + PlaneRowOffset(v >> CellShift, g.RowShift);
     };
 
     uint32_t row = rowAddress(state.Vsram[static_cast<size_t>(plane)]);
@@ -72,39 +92,46 @@ void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColum
         if (twoCell)
             row = rowAddress(LeftColumnVScroll(state));
         const uint32_t pair = (firstColumn ? column : column - 1) & g.ColumnMask;
-        DrawPair<DoubleHeight>(state, row + pair * 4, rowInCell, &out[static_cast<size_t>(LineMargin - 16 + fine + firstColumn * 16)]);
+        const size_t x = static_cast<size_t>(LineMargin - 16 + fine + firstColumn * 16);
+        DrawPair<DoubleHeight, Record>(state, row + pair * 4, rowInCell, &out[x], origins, x);
     }
     if (!twoCell) {
         row = rowAddress(state.Vsram[static_cast<size_t>(plane)]);
-        for (int c = firstColumn; c < endColumn; ++c, ++column)
-            DrawPair<DoubleHeight>(state, row + (column & g.ColumnMask) * 4, rowInCell,
-                                   &out[static_cast<size_t>(LineMargin + fine + c * 16)]);
+        for (int c = firstColumn; c < endColumn; ++c, ++column) {
+            const size_t x = static_cast<size_t>(LineMargin + fine + c * 16);
+            DrawPair<DoubleHeight, Record>(state, row + (column & g.ColumnMask) * 4, rowInCell, &out[x], origins, x);
+        }
         return;
     }
     for (int c = firstColumn; c < endColumn; ++c, ++column) {
         row = rowAddress(state.Vsram[static_cast<size_t>(2 * c + plane)]);
-        DrawPair<DoubleHeight>(state, row + (column & g.ColumnMask) * 4, rowInCell,
-                               &out[static_cast<size_t>(LineMargin + fine + c * 16)]);
+        const size_t x = static_cast<size_t>(LineMargin + fine + c * 16);
+        DrawPair<DoubleHeight, Record>(state, row + (column & g.ColumnMask) * 4, rowInCell, &out[x], origins, x);
     }
 }
 
 }  // namespace
 
-void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell, bool doubleHeight, uint8_t* out)
+void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell, bool doubleHeight, uint8_t* out,
+                    LayerOrigins* origins, size_t at)
 {
-    if (doubleHeight)
-        DrawPair<true>(state, entryAddress, rowInCell, out);
+    if (origins)
+        doubleHeight ? DrawPair<true, true>(state, entryAddress, rowInCell, out, origins, at)
+                     : DrawPair<false, true>(state, entryAddress, rowInCell, out, origins, at);
     else
-        DrawPair<false>(state, entryAddress, rowInCell, out);
+        doubleHeight ? DrawPair<true>(state, entryAddress, rowInCell, out) : DrawPair<false>(state, entryAddress, rowInCell, out);
 }
 
 void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn,
-                     LineBuffer& out)
+                     LineBuffer& out, LayerOrigins* origins)
 {
-    if (DoubleInterlace(state.Regs))
-        DrawPlane<true>(state, at, plane, firstColumn, endColumn, out);
+    const bool doubleHeight = DoubleInterlace(state.Regs);
+    if (origins)
+        doubleHeight ? DrawPlane<true, true>(state, at, plane, firstColumn, endColumn, out, origins)
+                     : DrawPlane<false, true>(state, at, plane, firstColumn, endColumn, out, origins);
     else
-        DrawPlane<false>(state, at, plane, firstColumn, endColumn, out);
+        doubleHeight ? DrawPlane<true, false>(state, at, plane, firstColumn, endColumn, out, nullptr)
+                     : DrawPlane<false, false>(state, at, plane, firstColumn, endColumn, out, nullptr);
 }
 
 }  // namespace vdp

@@ -90,3 +90,22 @@ const char* Name(InterlaceMode mode);
 const char* Name(PlaneSizeCode code);
 
 }  // namespace vdp
+
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+// One register in words: its number, name and value, and what each of its
+// fields sets ("display on", "plane A nametable 0xC000"). Registers 19-23
+// describe the DMA length and source on the register holding their top byte.
+struct RegisterDescription {
+    int Number = 0;
+    const char* Name = "";
+    uint8_t Value = 0;
+    std::vector<std::string> Fields;
+    std::string Meaning() const;  // the fields, joined by ", "
+};
+std::vector<RegisterDescription> DescribeRegisters(const VdpRegisters& regs);
+
+}  // namespace vdp
