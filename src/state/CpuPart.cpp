@@ -265,4 +265,17 @@ CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, s
     return CpuPartResult::Ok;
 }
 
+CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, CpuPart& out, std::string& error)
+{
+    switch (format) {
+    case StateFormat::GenesisPlusGx: return ReadGenesisPlusGxCpuPart(bytes, out, error);
+    case StateFormat::BlastEm: return ReadBlastEmCpuPart(bytes, out, error);
+    case StateFormat::Genecyst:
+    case StateFormat::GensGs7: return ReadGenecystCpuPart(bytes, out, error);
+    default:
+        error = "this kind of state keeps no 68000 state";
+        return CpuPartResult::NoCpuState;
+    }
+}
+
 }  // namespace formats

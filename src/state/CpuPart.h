@@ -3,6 +3,8 @@
 // keeps, and where in the frame the moment falls. Pure parsing of bytes.
 #pragma once
 
+#include "state/StateFormats.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -54,6 +56,10 @@ CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, CpuPart& out, 
 CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error);
 // BlastEm's native state ("BLSTSZ" sections).
 CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error);
+
+// The reader for a detected format (the native one for Genecyst, Gens/GS 7,
+// Genesis Plus GX and BlastEm); any other keeps no 68000 state.
+CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, CpuPart& out, std::string& error);
 
 // The checks a register set must pass to be run: PC even and in ROM or RAM,
 // no SR bits outside T, S, the mask and XNZVC. error says which failed.

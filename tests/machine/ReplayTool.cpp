@@ -22,20 +22,6 @@ std::vector<uint8_t> ReadAll(const char* path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-formats::CpuPartResult ReadCpuPart(StateFormat format, const std::vector<uint8_t>& bytes, formats::CpuPart& part,
-                                   std::string& error)
-{
-    switch (format) {
-    case StateFormat::GenesisPlusGx: return formats::ReadGenesisPlusGxCpuPart(bytes, part, error);
-    case StateFormat::BlastEm: return formats::ReadBlastEmCpuPart(bytes, part, error);
-    case StateFormat::Genecyst:
-    case StateFormat::GensGs7: return formats::ReadGenecystCpuPart(bytes, part, error);
-    default:
-        error = "this state format keeps no 68000 state the replay reads";
-        return formats::CpuPartResult::NoCpuState;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +40,7 @@ int main(int argc, char** argv)
         return 1;
     }
     formats::CpuPart part;
-    if (ReadCpuPart(loaded->Info.Format, bytes, part, error) != formats::CpuPartResult::Ok ||
+    if (formats::ReadCpuPart(loaded->Info.Format, bytes, part, error) != formats::CpuPartResult::Ok ||
         !formats::CheckM68k(part.M68k, rom.size(), error)) {
         std::fprintf(stderr, "replay_tool: %s\n", error.c_str());
         return 1;
