@@ -85,6 +85,9 @@ Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
         const bool both = backupRam_.OddBytes && backupRam_.EvenBytes;
         backup_.assign(both ? span : (span + 1) / 2, 0xFF);
     }
+    romDirect_ = static_cast<uint32_t>(std::min<size_t>(rom_.size(), RomEnd)) & ~1u;
+    if (backupRam_.Present())
+        romDirect_ = std::min(romDirect_, backupRam_.Start & ~1u);
     // Control ports read back 0 (all lines inputs); data ports idle high.
     io_[0x03 >> 1] = io_[0x05 >> 1] = io_[0x07 >> 1] = 0x7F;
 }
@@ -158,10 +161,10 @@ uint8_t Map::ReadByte(uint32_t address)
 uint16_t Map::ReadWord(uint32_t address)
 {
     address &= 0xFFFFFE;
+    if (address < romDirect_)
+        return static_cast<uint16_t>(rom_[address] << 8 | rom_[address + 1]);
     if (address >= RamStart)
         return static_cast<uint16_t>(ram_[address & 0xFFFF] << 8 | ram_[(address & 0xFFFF) + 1]);
-    if (address < RomEnd && !InBackup(address) && address + 1 < rom_.size())
-        return static_cast<uint16_t>(rom_[address] << 8 | rom_[address + 1]);
     if ((address & VdpDecodeMask) == VdpDecodeValue)
         return ReadVdp(address);
     if ((address & 0xFF0000) == Z80Area) {

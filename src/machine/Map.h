@@ -69,6 +69,7 @@ private:
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
     bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM
+    uint32_t romDirect_ = 0;     // below it a word read is the ROM's, whatever is mapped
 };
 
 }  // namespace machine
