@@ -136,6 +136,10 @@ Replay::Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const fo
         in.Address = v.Address & 0x1FFFF;
         in.HIntPending = v.HIntPending;
         in.VIntPending = v.VIntPending;
+        // Status bits 6-4: sprite overflow, collision, odd frame.
+        in.SpriteOverflow = v.Status & 0x40;
+        in.SpriteCollision = v.Status & 0x20;
+        in.OddFrame = v.Status & 0x10;
     }
     // The chip's sprite cache: as kept, or as the table stands in VRAM.
     c.Chip.HasSpriteCache = true;

@@ -131,3 +131,20 @@ TEST(Replay, ABusyFrameRunsDmaEveryVInt)
     // The sprite table came over: entry 0 links to 1.
     EXPECT_EQ(r.Run->Chip().VramWord(0xD802) & 0x7F, 1);
 }
+
+TEST(Replay, AHaltedCpuLeavesTheFrameToTheChipAndIsLoggedOnce)
+{
+    RomReplay r("halt");
+    const machine::ReplayFrame& f = r.Run->NextFrame();
+    ASSERT_EQ(f.Pixels.Height, 224);
+    EXPECT_TRUE(r.Run->Halted());
+    int halts = 0;
+    for (const machine::Change& c : r.Run->Log().Entries())
+        halts += c.Kind == ChangeKind::Halted;
+    EXPECT_EQ(halts, 1);
+    // The chip runs on: frames keep coming, the picture as the CPU left it.
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 100), White);
+    for (const machine::Change& c : r.Run->Log().Entries())
+        EXPECT_NE(c.Kind, ChangeKind::Halted);
+}
