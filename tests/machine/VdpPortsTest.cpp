@@ -1,4 +1,5 @@
 #include "PortsFixture.h"
+#include "vdp/Line.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,16 @@ TEST(VdpPorts, SpriteCacheTakesTheFirstFourBytesOfEachEntry)
     EXPECT_EQ(f.Chip.SpriteCache[9], 0x80);
     EXPECT_EQ(f.Chip.SpriteCache[11], 0x02);
     EXPECT_EQ(f.Chip.SpriteCache[12], 0x00);
-    // Quirk: moving the table does not reload the cache.
-    f.Register(5, 0x70);
+    // Quirk: moving the table does not reload the cache, and the scan takes
+    // Y, size and link from the cache: the new table's entry 1 shows the old
+    // Y, size and link with its own attributes and X.
+    f.Register(5, 0x70);  // table at 0xE000
     EXPECT_EQ(f.Chip.SpriteCache[8], 0x01);
+    f.Chip.Vram[0xE008] = 0x00, f.Chip.Vram[0xE009] = 0x90;
+    f.Chip.Vram[0xE00C] = 0x00, f.Chip.Vram[0xE00D] = 0x07;
+    const vdp::SpriteEntry entry = vdp::ReadSpriteEntry(f.Chip, 1);
+    EXPECT_EQ(entry.Y, 0x180);
+    EXPECT_EQ(entry.Link, 2);
+    EXPECT_EQ(entry.Size, 5);
+    EXPECT_EQ(entry.Words[2], 0x0007);
 }
