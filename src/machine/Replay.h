@@ -1,6 +1,10 @@
 // The console replayed from a state's moment: the 68000 runs the game's ROM
 // over the chip, line by line, and each displayed line is drawn from the
-// chip as it stands when the chip fetches that line.
+// chip as it stands when the chip fetches that line. A line starts where the
+// H-interrupt is raised: what is written during line N shows from line N + 1,
+// except what the chip takes later in the blank (colours, backdrop, name-table
+// bases, 2-cell V-scroll, display enable), which written early in line N
+// shows on line N. Changes within a line's pixels are not modelled.
 #pragma once
 
 #include "image/Image.h"

@@ -148,3 +148,20 @@ TEST(Replay, AHaltedCpuLeavesTheFrameToTheChipAndIsLoggedOnce)
     for (const machine::Change& c : r.Run->Log().Entries())
         EXPECT_NE(c.Kind, ChangeKind::Halted);
 }
+
+TEST(Replay, AMomentInsideTheActiveLinesRunsOnToTheNextWholeFrame)
+{
+    RomReplay r("hint_cram", 100);
+    const machine::ReplayFrame& f = r.Run->NextFrame();
+    ASSERT_EQ(f.Pixels.Height, 224);
+    // Set up during the lines after the moment; the frame handed out is
+    // whole: its first change is at line 0 or later, its V-interrupt before.
+    EXPECT_EQ(Shown(f, 0, 99), Red);
+    for (const machine::Change& c : r.Run->Log().Entries()) {
+        EXPECT_NE(c.Kind, ChangeKind::VInt);
+        EXPECT_LT(c.Line, 224);
+    }
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 98), Blue);
+    EXPECT_EQ(Shown(g, 0, 99), Red);
+}

@@ -26,13 +26,13 @@ struct RomReplay {
     std::vector<uint8_t> Rom;
     std::unique_ptr<machine::Replay> Run;
 
-    explicit RomReplay(const std::string& name) : Rom(TestRom(name))
+    explicit RomReplay(const std::string& name, int startLine = 224) : Rom(TestRom(name))
     {
         formats::CpuPart cpu;
         cpu.M68k.Ssp = cpu.M68k.A[7] = RomLong(Rom, 0);
         cpu.M68k.Pc = RomLong(Rom, 4);
         cpu.M68k.Sr = 0x2700;
-        cpu.StartLine = 224;
+        cpu.StartLine = startLine;
         Run = std::make_unique<machine::Replay>(Rom, vdp::VdpState{}, cpu);
     }
     // The first frame sets the scene up; the second shows it.
