@@ -14,7 +14,6 @@ constexpr uint32_t IoArea = 0xA10000;        // to 0xA1001F: version, pads, cont
 constexpr uint32_t BusRequest = 0xA11100;    // bit 8 (bit 0 of the even byte): Z80 bus request
 constexpr uint32_t Z80Reset = 0xA11200;      // bit 8: the Z80's reset line released
 constexpr uint32_t BackupControl = 0xA130F1; // bit 0: backup RAM mapped over the ROM
-constexpr uint32_t RamStart = 0xE00000;      // to 0xFFFFFF: 64 KiB of work RAM, mirrored
 // The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
@@ -137,7 +136,7 @@ uint8_t Map::ReadByte(uint32_t address)
         }
         return RomByte(address);
     }
-    if (address >= RamStart)
+    if (address >= WorkRamStart)
         return ram_[address & 0xFFFF];
     if ((address & 0xFF0000) == Z80Area) {
         if (address < Z80RamEnd)
@@ -158,13 +157,8 @@ uint8_t Map::ReadByte(uint32_t address)
     return 0x00;  // nothing answers: read as 0
 }
 
-uint16_t Map::ReadWord(uint32_t address)
+uint16_t Map::ReadOtherWord(uint32_t address)
 {
-    address &= 0xFFFFFE;
-    if (address < romDirect_)
-        return static_cast<uint16_t>(rom_[address] << 8 | rom_[address + 1]);
-    if (address >= RamStart)
-        return static_cast<uint16_t>(ram_[address & 0xFFFF] << 8 | ram_[(address & 0xFFFF) + 1]);
     if ((address & VdpDecodeMask) == VdpDecodeValue)
         return ReadVdp(address);
     if ((address & 0xFF0000) == Z80Area) {
@@ -212,7 +206,7 @@ void Map::UpdateInterrupt()
 void Map::WriteByte(uint32_t address, uint8_t value)
 {
     address &= 0xFFFFFF;
-    if (address >= RamStart) {
+    if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = value;
         return;
     }
@@ -261,7 +255,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
 void Map::WriteWord(uint32_t address, uint16_t value)
 {
     address &= 0xFFFFFE;
-    if (address >= RamStart) {
+    if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
         ram_[(address & 0xFFFF) + 1] = static_cast<uint8_t>(value);
         return;

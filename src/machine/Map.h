@@ -29,6 +29,9 @@ struct BackupRam {
 };
 BackupRam BackupRamFromHeader(std::span<const uint8_t> rom);
 
+// 0xE00000-0xFFFFFF: 64 KiB of work RAM, mirrored.
+constexpr uint32_t WorkRamStart = 0xE00000;
+
 class Map {
 public:
     // rom stays the caller's and must outlive the map.
@@ -46,13 +49,23 @@ public:
     std::vector<uint8_t>& Backup() { return backup_; }
 
     uint8_t ReadByte(uint32_t address);
-    uint16_t ReadWord(uint32_t address);
+    // ROM and work RAM, the 68000's most frequent reads, inline.
+    uint16_t ReadWord(uint32_t address)
+    {
+        address &= 0xFFFFFE;
+        if (address < romDirect_)
+            return static_cast<uint16_t>(rom_[address] << 8 | rom_[address + 1]);
+        if (address >= WorkRamStart)
+            return static_cast<uint16_t>(ram_[address & 0xFFFF] << 8 | ram_[(address & 0xFFFF) + 1]);
+        return ReadOtherWord(address);
+    }
     void WriteByte(uint32_t address, uint8_t value);
     void WriteWord(uint32_t address, uint16_t value);
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
 
 private:
+    uint16_t ReadOtherWord(uint32_t address);
     uint8_t RomByte(uint32_t address) const;
     bool InBackup(uint32_t address) const;
     uint8_t ReadIo(uint32_t address) const;
