@@ -265,8 +265,9 @@ template <bool Signed> void Divide(State& s) {
         s.n = q & 0x8000;
         s.z = (q & 0xFFFF) == 0;
     }
-    Prefetch(s);
+    // The prefetch closes the division.
     Idle(s, clocks);
+    Prefetch(s);
 }
 
 template <int S> void InstallSize(Installer& in, int sz) {

@@ -37,12 +37,6 @@ void JumpStacking(State& s, uint32_t target, uint32_t faultPc) {
     JumpTo(s, target);
 }
 
-void PushLong(State& s, uint32_t v) {
-    uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, v);
-    s.a[7] = sp;
-}
-
 uint32_t PopLong(State& s) {
     uint32_t v = Read<4>(s, s.a[7]);
     s.a[7] += 4;
@@ -105,7 +99,7 @@ void Dbcc(State& s) {
 }
 
 // Scc <ea>: all ones if the condition holds, else zero. Dn: 4 clocks, 6 when
-// set; memory is read before it is written.
+// set; memory is read before it is written (a chip quirk).
 void Scc(State& s) {
     bool set = Condition(s, (s.opcode >> 8) & 15);
     Operand o{EaModeField(s), EaRegField(s), 0};
@@ -179,7 +173,7 @@ void Link(State& s) {
     int reg = EaRegField(s);
     uint32_t disp = uint32_t(int32_t(int16_t(Extension(s))));
     uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, s.a[reg]);
+    Write<4>(s, sp, s.a[reg]);
     s.a[7] = sp;
     s.a[reg] = sp;
     s.a[7] += disp;

@@ -38,8 +38,10 @@ struct State {
     bool stopped = false, halted = false;
     bool traceArmed = false;  // T was set when the instruction began
     bool tracePending = false;  // the trace exception is due before the next one
-    // The chip's PC as an address error stacks it: pc - 2 + aeBias, or
-    // aePc when aeFixed.
+    // The PC an address error stacks (the chip's PC register, which lags
+    // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
+    // A displacement mode's extension word is not counted yet (-2), a byte
+    // or word -(An) is counted ahead (+2); instructions set their own.
     int aeBias = 0;
     bool aeFixed = false;
     uint32_t aePc = 0;
@@ -131,12 +133,19 @@ template <int S> inline void Write(State& s, uint32_t address, uint32_t value) {
     }
 }
 // A long written low word first (at address + 2, then address): the order
-// of -(An) destinations and of pushes.
+// of read-modify-write operands.
 inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value) {
     FunctionCode fc = DataSpace(s);
     if (address & 1) RaiseAddressError(s, address, false, fc);
     WriteWord(s, address + 2, uint16_t(value), fc);
     WriteWord(s, address, uint16_t(value >> 16), fc);
+}
+
+// A push writes the high word first, at the new SP.
+inline void PushLong(State& s, uint32_t v) {
+    uint32_t sp = s.a[7] - 4;
+    Write<4>(s, sp, v);
+    s.a[7] = sp;
 }
 
 // --- the prefetch queue -------------------------------------------------
@@ -178,5 +187,6 @@ void Exception(State& s, int vector, uint32_t pc);
 void PrivilegeViolation(State& s);
 void AddressErrorException(State& s, const AddressFault& fault);
 void InterruptException(State& s, int level);
+uint32_t NextInstruction(const State& s);
 
 }  // namespace m68k

@@ -24,6 +24,10 @@ void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
     throw AddressFault{address, status, pc};
 }
 
+// The address of the next instruction: IR's, or past STOP's immediate word
+// while stopped (the queue is refilled on waking).
+uint32_t NextInstruction(const State& s) { return s.stopped ? s.pc : s.pc - 4; }
+
 Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>()) {
     core_->bus = bus;
     core_->table = TheDecodeTable().handlers;
@@ -37,6 +41,7 @@ void Cpu::Reset() {
     s.supervisor = true;
     s.mask = 7;
     s.nmiPending = false;
+    s.tracePending = false;
     Idle(s, 16);
     uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
     uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);
@@ -55,14 +60,14 @@ void Cpu::SetRegisters(const Registers& r) {
     uint32_t pc = r.Pc & 0xFFFFFE;
     s.ir = s.bus.ReadWord(s.bus.Context, pc & 0xFFFFFF, fc);
     s.irc = s.bus.ReadWord(s.bus.Context, (pc + 2) & 0xFFFFFF, fc);
-    s.pc = r.Pc + 4;
+    s.pc = r.Stopped ? r.Pc : r.Pc + 4;
 }
 
 void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc) {
     State& s = *core_;
+    // A7 is the stack pointer in use; the other one comes from Usp or Ssp.
     for (int i = 0; i < 8; ++i) { s.d[i] = r.D[i]; s.a[i] = r.A[i]; }
     s.supervisor = r.Sr & 0x2000;
-    s.a[7] = s.supervisor ? r.Ssp : r.Usp;
     s.otherSp = s.supervisor ? r.Usp : r.Ssp;
     SetCcr(s, r.Sr);
     s.mask = (r.Sr >> 8) & 7;
@@ -81,7 +86,7 @@ Registers Cpu::GetRegisters() const {
     for (int i = 0; i < 8; ++i) { r.D[i] = s.d[i]; r.A[i] = s.a[i]; }
     r.Usp = s.supervisor ? s.otherSp : s.a[7];
     r.Ssp = s.supervisor ? s.a[7] : s.otherSp;
-    r.Pc = s.pc - 4;
+    r.Pc = NextInstruction(s);
     r.Sr = GetSr(s);
     r.Stopped = s.stopped;
     r.Halted = s.halted;
@@ -113,8 +118,10 @@ void Execute(State& s) {
     // before the next instruction and before an interrupt.
     if (s.tracePending) {
         s.tracePending = false;
+        uint32_t pc = NextInstruction(s);
+        s.stopped = false;
         Idle(s, 4);
-        Exception(s, VecTrace, s.pc - 4);
+        Exception(s, VecTrace, pc);
         return;
     }
     if (int level = PendingInterrupt(s)) {
@@ -131,15 +138,13 @@ void Execute(State& s) {
     s.tracePending = s.traceArmed;
 }
 
-}  // namespace
-
-int Cpu::Step() {
-    State& s = *core_;
-    int64_t start = s.cycles;
-    if (s.halted) { Idle(s, 4); return 4; }
+// Runs instructions while more() holds, taking the address errors they
+// raise; a double fault halts.
+template <typename More> void Guarded(State& s, More more) {
     try {
         try {
-            Execute(s);
+            do Execute(s);
+            while (more());
         } catch (const AddressFault& fault) {
             AddressErrorException(s, fault);
         }
@@ -147,6 +152,15 @@ int Cpu::Step() {
         s.inGroup0 = false;
         s.halted = true;
     }
+}
+
+}  // namespace
+
+int Cpu::Step() {
+    State& s = *core_;
+    int64_t start = s.cycles;
+    if (s.halted) { Idle(s, 4); return 4; }
+    Guarded(s, [] { return false; });
     return int(s.cycles - start);
 }
 
@@ -156,7 +170,7 @@ int64_t Cpu::Run(int64_t cycles) {
     while (s.cycles < end) {
         // Stopped or halted with nothing to wake it: the rest is idle.
         if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) { s.cycles = end; break; }
-        Step();
+        Guarded(s, [&s, end] { return s.cycles < end && !s.stopped && !s.halted; });
     }
     return s.cycles - start;
 }

@@ -32,6 +32,10 @@ struct Bus {
     int (*Acknowledge)(void* context, int level) = nullptr;
     // Optional: the RESET instruction asserts the reset line for 124 cycles.
     void (*ResetDevices)(void* context) = nullptr;
+    // TAS's read-modify-write cycle: false where the bus does not complete
+    // its write (the Mega Drive's arbiter drops it: the byte keeps its
+    // value, the cycle's 4 clocks are still spent).
+    bool TasWritesBack = true;
 };
 constexpr int AutoVector = -1;
 

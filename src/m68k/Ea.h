@@ -20,7 +20,6 @@ inline int EaIndex(int mode, int reg) { return mode < 7 ? mode : reg <= 4 ? 7 + 
 constexpr uint32_t EaBit(int m) { return 1u << m; }
 constexpr uint32_t EaAll = 0xFFF;
 constexpr uint32_t EaData = EaAll & ~EaBit(AddrReg);
-constexpr uint32_t EaMemory = EaData & ~EaBit(DataReg);
 constexpr uint32_t EaAlterable = EaBit(DataReg) | EaBit(AddrReg) | EaBit(Indirect) | EaBit(PostInc) |
                                  EaBit(PreDec) | EaBit(Disp16) | EaBit(Index8) | EaBit(AbsShort) |
                                  EaBit(AbsLong);
@@ -127,9 +126,11 @@ template <int S> inline uint32_t ReadOperand(State& s, Operand& o) {
     o.address = EaAddress<S>(s, o.mode, o.reg);
     return Read<S>(s, o.address);
 }
+// A long written back to memory goes low word first.
 template <int S> inline void WriteOperand(State& s, const Operand& o, uint32_t v) {
     if (o.mode == 0) SetDn<S>(s, o.reg, v);
     else if (o.mode == 1) s.a[o.reg] = v;
+    else if constexpr (S == 4) WriteLongLowFirst(s, o.address, v);
     else Write<S>(s, o.address, v);
 }
 
@@ -144,7 +145,5 @@ template <int S> inline void SetLogicFlags(State& s, uint32_t r) {
 inline int EaModeField(const State& s) { return (s.opcode >> 3) & 7; }
 inline int EaRegField(const State& s) { return s.opcode & 7; }
 inline int RegField9(const State& s) { return (s.opcode >> 9) & 7; }
-// Memory operand: whether the operand is in memory (not a register).
-inline bool IsRegisterMode(int mode) { return mode < 2; }
 
 }  // namespace m68k

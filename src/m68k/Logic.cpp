@@ -70,7 +70,7 @@ template <int S> void Tst(State& s) {
 }
 
 // TAS: test the byte, then set its bit 7 in one indivisible read-modify-write
-// bus cycle.
+// bus cycle (read, 2 clocks, write).
 void Tas(State& s) {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t v = ReadOperand<1>(s, o);
@@ -81,7 +81,8 @@ void Tas(State& s) {
         return;
     }
     Idle(s, 2);
-    WriteOperand<1>(s, o, v | 0x80);
+    if (s.bus.TasWritesBack) WriteOperand<1>(s, o, v | 0x80);
+    else Idle(s, 4);
     Prefetch(s);
 }
 

@@ -43,12 +43,13 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
     case 7:
         if (reg == 1) {
             // abs.L: the write comes between the fetches of the address's
-            // second word and of the next word, or after both for a long
-            // from a register or #imm; a long's fault stacks the PC past
-            // the first.
+            // second word and of the next word, or after both from a
+            // register or #imm. A fault stacks the PC past the first fetch,
+            // but for a byte or word from memory.
             uint32_t hi = Extension(s);
-            if constexpr (S == 4) s.aePc = s.pc + uint32_t(s.aeBias);
-            if (S == 4 && !IsMemorySource(s)) {
+            bool fromMemory = IsMemorySource(s);
+            if (S == 4 || !fromMemory) s.aePc = s.pc + uint32_t(s.aeBias);
+            if (!fromMemory) {
                 uint32_t lo = Extension(s);
                 Write<S>(s, hi << 16 | lo, v);
             } else {
@@ -123,14 +124,14 @@ void Lea(State& s) {
     Prefetch(s);
 }
 
-void PushLong(State& s, uint32_t v) {
-    uint32_t sp = s.a[7] - 4;
-    WriteLongLowFirst(s, sp, v);
-    s.a[7] = sp;
-}
-
+// PEA: the prefetch comes before the push, after it for abs.W and abs.L.
 void Pea(State& s) {
     uint32_t a = ControlAddress(s);
+    if (EaModeField(s) == 7 && EaRegField(s) < 2) {
+        PushLong(s, a);
+        Prefetch(s);
+        return;
+    }
     Prefetch(s);
     PushLong(s, a);
 }

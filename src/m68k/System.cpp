@@ -82,15 +82,15 @@ void AddressErrorException(State& s, const AddressFault& f) {
 // the level on A3-A1), 4 clocks, SR and PC high pushed, then the handler:
 // 44 clocks for an autovector.
 void InterruptException(State& s, int level) {
+    uint32_t pc = NextInstruction(s);
     s.stopped = false;
-    uint32_t pc = s.pc - 4;
     uint16_t sr = EnterSupervisor(s);
     s.mask = uint8_t(level);
     Idle(s, 6);
     uint32_t sp = s.a[7];
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
     int vector = s.bus.Acknowledge ? s.bus.Acknowledge(s.bus.Context, level) : AutoVector;
-    Idle(s, 4);
+    Idle(s, 4);  // the acknowledge cycle
     if (vector == AutoVector) vector = VecAutoVector + level;
     Idle(s, 4);
     WriteWord(s, sp - 6, sr, kSupervisorData);
@@ -129,7 +129,7 @@ void Chk(State& s) {
     if (value < 0 || value > bound) {
         s.n = value < 0;
         // Over the bound: 38 clocks from Dn. Below zero: 38 when the chip's
-        // 16-bit difference Dn - bound is above zero, else 40.
+        // 16-bit difference Dn - bound is above zero, else 40 (a chip quirk).
         int16_t difference = int16_t(value - bound);
         Idle(s, value > bound || difference > 0 ? 4 : 6);
         Exception(s, VecChk, s.pc - 2);
@@ -150,7 +150,7 @@ void MoveFromSr(State& s) {
         return;
     }
     Operand o{mode, reg, 0};
-    ReadOperand<2>(s, o);  // the chip reads the destination first
+    ReadOperand<2>(s, o);  // the destination is read first (a chip quirk)
     Prefetch(s);
     WriteOperand<2>(s, o, sr);
 }

@@ -1,7 +1,10 @@
 // m68k_suite DIR...: runs the single-instruction 68000 tests (*.json.bin)
 // found in the folders against the core on a flat 16 MiB RAM bus and
 // reports, per file and in total, the tests whose registers, SR, PC and RAM
-// end exact and those whose cycle count is equal.
+// end exact and those whose cycle count is equal. --bus-timing also counts
+// the tests whose every read and write starts at the suite's clock (what
+// Cpu::Cycles() shows a bus callback); --require-exact exits 1 unless every
+// file but TAS and TRAPV is exact on each count.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +30,19 @@ struct CpuState {
     std::vector<RamWord> ram;
 };
 
+// A bus cycle: 'r' or 'w', the word address, the clock it starts at.
+struct Access {
+    char kind;
+    uint32_t address;
+    uint32_t start;
+    bool operator==(const Access&) const = default;
+};
+
 struct Test {
     std::string name;
     CpuState initial, final;
     uint32_t cycles;
+    std::vector<Access> accesses;  // the reads and writes that assert AS
 };
 
 class Reader {
@@ -98,6 +110,21 @@ bool ReadTests(const std::filesystem::path& path, std::vector<Test>& tests) {
         r.U32();
         r.Expect(0x456789AB);
         t.cycles = r.U32();
+        uint32_t transactions = r.U32(), clock = 0;
+        for (uint32_t k = 0; k < transactions && r.Ok(); ++k) {
+            uint8_t kind = r.U8();
+            uint32_t length = r.U32();
+            if (kind != 0) {
+                r.U32();
+                uint32_t address = r.U32();
+                r.U32();
+                r.U32();
+                r.U32();
+                // Kinds 1 write, 2 read; 4 and 5 fault without a bus cycle.
+                if (kind == 1 || kind == 2) t.accesses.push_back({kind == 1 ? 'w' : 'r', address & 0xFFFFFE, clock});
+            }
+            clock += length;
+        }
         r.Seek(start + length);
         tests.push_back(std::move(t));
     }
@@ -108,26 +135,43 @@ bool ReadTests(const std::filesystem::path& path, std::vector<Test>& tests) {
 struct Ram {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 24);
     std::vector<uint32_t> touched;
+    const m68k::Cpu* cpu = nullptr;
+    int64_t start = 0;
+    std::vector<Access> accesses;
+    void Record(char kind, uint32_t address) {
+        accesses.push_back({kind, address & 0xFFFFFE, uint32_t(cpu->Cycles() - start)});
+    }
 };
 
-uint8_t ReadByte(void* c, uint32_t a, m68k::FunctionCode) { return static_cast<Ram*>(c)->bytes[a]; }
-uint16_t ReadWord(void* c, uint32_t a, m68k::FunctionCode) {
-    auto& b = static_cast<Ram*>(c)->bytes;
-    return uint16_t(b[a] << 8 | b[a + 1]);
-}
-void WriteByte(void* c, uint32_t a, uint8_t v, m68k::FunctionCode) {
-    auto* ram = static_cast<Ram*>(c);
+void Poke(Ram* ram, uint32_t a, uint8_t v) {
     ram->bytes[a] = v;
     ram->touched.push_back(a);
 }
+uint8_t ReadByte(void* c, uint32_t a, m68k::FunctionCode) {
+    auto* ram = static_cast<Ram*>(c);
+    ram->Record('r', a);
+    return ram->bytes[a];
+}
+uint16_t ReadWord(void* c, uint32_t a, m68k::FunctionCode) {
+    auto* ram = static_cast<Ram*>(c);
+    ram->Record('r', a);
+    return uint16_t(ram->bytes[a] << 8 | ram->bytes[(a + 1) & 0xFFFFFF]);
+}
+void WriteByte(void* c, uint32_t a, uint8_t v, m68k::FunctionCode) {
+    auto* ram = static_cast<Ram*>(c);
+    ram->Record('w', a);
+    Poke(ram, a, v);
+}
 void WriteWord(void* c, uint32_t a, uint16_t v, m68k::FunctionCode) {
-    WriteByte(c, a, uint8_t(v >> 8), m68k::FunctionCode::UserData);
-    WriteByte(c, a + 1, uint8_t(v), m68k::FunctionCode::UserData);
+    auto* ram = static_cast<Ram*>(c);
+    ram->Record('w', a);
+    Poke(ram, a, uint8_t(v >> 8));
+    Poke(ram, (a + 1) & 0xFFFFFF, uint8_t(v));
 }
 int Acknowledge(void*, int) { return m68k::AutoVector; }
 
 struct Outcome {
-    bool exact, cycles;
+    bool exact, cycles, bus;
 };
 
 const char* const kRegisterNames[19] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "A0", "A1",
@@ -150,6 +194,8 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
     r.Pc = in[18];
     r.A[7] = (r.Sr & 0x2000) ? r.Ssp : r.Usp;
     cpu.SetRegistersWithPrefetch(r, uint16_t(t.initial.prefetch[0]), uint16_t(t.initial.prefetch[1]));
+    ram.accesses.clear();
+    ram.start = cpu.Cycles();
     int cycles = cpu.Step();
     m68k::Registers out = cpu.GetRegisters();
     uint32_t got[19];
@@ -158,7 +204,9 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
     got[15] = out.Usp;
     got[16] = out.Ssp;
     got[17] = out.Sr;
-    got[18] = out.Pc + 4;
+    // The suite's PC is the next prefetch's address: past the queue, or
+    // where STOP left it.
+    got[18] = out.Stopped ? out.Pc : out.Pc + 4;
     bool exact = true;
     for (int i = 0; i < 19; ++i)
         if (got[i] != t.final.regs[i]) {
@@ -174,9 +222,19 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
         }
     }
     if (show && uint32_t(cycles) != t.cycles) std::printf("    cycles %d, expected %u\n", cycles, t.cycles);
+    bool bus = ram.accesses == t.accesses;
+    if (show && !bus)
+        for (size_t i = 0; i < std::max(ram.accesses.size(), t.accesses.size()); ++i) {
+            auto text = [](const std::vector<Access>& v, size_t i) {
+                char s[32] = "-";
+                if (i < v.size()) std::snprintf(s, sizeof s, "%c %06x @%u", v[i].kind, v[i].address, v[i].start);
+                return std::string(s);
+            };
+            std::printf("    bus %-18s expected %s\n", text(ram.accesses, i).c_str(), text(t.accesses, i).c_str());
+        }
     for (uint32_t a : ram.touched) ram.bytes[a] = 0;
     ram.touched.clear();
-    return {exact, uint32_t(cycles) == t.cycles};
+    return {exact, uint32_t(cycles) == t.cycles, bus};
 }
 
 bool Excused(const std::string& file) { return file.rfind("TAS", 0) == 0 || file.rfind("TRAPV", 0) == 0; }
@@ -184,12 +242,13 @@ bool Excused(const std::string& file) { return file.rfind("TAS", 0) == 0 || file
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool requireExact = false;
+    bool requireExact = false, busTiming = false;
     int showFailures = 0;
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--require-exact") { requireExact = true; continue; }
+        if (arg == "--bus-timing") { busTiming = true; continue; }
         if (arg == "--failures" && i + 1 < argc) { showFailures = std::atoi(argv[++i]); continue; }
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
@@ -202,13 +261,20 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: m68k_suite [--require-exact] [--failures N] DIR...\n");
+        std::fprintf(stderr, "usage: m68k_suite [--require-exact] [--bus-timing] [--failures N] DIR...\n");
         return 2;
     }
     std::sort(files.begin(), files.end());
     Ram ram;
-    m68k::Bus bus{&ram, ReadByte, ReadWord, WriteByte, WriteWord, Acknowledge, nullptr};
+    m68k::Bus bus;
+    bus.Context = &ram;
+    bus.ReadByte = ReadByte;
+    bus.ReadWord = ReadWord;
+    bus.WriteByte = WriteByte;
+    bus.WriteWord = WriteWord;
+    bus.Acknowledge = Acknowledge;
     m68k::Cpu cpu(bus);
+    ram.cpu = &cpu;
     uint64_t total = 0, exact = 0, cycles = 0;
     bool unreadable = false, short_of_exact = false;
     for (const auto& path : files) {
@@ -219,22 +285,27 @@ int main(int argc, char** argv) {
             unreadable = true;
             continue;
         }
-        uint64_t fileExact = 0, fileCycles = 0;
+        uint64_t fileExact = 0, fileCycles = 0, fileBus = 0;
         int shown = 0;
         for (const Test& t : tests) {
             Outcome o = RunTest(cpu, ram, t, false);
-            if ((!o.exact || !o.cycles) && shown < showFailures) {
+            if ((!o.exact || !o.cycles || (busTiming && !o.bus)) && shown < showFailures) {
                 ++shown;
                 std::printf("  %s\n", t.name.c_str());
                 RunTest(cpu, ram, t, true);
             }
             fileExact += o.exact;
             fileCycles += o.cycles;
+            fileBus += o.bus;
         }
-        std::printf("%s: %llu/%zu tests exact, %llu/%zu cycle counts equal\n", name.c_str(),
+        std::printf("%s: %llu/%zu tests exact, %llu/%zu cycle counts equal", name.c_str(),
                     static_cast<unsigned long long>(fileExact), tests.size(),
                     static_cast<unsigned long long>(fileCycles), tests.size());
-        if (!Excused(name) && (fileExact != tests.size() || fileCycles != tests.size())) short_of_exact = true;
+        if (busTiming) std::printf(", %llu/%zu bus cycles at their clocks", static_cast<unsigned long long>(fileBus), tests.size());
+        std::printf("\n");
+        if (!Excused(name) && (fileExact != tests.size() || fileCycles != tests.size() ||
+                               (busTiming && fileBus != tests.size())))
+            short_of_exact = true;
         total += tests.size();
         exact += fileExact;
         cycles += fileCycles;

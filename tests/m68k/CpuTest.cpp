@@ -1,0 +1,244 @@
+// What the single-instruction suite does not reach: interrupts, STOP,
+// trace, the double fault, RESET, Run's boundaries and the cycle count seen
+// at a bus callback.
+#include <gtest/gtest.h>
+
+#include "TestMachine.h"
+
+namespace {
+
+using m68k::FunctionCode;
+
+constexpr uint16_t kNop = 0x4E71;
+constexpr uint32_t kStart = 0x400;
+uint32_t Handler(int vector) { return 0x1000 + 0x10 * uint32_t(vector); }
+
+struct InterruptCase {
+    uint16_t sr;
+    int level;
+    int deviceVector;  // what the acknowledge returns
+    int vector;        // -1: not taken
+};
+
+class InterruptTest : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector) {
+    const InterruptCase& c = GetParam();
+    TestMachine m;
+    m.Program(kStart, {kNop, kNop, kNop, kNop});
+    m.Start(kStart, c.sr);
+    m.acknowledgeVector = c.deviceVector;
+    m.Cpu().SetInterruptLevel(c.level);
+    int cycles = m.Cpu().Step();
+    m68k::Registers r = m.Cpu().GetRegisters();
+    if (c.vector < 0) {
+        EXPECT_EQ(cycles, 4);
+        EXPECT_EQ(r.Pc, kStart + 2);
+        return;
+    }
+    EXPECT_EQ(cycles, 44);
+    EXPECT_EQ(r.Pc, Handler(c.vector));
+    EXPECT_EQ(r.Sr, 0x2000 | c.level << 8);
+    EXPECT_EQ(r.Ssp, 0x8000u - 6);
+    EXPECT_EQ(m.Peek16(r.Ssp), c.sr);
+    EXPECT_EQ(m.Peek32(r.Ssp + 2), kStart);
+    EXPECT_EQ(m.acknowledgedLevel, c.level);
+    // 6 internal clocks and the push of the PC's low word come before the
+    // acknowledge; stacking is supervisor data, the refill supervisor program.
+    int acks = 0;
+    for (const BusCycle& b : m.Log()) {
+        if (b.kind == 'i') {
+            ++acks;
+            EXPECT_EQ(b.cycles, 10);
+        } else if (b.kind == 'w') {
+            EXPECT_EQ(b.fc, FunctionCode::SupervisorData);
+        }
+    }
+    EXPECT_EQ(acks, 1);
+    EXPECT_EQ(m.Log().back().fc, FunctionCode::SupervisorProgram);
+    EXPECT_EQ(m.Log().back().cycles, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, InterruptTest, testing::Values(
+    InterruptCase{0x2000, 3, m68k::AutoVector, 24 + 3},
+    InterruptCase{0x2300, 3, m68k::AutoVector, -1},
+    InterruptCase{0x2200, 5, 64, 64},
+    InterruptCase{0x2600, 6, m68k::AutoVector, -1},
+    InterruptCase{0x2700, 7, m68k::AutoVector, 24 + 7},
+    InterruptCase{0x2000, 1, 24, 24},   // spurious
+    InterruptCase{0x0000, 4, 15, 15}));  // uninitialised, from user mode
+
+TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly) {
+    TestMachine m;
+    for (uint32_t v = 0; v < 8; ++v) m.Program(Handler(31) + 2 * v, {kNop});
+    m.Program(kStart, {kNop, kNop});
+    m.Start(kStart, 0x2700);
+    m.Cpu().SetInterruptLevel(7);
+    m.Cpu().Step();
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31));
+    m.Cpu().Step();  // still held at 7: the handler runs
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31) + 2);
+    m.Cpu().SetInterruptLevel(7);  // no new edge
+    m.Cpu().Step();
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31) + 4);
+    m.Cpu().SetInterruptLevel(0);
+    m.Cpu().SetInterruptLevel(7);
+    EXPECT_EQ(m.Cpu().Step(), 44);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31));
+}
+
+TEST(Stop, WaitsForAnInterruptAboveItsMask) {
+    TestMachine m;
+    m.Program(kStart, {0x4E72, 0x2300, kNop});  // STOP #$2300
+    m.Start(kStart);
+    EXPECT_EQ(m.Cpu().Step(), 4);
+    EXPECT_TRUE(m.Cpu().GetRegisters().Stopped);
+    EXPECT_EQ(m.Cpu().GetRegisters().Sr, 0x2300);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, kStart + 4);  // what runs once woken
+    int64_t before = m.Cpu().Cycles();
+    EXPECT_EQ(m.Cpu().Run(1000), 1000);
+    EXPECT_EQ(m.Cpu().Cycles(), before + 1000);
+    m.Cpu().SetInterruptLevel(3);  // not above the mask
+    m.Cpu().Run(100);
+    EXPECT_TRUE(m.Cpu().GetRegisters().Stopped);
+    m.Cpu().SetInterruptLevel(4);
+    EXPECT_EQ(m.Cpu().Step(), 44);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    EXPECT_FALSE(r.Stopped);
+    EXPECT_EQ(r.Pc, Handler(24 + 4));
+    EXPECT_EQ(m.Peek32(r.Ssp + 2), kStart + 4);  // returns past the STOP
+}
+
+TEST(Stop, IsPrivileged) {
+    TestMachine m;
+    m.Program(kStart, {0x4E72, 0x2000});
+    m.Start(kStart, 0x0000);
+    EXPECT_EQ(m.Cpu().Step(), 34);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(8));
+    EXPECT_FALSE(m.Cpu().GetRegisters().Stopped);
+}
+
+TEST(Trace, TakesVectorNineAfterEachInstructionWithTSet) {
+    TestMachine m;
+    m.Program(kStart, {kNop, kNop});
+    m.Program(Handler(9), {kNop});
+    m.Start(kStart, 0xA000);
+    EXPECT_EQ(m.Cpu().Step(), 4);
+    EXPECT_EQ(m.Cpu().Step(), 34);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    EXPECT_EQ(r.Pc, Handler(9));
+    EXPECT_EQ(r.Sr, 0x2000);  // T cleared in the handler
+    EXPECT_EQ(m.Peek16(r.Ssp), 0xA000);
+    EXPECT_EQ(m.Peek32(r.Ssp + 2), kStart + 2);
+    EXPECT_EQ(m.Cpu().Step(), 4);  // the handler's NOP is not traced
+}
+
+TEST(Trace, ComesBeforeAPendingInterrupt) {
+    TestMachine m;
+    m.Program(kStart, {kNop, kNop});
+    m.Start(kStart, 0xA000);
+    m.Cpu().Step();
+    m.Cpu().SetInterruptLevel(5);
+    m.Cpu().Step();
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(9));
+    m.Cpu().Step();
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(24 + 5));
+}
+
+TEST(DoubleFault, HaltsUntilReset) {
+    TestMachine m;
+    m.Program(kStart, {0x3010});  // MOVE.w (A0),D0
+    m.Start(kStart);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    r.A[0] = 0x2001;              // an address error ...
+    r.A[7] = r.Ssp = 0x7FFF;      // ... whose frame faults again
+    m.Cpu().SetRegisters(r);
+    m.Cpu().Step();
+    EXPECT_TRUE(m.Cpu().GetRegisters().Halted);
+    int64_t before = m.Cpu().Cycles();
+    EXPECT_EQ(m.Cpu().Run(500), 500);
+    EXPECT_EQ(m.Cpu().Cycles(), before + 500);
+    m.Poke32(0, 0x8000);
+    m.Poke32(4, kStart + 2);
+    m.Program(kStart + 2, {kNop});
+    m.Cpu().Reset();
+    r = m.Cpu().GetRegisters();
+    EXPECT_FALSE(r.Halted);
+    EXPECT_EQ(r.Pc, kStart + 2);
+    EXPECT_EQ(r.A[7], 0x8000u);
+    EXPECT_EQ(r.Sr, 0x2700);
+}
+
+TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly) {
+    TestMachine m;
+    m.Program(kStart, {0x4E70, kNop});
+    m.Start(kStart);
+    EXPECT_EQ(m.Cpu().Step(), 132);
+    EXPECT_EQ(m.resets, 1);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, kStart + 2);
+    m.Start(kStart, 0x0000);
+    EXPECT_EQ(m.Cpu().Step(), 34);
+    EXPECT_EQ(m.resets, 1);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(8));
+}
+
+TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast) {
+    struct Case { int64_t ask, spent; };
+    for (Case c : {Case{0, 0}, Case{1, 4}, Case{4, 4}, Case{10, 12}, Case{12, 12}, Case{13, 20}}) {
+        TestMachine m;
+        m.Program(kStart, {kNop, kNop, kNop, 0x5280, kNop});  // ADDQ.l #1,D0: 8 clocks
+        m.Start(kStart);
+        EXPECT_EQ(m.Cpu().Run(c.ask), c.spent) << "asked " << c.ask;
+    }
+}
+
+TEST(Cycles, AreExactAtEachBusCallback) {
+    TestMachine m;
+    m.Program(kStart, {0x33C0, 0x00C0, 0x0000,   // MOVE.w D0,($C00000).l
+                       0x2080,                   // MOVE.l D0,(A0)
+                       kNop});
+    m.Start(kStart);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    r.A[0] = 0xC00004;
+    m.Cpu().SetRegisters(r);
+    m.Log().clear();
+    m.Cpu().Step();
+    m.Cpu().Step();
+    std::vector<std::pair<char, int64_t>> seen;
+    for (const BusCycle& b : m.Log()) seen.emplace_back(b.kind, b.cycles);
+    // MOVE.w Dn to abs.L: both address fetches, the write, the prefetch (16
+    // clocks); MOVE.l to (An): two writes, then the prefetch (12 clocks).
+    std::vector<std::pair<char, int64_t>> expected = {
+        {'r', 0}, {'r', 4}, {'w', 8}, {'r', 12}, {'w', 16}, {'w', 20}, {'r', 24}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Cycles, CountWaitStatesAddedByTheBus) {
+    TestMachine m;
+    m.Program(kStart, {0x3080, kNop});  // MOVE.w D0,(A0)
+    m.Start(kStart);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    r.A[0] = 0xC00000;
+    m.Cpu().SetRegisters(r);
+    m.waitFrom = 0xC00000;
+    m.waitStates = 3;
+    EXPECT_EQ(m.Cpu().Step(), 8 + 3);
+    EXPECT_EQ(m.Log().back().cycles, 4 + 3);  // the fetch after the held write
+}
+
+TEST(Tas, LeavesTheByteWhereTheBusDropsItsWrite) {
+    for (bool writesBack : {true, false}) {
+        TestMachine m(writesBack);
+        m.Program(kStart, {0x4AD0, kNop});  // TAS (A0)
+        m.Poke16(0x2000, 0x0001);
+        m.Start(kStart);
+        m68k::Registers r = m.Cpu().GetRegisters();
+        r.A[0] = 0x2000;
+        m.Cpu().SetRegisters(r);
+        EXPECT_EQ(m.Cpu().Step(), 14);
+        EXPECT_EQ(m.Peek16(0x2000), writesBack ? 0x8001 : 0x0001);
+        EXPECT_EQ(m.Cpu().GetRegisters().Sr & 0xF, 4);  // Z: the byte was 0
+    }
+}
+
+}  // namespace
