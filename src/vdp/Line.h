@@ -88,6 +88,7 @@ struct SpriteEntry {
     uint32_t Address = 0;
     std::array<uint16_t, 4> Words{};
     int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
+    int ScreenX = 0, ScreenY = 0;   // the same from the screen's top left (ScreenY in half lines in interlace 2)
     int WidthCells = 1, HeightCells = 1;
     int Link = 0;
     int Tile = 0, PaletteLine = 0;

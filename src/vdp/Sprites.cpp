@@ -6,6 +6,17 @@
 
 namespace vdp {
 
+namespace {
+
+// A line in sprite Y units: 9 bits with 128 the top line, or 10 bits in
+// interlace mode 2, in half lines with 256 the top.
+int SpriteYOf(const VdpRegisters& r, LinePosition at)
+{
+    return DoubleInterlace(r) ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+}
+
+}  // namespace
+
 const char* Name(SpriteFate fate)
 {
     switch (fate) {
@@ -42,6 +53,8 @@ SpriteEntry ReadSpriteEntry(const VdpState& state, int number)
     s.HFlip = (s.Words[2] & 0x0800) != 0;
     s.Tile = s.Words[2] & 0x7FF;
     s.X = s.Words[3] & 0x1FF;
+    s.ScreenX = s.X - 128;
+    s.ScreenY = s.Y - (DoubleInterlace(state.Regs) ? 256 : 128);
     return s;
 }
 
@@ -83,9 +96,7 @@ void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
 void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out)
 {
     const VdpRegisters& r = state.Regs;
-    const bool doubleHeight = DoubleInterlace(r);
-    // Sprite Y is 9 bits (10 in interlace mode 2, in half lines); 128 (256) is the top line.
-    const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    const int line = SpriteYOf(r, at);
     const int limit = SpritesPerLine(r);
 
     out.Count = 0;
@@ -230,8 +241,7 @@ void LineFates(const VdpState& state, const SpriteTable& table, LinePosition at,
         Better(fates[scan.Sprites[static_cast<size_t>(k)].Number], report.Fates[static_cast<size_t>(k)]);
     if (!scan.Overflowed)
         return;
-    const bool doubleHeight = DoubleInterlace(state.Regs);
-    const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    const int line = SpriteYOf(state.Regs, at);
     int onLine = 0;
     for (int i = 0; i < table.OrderCount; ++i) {
         const int row = line - table.FirstLine[static_cast<size_t>(i)];
