@@ -15,15 +15,10 @@ template <bool DoubleHeight>
 inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell, uint8_t* out)
 {
     const uint64_t attribute = ((entry >> 15) << 6) | (((entry >> 13) & 3) << 4);
-    uint32_t address;
-    if constexpr (DoubleHeight) {
-        // 8 x 16 cells: pattern addresses in steps of 64, tile bit 10 falls off
-        const uint32_t row = (entry & 0x1000) ? 15 - rowInCell : rowInCell;
-        address = ((entry & 0x3FFu) << 6) + row * 4;
-    } else {
-        const uint32_t row = (entry & 0x1000) ? 7 - rowInCell : rowInCell;
-        address = ((entry & 0x7FFu) << 5) + row * 4;
-    }
+    constexpr int CellShift = DoubleHeight ? 4 : 3;
+    constexpr uint32_t LastRow = (1u << CellShift) - 1;
+    const uint32_t row = (entry & 0x1000) ? LastRow - static_cast<uint32_t>(rowInCell) : static_cast<uint32_t>(rowInCell);
+    const uint32_t address = PatternAddressAt(entry, CellShift) + row * 4;
     const uint64_t pixels =
         PatternRow(&state.Vram[address & 0xFFFC], (entry >> 11) & 1) | attribute * 0x0101010101010101ull;
     std::memcpy(out, &pixels, 8);

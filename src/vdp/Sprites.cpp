@@ -128,13 +128,13 @@ inline uint64_t OpaqueBytes(uint64_t pixels)
 }
 
 // Pattern row of cell (column, row) of a sprite, as its flips and layout pick it.
-uint32_t SpriteRowAddress(const VdpRegisters& r, const SpriteOnLine& s, int column)
+uint32_t SpriteRowAddress(int cellShift, const SpriteOnLine& s, int column)
 {
     const int widthCells = ((s.Size >> 2) & 3) + 1;
     const int heightCells = (s.Size & 3) + 1;
-    const int cellLines = CellLines(r);
-    int cellRow = s.Row / cellLines;
-    int rowInCell = s.Row % cellLines;
+    const int cellLines = 1 << cellShift;
+    int cellRow = s.Row >> cellShift;
+    int rowInCell = s.Row & (cellLines - 1);
     if (s.Attributes & 0x1000) {
         cellRow = heightCells - 1 - cellRow;
         rowInCell = cellLines - 1 - rowInCell;
@@ -142,7 +142,7 @@ uint32_t SpriteRowAddress(const VdpRegisters& r, const SpriteOnLine& s, int colu
     const int cellColumn = (s.Attributes & 0x0800) ? widthCells - 1 - column : column;
     // Cells are laid out column by column.
     const int tile = (s.Attributes & 0x7FF) + cellRow + cellColumn * heightCells;
-    return PatternAddress(r, static_cast<uint16_t>(tile)) + static_cast<uint32_t>(rowInCell) * 4;
+    return PatternAddressAt(static_cast<uint32_t>(tile), cellShift) + static_cast<uint32_t>(rowInCell) * 4;
 }
 
 }  // namespace
@@ -152,6 +152,7 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
 {
     out.fill(0);
     const int screenWidth = ScreenWidth(state.Regs);
+    const int cellShift = CellShift(state.Regs);
     const int maxPixels = SpritePixelsPerLine(state.Regs);
     int pixels = 0;
     bool masked = false;
@@ -182,7 +183,7 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
             const uint64_t attributes = attribute * 0x0101010101010101ull;
             const int mirrored = (s.Attributes >> 11) & 1;
             for (int column = 0; column < width / 8; ++column) {
-                const uint32_t rowAddress = SpriteRowAddress(state.Regs, s, column) & 0xFFFC;
+                const uint32_t rowAddress = SpriteRowAddress(cellShift, s, column) & 0xFFFC;
                 const uint64_t row = PatternRow(&state.Vram[rowAddress], mirrored);
                 uint8_t* at = &out[static_cast<size_t>(LineMargin + x + column * 8)];
                 uint64_t current;
