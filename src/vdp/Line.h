@@ -152,5 +152,8 @@ uint8_t MergeSprite(uint8_t background, uint8_t sprite, bool shadowHighlight);
 enum class PixelSource : uint8_t { Backdrop, PlaneB, PlaneA, Window, Sprite };
 // Which layer's colour the output of those pixels shows.
 PixelSource SourceOf(uint8_t b, uint8_t a, bool aIsWindow, uint8_t sprite, bool shadowHighlight);
+// Whether the sprite's colour shows over a background byte (MergePlanes):
+// not when it is a shadow/highlight operator, which shows what lies under it.
+bool SpriteIsSource(uint8_t background, uint8_t sprite, bool shadowHighlight);
 
 }  // namespace vdp

@@ -2,6 +2,7 @@
 #include "vdp/Line.h"
 #include "vdp/Pattern.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vdp {
@@ -28,12 +29,11 @@ inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell
 // Where the 8 pixels of one cell row came from.
 inline void RecordCellRow(LayerOrigins& o, size_t at, uint32_t entryAddress, uint32_t entry, uint32_t patternRow)
 {
-    const bool mirrored = (entry >> 11) & 1;
-    for (size_t k = 0; k < 8; ++k) {
-        o.Entry[at + k] = static_cast<uint16_t>(entryAddress & 0xFFFF);
-        o.PatternRow[at + k] = static_cast<uint16_t>(patternRow);
-        o.Column[at + k] = static_cast<uint8_t>(mirrored ? 7 - k : k);
-    }
+    // Pixels 0-7 left to right, or 7-0 with the H flip (bit 11).
+    constexpr uint64_t Columns[2] = {0x0706050403020100ull, 0x0001020304050607ull};
+    std::memcpy(&o.Column[at], &Columns[(entry >> 11) & 1], 8);
+    std::fill_n(&o.Entry[at], 8, static_cast<uint16_t>(entryAddress & 0xFFFF));
+    std::fill_n(&o.PatternRow[at], 8, static_cast<uint16_t>(patternRow));
 }
 
 // A nametable entry pair: two words, high byte first, read as one 32-bit word.
