@@ -225,7 +225,7 @@ void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& 
 void RenderLineLayers(const VdpState& state, int row, LineLayers& out)
 {
     const LinePosition target = RowPosition(state.Regs, row);
-    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    const int fields = FrameFields(state.Regs);
     Frame frame;
     LineRenderer renderer;
     renderer.Begin(state, frame);
@@ -241,7 +241,7 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers, s
     if (record)
         record->resize(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height));  // every one is written
     RowRecord row;
-    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    const int fields = FrameFields(state.Regs);
     for (int field = 0; field < fields; ++field)
         for (int y = field; y < frame.Height; y += fields) {
             renderer.DrawRow(state, y, record ? &row : nullptr);

@@ -10,9 +10,10 @@ namespace {
 
 // A line in sprite Y units: 9 bits with 128 the top line, or 10 bits in
 // interlace mode 2, in half lines with 256 the top.
+int SpriteTop(const VdpRegisters& r) { return DoubleInterlace(r) ? 256 : 128; }
 int SpriteYOf(const VdpRegisters& r, LinePosition at)
 {
-    return DoubleInterlace(r) ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    return (DoubleInterlace(r) ? at.Line * 2 + at.Field : at.Line) + SpriteTop(r);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ SpriteEntry ReadSpriteEntry(const VdpState& state, int number)
     s.Tile = s.Words[2] & 0x7FF;
     s.X = s.Words[3] & 0x1FF;
     s.ScreenX = s.X - 128;
-    s.ScreenY = s.Y - (DoubleInterlace(state.Regs) ? 256 : 128);
+    s.ScreenY = s.Y - SpriteTop(state.Regs);
     return s;
 }
 
@@ -262,7 +263,7 @@ std::array<SpriteFate, 80> SpriteFates(const VdpState& state, const SpriteTable&
     // reg 1 bit 6 clear: the frame shows no sprite.
     if (!r.DisplayOn)
         return fates;
-    const int fields = DoubleInterlace(r) ? 2 : 1;
+    const int fields = FrameFields(r);
     for (int field = 0; field < fields; ++field) {
         bool masking = false;
         for (int line = 0; line < FieldLines(r); ++line)
