@@ -345,10 +345,9 @@ private:
 
     void OutlineSprite(const vdp::SpriteEntry& s, ImVec2 origin)
     {
-        const bool doubleHeight = vdp::DoubleInterlace(State->Regs);
         const float z = static_cast<float>(ScreenZoom);
-        const float x = static_cast<float>(s.X - 128) * z;
-        const float y = static_cast<float>(s.Y - (doubleHeight ? 256 : 128)) * z;
+        const float x = static_cast<float>(s.ScreenX) * z;
+        const float y = static_cast<float>(s.ScreenY) * z;
         const float w = static_cast<float>(s.WidthCells * 8) * z;
         const float h = static_cast<float>(s.HeightCells * vdp::CellLines(State->Regs)) * z;
         ImGui::GetWindowDrawList()->AddRect(ImVec2(origin.x + x - 1, origin.y + y - 1),

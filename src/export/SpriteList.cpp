@@ -13,9 +13,8 @@ nlohmann::json SpriteListJson(const vdp::VdpState& state, const SpriteLayer& lay
         const vdp::SpriteEntry& s = table.Entries[table.Order[static_cast<size_t>(i)]];
         sprites.push_back({
             {"number", s.Number},
-            // Screen position: x 128 and y 128 (256 half lines in interlace mode 2) are the top left.
-            {"x", s.X - 128},
-            {"y", s.Y - (vdp::DoubleInterlace(r) ? 256 : 128)},
+            {"x", s.ScreenX},
+            {"y", s.ScreenY},
             {"width", s.WidthCells},
             {"height", s.HeightCells},
             {"tile", s.Tile},

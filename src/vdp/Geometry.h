@@ -15,12 +15,19 @@ const char* Name(PlaneId plane);
 inline int CellLines(const VdpRegisters& r) { return DoubleInterlace(r) ? 16 : 8; }
 inline int CellShift(const VdpRegisters& r) { return DoubleInterlace(r) ? 4 : 3; }
 
+// Plane lines as the chip masks them: reg 16's line mask, with the half-line
+// bit below it in interlace mode 2.
+inline uint32_t PlaneLineMask(const VdpRegisters& r)
+{
+    const uint32_t mask = GetPlaneGeometry(r).RowMask;
+    return DoubleInterlace(r) ? (mask << 1) | 1u : mask;
+}
+
 // VRAM address of the pattern a nametable entry or sprite names (bits 10-0):
 // 32 bytes a pattern; 64 in interlace mode 2, where tile bit 10 falls off.
-inline uint32_t PatternAddress(const VdpRegisters& r, uint16_t entry)
-{
-    return DoubleInterlace(r) ? (entry & 0x3FFu) << 6 : (entry & 0x7FFu) << 5;
-}
+// With cellShift = CellShift(r): 4 << cellShift bytes a pattern, cut to 16 bits.
+constexpr uint32_t PatternAddressAt(uint32_t entry, int cellShift) { return (entry << (cellShift + 2)) & 0xFFFF; }
+inline uint32_t PatternAddress(const VdpRegisters& r, uint16_t entry) { return PatternAddressAt(entry, CellShift(r)); }
 // Patterns VRAM holds: 2048 of 8 x 8, or 1024 of 8 x 16 in interlace mode 2.
 inline int PatternCount(const VdpRegisters& r) { return 65536 / (CellLines(r) * 4); }
 

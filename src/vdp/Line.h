@@ -88,6 +88,7 @@ struct SpriteEntry {
     uint32_t Address = 0;
     std::array<uint16_t, 4> Words{};
     int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
+    int ScreenX = 0, ScreenY = 0;   // the same from the screen's top left (ScreenY in half lines in interlace 2)
     int WidthCells = 1, HeightCells = 1;
     int Link = 0;
     int Tile = 0, PaletteLine = 0;
@@ -151,5 +152,8 @@ uint8_t MergeSprite(uint8_t background, uint8_t sprite, bool shadowHighlight);
 enum class PixelSource : uint8_t { Backdrop, PlaneB, PlaneA, Window, Sprite };
 // Which layer's colour the output of those pixels shows.
 PixelSource SourceOf(uint8_t b, uint8_t a, bool aIsWindow, uint8_t sprite, bool shadowHighlight);
+// Whether the sprite's colour shows over a background byte (MergePlanes):
+// not when it is a shadow/highlight operator, which shows what lies under it.
+bool SpriteIsSource(uint8_t background, uint8_t sprite, bool shadowHighlight);
 
 }  // namespace vdp

@@ -2,6 +2,7 @@
 #include "vdp/Line.h"
 #include "vdp/Pattern.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vdp {
@@ -15,15 +16,10 @@ template <bool DoubleHeight>
 inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell, uint8_t* out)
 {
     const uint64_t attribute = ((entry >> 15) << 6) | (((entry >> 13) & 3) << 4);
-    uint32_t address;
-    if constexpr (DoubleHeight) {
-        // 8 x 16 cells: pattern addresses in steps of 64, tile bit 10 falls off
-        const uint32_t row = (entry & 0x1000) ? 15 - rowInCell : rowInCell;
-        address = ((entry & 0x3FFu) << 6) + row * 4;
-    } else {
-        const uint32_t row = (entry & 0x1000) ? 7 - rowInCell : rowInCell;
-        address = ((entry & 0x7FFu) << 5) + row * 4;
-    }
+    constexpr int CellShift = DoubleHeight ? 4 : 3;
+    constexpr uint32_t LastRow = (1u << CellShift) - 1;
+    const uint32_t row = (entry & 0x1000) ? LastRow - static_cast<uint32_t>(rowInCell) : static_cast<uint32_t>(rowInCell);
+    const uint32_t address = PatternAddressAt(entry, CellShift) + row * 4;
     const uint64_t pixels =
         PatternRow(&state.Vram[address & 0xFFFC], (entry >> 11) & 1) | attribute * 0x0101010101010101ull;
     std::memcpy(out, &pixels, 8);
@@ -33,12 +29,11 @@ inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell
 // Where the 8 pixels of one cell row came from.
 inline void RecordCellRow(LayerOrigins& o, size_t at, uint32_t entryAddress, uint32_t entry, uint32_t patternRow)
 {
-    const bool mirrored = (entry >> 11) & 1;
-    for (size_t k = 0; k < 8; ++k) {
-        o.Entry[at + k] = static_cast<uint16_t>(entryAddress & 0xFFFF);
-        o.PatternRow[at + k] = static_cast<uint16_t>(patternRow);
-        o.Column[at + k] = static_cast<uint8_t>(mirrored ? 7 - k : k);
-    }
+    // Pixels 0-7 left to right, or 7-0 with the H flip (bit 11).
+    constexpr uint64_t Columns[2] = {0x0706050403020100ull, 0x0001020304050607ull};
+    std::memcpy(&o.Column[at], &Columns[(entry >> 11) & 1], 8);
+    std::fill_n(&o.Entry[at], 8, static_cast<uint16_t>(entryAddress & 0xFFFF));
+    std::fill_n(&o.PatternRow[at], 8, static_cast<uint16_t>(patternRow));
 }
 
 // A nametable entry pair: two words, high byte first, read as one 32-bit word.
@@ -71,7 +66,7 @@ void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColum
     // In interlace mode 2 the plane is addressed in half lines, in 16-line cells.
     constexpr uint32_t CellShift = DoubleHeight ? 4 : 3;
     const uint32_t line = DoubleHeight ? static_cast<uint32_t>(at.Line * 2 + at.Field) : static_cast<uint32_t>(at.Line);
-    const uint32_t rowMask = DoubleHeight ? (g.RowMask << 1) | 1u : g.RowMask;
+    const uint32_t rowMask = PlaneLineMask(state.Regs);
     const uint32_t base = plane ? state.Regs.PlaneBNametable : state.Regs.PlaneANametable;
     const bool twoCell = state.Regs.VScroll == VScrollMode::TwoCell;
 

@@ -17,13 +17,6 @@ const char* Name(PixelSource source)
 
 namespace {
 
-// Plane lines as the chip masks them: reg 16's mask, doubled in interlace mode 2.
-int LineMask(const VdpRegisters& r)
-{
-    const PlaneGeometry g = GetPlaneGeometry(r);
-    return DoubleInterlace(r) ? (g.RowMask << 1) | 1 : g.RowMask;
-}
-
 int Wrap(int value, int size) { return ((value % size) + size) % size; }
 
 }  // namespace
@@ -157,7 +150,7 @@ PlanePoint ScreenToPlane(const VdpState& state, PlaneId plane, int x, int row)
     else
         vscroll = VScrollWord(state, (x - fine) / 16, p);
     const int line = DoubleInterlace(r) ? row : at.Line;
-    return {(source - hscroll + width) & (width - 1), (line + vscroll) & LineMask(r)};
+    return {(source - hscroll + width) & (width - 1), (line + vscroll) & static_cast<int>(PlaneLineMask(r))};
 }
 
 namespace {
@@ -315,7 +308,7 @@ ScreenReadout ReadScreen(const VdpState& state, const PixelRecord& pixel, int x,
 ScreenReadout ReadScreen(const VdpState& state, int x, int row)
 {
     const LinePosition target = RowPosition(state.Regs, row);
-    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    const int fields = FrameFields(state.Regs);
     Frame frame;
     LineRenderer renderer;
     renderer.Begin(state, frame);

@@ -80,7 +80,9 @@ PlaneGeometry GetPlaneGeometry(const VdpRegisters& regs);
 inline int ScreenWidth(const VdpRegisters& regs) { return regs.H40 ? 320 : 256; }
 inline int FieldLines(const VdpRegisters& regs) { return regs.V30 ? 240 : 224; }
 inline bool DoubleInterlace(const VdpRegisters& regs) { return regs.Interlace == InterlaceMode::Mode2; }
-inline int FrameLines(const VdpRegisters& regs) { return FieldLines(regs) * (DoubleInterlace(regs) ? 2 : 1); }
+// Fields a frame shows: both, interleaved, in interlace mode 2.
+inline int FrameFields(const VdpRegisters& regs) { return DoubleInterlace(regs) ? 2 : 1; }
+inline int FrameLines(const VdpRegisters& regs) { return FieldLines(regs) * FrameFields(regs); }
 inline int SpritesPerLine(const VdpRegisters& regs) { return regs.H40 ? 20 : 16; }
 inline int SpriteTableEntries(const VdpRegisters& regs) { return regs.H40 ? 80 : 64; }
 inline int SpritePixelsPerLine(const VdpRegisters& regs) { return ScreenWidth(regs); }

@@ -11,17 +11,25 @@ namespace {
 
 // Merge tables, indexed by (b << 7) | a and (background << 7) | sprite:
 // line-buffer bytes have 7 bits, background bytes 8.
+// The record's tables, alike: the plane that shows (SourceOf without a
+// sprite) and whether the sprite's colour shows over the background byte.
 struct MergeTables {
     uint8_t Planes[2][128 * 128];
     uint8_t Sprites[2][256 * 128];
+    PixelSource PlaneSource[2][128 * 128];
+    bool SpriteSource[2][256 * 128];
     MergeTables()
     {
         for (int sh = 0; sh < 2; ++sh)
             for (int hi = 0; hi < 256; ++hi)
                 for (int lo = 0; lo < 128; ++lo) {
-                    if (hi < 128)
-                        Planes[sh][hi << 7 | lo] = MergePlanes(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
-                    Sprites[sh][hi << 7 | lo] = MergeSprite(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
+                    const uint8_t h = static_cast<uint8_t>(hi), l = static_cast<uint8_t>(lo);
+                    if (hi < 128) {
+                        Planes[sh][hi << 7 | lo] = MergePlanes(h, l, sh);
+                        PlaneSource[sh][hi << 7 | lo] = SourceOf(h, l, false, 0, sh);
+                    }
+                    Sprites[sh][hi << 7 | lo] = MergeSprite(h, l, sh);
+                    SpriteSource[sh][hi << 7 | lo] = SpriteIsSource(h, l, sh);
                 }
     }
 };
@@ -171,28 +179,37 @@ void LineRenderer::Composite(const VdpState& state, uint8_t* out)
 void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& record) const
 {
     const VdpRegisters& r = state.Regs;
-    const bool sh = r.ShadowHighlight && Mask.ShadowHighlight;
+    const int sh = r.ShadowHighlight && Mask.ShadowHighlight;
+    const MergeTables& t = Tables();
     // reg 1 bit 6 clear, or reg 0 bit 5 on the first 8 pixels: the backdrop alone.
     const int first = !r.DisplayOn ? Out->Width : r.LeftColumnBlank ? 8 : 0;
     for (int x = 0; x < Out->Width; ++x) {
         PixelRecord& p = record[static_cast<size_t>(x)];
-        p = {};
         // The colour is the frame's own pixel.
         const uint8_t v = out[x];
         p.CramIndex = v == NoPixel ? r.Backdrop : v & 0x3F;
         p.Shade = v == NoPixel || v < 64 ? Intensity::Normal : v < 128 ? Intensity::Shadow : Intensity::Highlight;
+        p.Source = PixelSource::Backdrop;
+        p.Sprite = 0;
+        p.Entry = p.PatternRow = 0;
+        p.Column = p.PatternPixel = 0;
         if (x < first)
             continue;
         const size_t i = static_cast<size_t>(LineMargin + x);
         const uint8_t b = Line.PlaneB[i], a = Line.PlaneAOrWindow[i], s = Line.Sprites[i];
-        p.Source = SourceOf(b, a, Line.Window.Covers(x), s, sh);
+        const int planes = b << 7 | a;
+        p.Source = t.SpriteSource[sh][t.Planes[sh][planes] << 7 | s] ? PixelSource::Sprite : t.PlaneSource[sh][planes];
         const LayerOrigins* o = nullptr;
         uint8_t pixel = 0;
         switch (p.Source) {
         case PixelSource::Backdrop: continue;
         case PixelSource::PlaneB: o = &Recorded->PlaneB; pixel = b; break;
         case PixelSource::PlaneA:
-        case PixelSource::Window: o = &Recorded->PlaneAOrWindow; pixel = a; break;
+        case PixelSource::Window:
+            p.Source = Line.Window.Covers(x) ? PixelSource::Window : PixelSource::PlaneA;
+            o = &Recorded->PlaneAOrWindow;
+            pixel = a;
+            break;
         case PixelSource::Sprite: o = &Recorded->Sprites; pixel = s; break;
         }
         p.PatternPixel = pixel & 0x0F;
@@ -208,7 +225,7 @@ void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& 
 void RenderLineLayers(const VdpState& state, int row, LineLayers& out)
 {
     const LinePosition target = RowPosition(state.Regs, row);
-    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    const int fields = FrameFields(state.Regs);
     Frame frame;
     LineRenderer renderer;
     renderer.Begin(state, frame);
@@ -222,9 +239,9 @@ void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers, s
     LineRenderer renderer;
     renderer.Begin(state, frame, layers);
     if (record)
-        record->assign(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height), {});
+        record->resize(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height));  // every one is written
     RowRecord row;
-    const int fields = DoubleInterlace(state.Regs) ? 2 : 1;
+    const int fields = FrameFields(state.Regs);
     for (int field = 0; field < fields; ++field)
         for (int y = field; y < frame.Height; y += fields) {
             renderer.DrawRow(state, y, record ? &row : nullptr);

@@ -6,6 +6,18 @@
 
 namespace vdp {
 
+namespace {
+
+// A line in sprite Y units: 9 bits with 128 the top line, or 10 bits in
+// interlace mode 2, in half lines with 256 the top.
+int SpriteTop(const VdpRegisters& r) { return DoubleInterlace(r) ? 256 : 128; }
+int SpriteYOf(const VdpRegisters& r, LinePosition at)
+{
+    return (DoubleInterlace(r) ? at.Line * 2 + at.Field : at.Line) + SpriteTop(r);
+}
+
+}  // namespace
+
 const char* Name(SpriteFate fate)
 {
     switch (fate) {
@@ -47,6 +59,8 @@ SpriteEntry ReadSpriteEntry(const VdpState& state, int number)
     s.HFlip = (s.Words[2] & 0x0800) != 0;
     s.Tile = s.Words[2] & 0x7FF;
     s.X = s.Words[3] & 0x1FF;
+    s.ScreenX = s.X - 128;
+    s.ScreenY = s.Y - SpriteTop(state.Regs);
     return s;
 }
 
@@ -88,9 +102,7 @@ void ScanSprites(const VdpState& state, LinePosition at, SpriteLine& out)
 void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out)
 {
     const VdpRegisters& r = state.Regs;
-    const bool doubleHeight = DoubleInterlace(r);
-    // Sprite Y is 9 bits (10 in interlace mode 2, in half lines); 128 (256) is the top line.
-    const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    const int line = SpriteYOf(r, at);
     const int limit = SpritesPerLine(r);
 
     out.Count = 0;
@@ -122,13 +134,13 @@ inline uint64_t OpaqueBytes(uint64_t pixels)
 }
 
 // Pattern row of cell (column, row) of a sprite, as its flips and layout pick it.
-uint32_t SpriteRowAddress(const VdpRegisters& r, const SpriteOnLine& s, int column)
+uint32_t SpriteRowAddress(int cellShift, const SpriteOnLine& s, int column)
 {
     const int widthCells = ((s.Size >> 2) & 3) + 1;
     const int heightCells = (s.Size & 3) + 1;
-    const int cellLines = CellLines(r);
-    int cellRow = s.Row / cellLines;
-    int rowInCell = s.Row % cellLines;
+    const int cellLines = 1 << cellShift;
+    int cellRow = s.Row >> cellShift;
+    int rowInCell = s.Row & (cellLines - 1);
     if (s.Attributes & 0x1000) {
         cellRow = heightCells - 1 - cellRow;
         rowInCell = cellLines - 1 - rowInCell;
@@ -136,7 +148,7 @@ uint32_t SpriteRowAddress(const VdpRegisters& r, const SpriteOnLine& s, int colu
     const int cellColumn = (s.Attributes & 0x0800) ? widthCells - 1 - column : column;
     // Cells are laid out column by column.
     const int tile = (s.Attributes & 0x7FF) + cellRow + cellColumn * heightCells;
-    return PatternAddress(r, static_cast<uint16_t>(tile)) + static_cast<uint32_t>(rowInCell) * 4;
+    return PatternAddressAt(static_cast<uint32_t>(tile), cellShift) + static_cast<uint32_t>(rowInCell) * 4;
 }
 
 }  // namespace
@@ -146,6 +158,7 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
 {
     out.fill(0);
     const int screenWidth = ScreenWidth(state.Regs);
+    const int cellShift = CellShift(state.Regs);
     const int maxPixels = SpritePixelsPerLine(state.Regs);
     int pixels = 0;
     bool masked = false;
@@ -176,7 +189,7 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
             const uint64_t attributes = attribute * 0x0101010101010101ull;
             const int mirrored = (s.Attributes >> 11) & 1;
             for (int column = 0; column < width / 8; ++column) {
-                const uint32_t rowAddress = SpriteRowAddress(state.Regs, s, column) & 0xFFFC;
+                const uint32_t rowAddress = SpriteRowAddress(cellShift, s, column) & 0xFFFC;
                 const uint64_t row = PatternRow(&state.Vram[rowAddress], mirrored);
                 uint8_t* at = &out[static_cast<size_t>(LineMargin + x + column * 8)];
                 uint64_t current;
@@ -235,8 +248,7 @@ void LineFates(const VdpState& state, const SpriteTable& table, LinePosition at,
         Better(fates[scan.Sprites[static_cast<size_t>(k)].Number], report.Fates[static_cast<size_t>(k)]);
     if (!scan.Overflowed)
         return;
-    const bool doubleHeight = DoubleInterlace(state.Regs);
-    const int line = doubleHeight ? at.Line * 2 + at.Field + 256 : at.Line + 128;
+    const int line = SpriteYOf(state.Regs, at);
     int onLine = 0;
     for (int i = 0; i < table.OrderCount; ++i) {
         const int row = line - table.FirstLine[static_cast<size_t>(i)];
@@ -256,7 +268,7 @@ std::array<SpriteFate, 80> SpriteFates(const VdpState& state, const SpriteTable&
     // reg 1 bit 6 clear: the frame shows no sprite.
     if (!r.DisplayOn)
         return fates;
-    const int fields = DoubleInterlace(r) ? 2 : 1;
+    const int fields = FrameFields(r);
     for (int field = 0; field < fields; ++field) {
         bool masking = false;
         for (int line = 0; line < FieldLines(r); ++line)

@@ -435,3 +435,30 @@ TEST(Geometry, NametablesAsTheChipAddressesThem)
         EXPECT_EQ(CellLines(r), c.Reg12 == 0x06 ? 16 : 8);
     }
 }
+
+TEST(PatternSheet, EveryPatternAsCellsOf8x8Or8x16InInterlaceMode2)
+{
+    struct Case { uint8_t Reg12; int Columns, Width, Height, X, Y, Pattern; };
+    const Case cases[] = {
+        {0x00, 32, 256, 512, 8, 8, 33},   {0x00, 16, 128, 1024, 127, 1023, 2047},
+        {0x06, 32, 256, 512, 8, 16, 33},  {0x06, 32, 256, 512, 8, 15, 1},
+        {0x06, 16, 128, 1024, 127, 1023, 1023},
+    };
+    for (const Case& c : cases) {
+        Scene scene = ReadoutScene();
+        scene.Registers[12] = c.Reg12;
+        const VdpState state = ToState(scene);
+        Frame sheet;
+        RenderPatternSheet(state, c.Columns, 2, sheet);
+        EXPECT_EQ(sheet.Width, c.Width);
+        EXPECT_EQ(sheet.Height, c.Height);
+        EXPECT_EQ(PatternAtSheet(state.Regs, c.Columns, c.X, c.Y), c.Pattern) << int(c.Reg12) << " " << c.Columns;
+    }
+    // 8 x 16 pattern 0 is patterns 0 and 1 of 8 x 8 stacked: its row 8 is pattern 1's first row.
+    Scene scene = ReadoutScene();
+    scene.Registers[12] = 0x06;
+    Frame sheet;
+    RenderPatternSheet(ToState(scene), 32, 2, sheet);
+    EXPECT_EQ(sheet.At(0, 8), 32 + 1);
+    EXPECT_EQ(sheet.At(7, 8), 32 + 8);
+}
