@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,23 +20,31 @@ std::unique_ptr<vdp::VdpState> DenseState()
     return std::make_unique<vdp::VdpState>(vdp::MakeState(scene.Registers, *vram, scene.Colours, scene.Vsram));
 }
 
-void Frame(benchmark::State& run, bool shadowHighlight)
+void Frame(benchmark::State& run, bool shadowHighlight, bool withRecord)
 {
     auto state = DenseState();
     if (shadowHighlight)
         state->Regs.ShadowHighlight = true;
     vdp::Frame frame;
-    vdp::RenderFrame(*state, frame);  // the merge tables are built once per process
+    std::vector<vdp::PixelRecord> record;
+    std::vector<vdp::PixelRecord>* wanted = withRecord ? &record : nullptr;
+    vdp::RenderFrame(*state, frame, {}, wanted);  // the merge tables are built once per process
     for (auto _ : run) {
-        vdp::RenderFrame(*state, frame);
+        vdp::RenderFrame(*state, frame, {}, wanted);
         benchmark::DoNotOptimize(frame.Pixels.data());
+        benchmark::DoNotOptimize(record.data());
     }
 }
 
-void DenseFrame(benchmark::State& run) { Frame(run, false); }
-void DenseFrameShadowHighlight(benchmark::State& run) { Frame(run, true); }
+void DenseFrame(benchmark::State& run) { Frame(run, false, false); }
+void DenseFrameShadowHighlight(benchmark::State& run) { Frame(run, true, false); }
+// With the per-pixel record of where each pixel came from, as the readouts take it.
+void DenseFrameWithRecord(benchmark::State& run) { Frame(run, false, true); }
+void DenseFrameShadowHighlightWithRecord(benchmark::State& run) { Frame(run, true, true); }
 BENCHMARK(DenseFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseFrameShadowHighlight)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DenseFrameWithRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DenseFrameShadowHighlightWithRecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

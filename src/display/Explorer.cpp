@@ -91,23 +91,8 @@ private:
 
 enum class Tab { Screen, Planes, Layers, Sprites, Tiles, Palette, Registers };
 
-// The 2048 patterns, 32 a row, in one palette line: pixel value line * 16 + pattern pixel.
-vdp::Frame TileSheet(const vdp::VdpState& state, int paletteLine)
-{
-    vdp::Frame sheet;
-    sheet.Width = 32 * 8;
-    sheet.Height = 64 * 8;
-    sheet.Pixels.resize(static_cast<size_t>(sheet.Width * sheet.Height));
-    for (int tile = 0; tile < 2048; ++tile)
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column) {
-                const uint8_t byte = state.VramByte(static_cast<uint32_t>(tile * 32 + row * 4 + column / 2));
-                const int pixel = (column & 1) ? byte & 15 : byte >> 4;
-                const int x = (tile % 32) * 8 + column, y = (tile / 32) * 8 + row;
-                sheet.Pixels[static_cast<size_t>(y * sheet.Width + x)] = static_cast<uint8_t>(paletteLine * 16 + pixel);
-            }
-    return sheet;
-}
+// The Tiles view's sheet: every pattern, 32 a row (8 x 16 cells in interlace mode 2).
+constexpr int TileSheetColumns = 32;
 
 // 16 swatches of 16 x 16 pixels a palette line; with shadow/highlight (reg
 // 12 bit 3) the shadowed and highlighted lines follow.
@@ -264,7 +249,7 @@ public:
         const bool incomplete = !Facts.Complete;
         Path = path;
         Sprites = vdp::SpriteList(*State);
-        Registers = vdp::ReadRegisters(*State);
+        Registers = vdp::DescribeRegisters(State->Regs);
         SelectedSprite = -1;
         SelectedTile = -1;
         Status = incomplete ? path + ": the file is cut short; missing bytes read as 0" : "opened " + path;
@@ -275,7 +260,7 @@ public:
     void Rebuild()
     {
         vdp::Frame frame;
-        vdp::RenderFrame(*State, frame, Layers);
+        vdp::RenderFrame(*State, frame, Layers, &ScreenRecord);
         ScreenView.Set(Renderer, PaletteImage(*State, frame));
         for (int p = 0; p < 3; ++p) {
             const PlaneId plane = static_cast<PlaneId>(p);
@@ -289,7 +274,9 @@ public:
 
     void RebuildTiles()
     {
-        TilesView.Set(Renderer, PaletteImage(*State, TileSheet(*State, TileLine)));
+        vdp::Frame sheet;
+        vdp::RenderPatternSheet(*State, TileSheetColumns, TileLine, sheet);
+        TilesView.Set(Renderer, PaletteImage(*State, sheet));
         for (int p = 0; p < 3; ++p)
             Uses[p] = SelectedTile >= 0 ? vdp::TileUses(*State, static_cast<PlaneId>(p), SelectedTile)
                                         : std::vector<vdp::PlanePoint>{};
@@ -438,7 +425,9 @@ private:
                     ImGui::TextUnformatted("Point at the screen for a readout.");
                     return;
                 }
-                const vdp::ScreenReadout r = vdp::ReadScreen(*State, x, y);
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(ScreenView.Image.Width) + static_cast<size_t>(x);
+                const vdp::ScreenReadout r = at < ScreenRecord.size() ? vdp::ReadScreen(*State, ScreenRecord[at], x, y)
+                                                                      : vdp::ReadScreen(*State, x, y);
                 char line[64];
                 std::snprintf(line, sizeof line, "screen (%d, %d): %s", x, y, Name(r.Source));
                 Trace.Note(line);
@@ -455,12 +444,11 @@ private:
 
     void OutlineSprite(const vdp::SpriteEntry& s, ImVec2 origin)
     {
-        const bool doubleHeight = vdp::DoubleInterlace(State->Regs);
         const float z = static_cast<float>(ScreenZoom.Level);
-        const float x = static_cast<float>(s.X - 128) * z;
-        const float y = static_cast<float>(s.Y - (doubleHeight ? 256 : 128)) * z;
+        const float x = static_cast<float>(s.ScreenX) * z;
+        const float y = static_cast<float>(s.ScreenY) * z;
         const float w = static_cast<float>(s.WidthCells * 8) * z;
-        const float h = static_cast<float>(s.HeightCells * (doubleHeight ? 16 : 8)) * z;
+        const float h = static_cast<float>(s.HeightCells * vdp::CellLines(State->Regs)) * z;
         ImGui::GetWindowDrawList()->AddRect(ImVec2(origin.x + x - 1, origin.y + y - 1),
                                             ImVec2(origin.x + x + w + 1, origin.y + y + h + 1),
                                             IM_COL32(255, 0, 255, 255), 0, 0, 2);
@@ -486,7 +474,7 @@ private:
                 hovered = PlaneViews[PlaneShown].Show(PlaneZoom.Level, x, y, o);
                 ImDrawList* draw = ImGui::GetWindowDrawList();
                 const float z = static_cast<float>(PlaneZoom.Level);
-                const int cellLines = vdp::DoubleInterlace(State->Regs) ? 16 : 8;
+                const int cellLines = vdp::CellLines(State->Regs);
                 for (const vdp::PlanePoint& c : Uses[PlaneShown])
                     draw->AddRect(ImVec2(o.x + static_cast<float>(c.X * 8) * z, o.y + static_cast<float>(c.Y * cellLines) * z),
                                   ImVec2(o.x + static_cast<float>(c.X * 8 + 8) * z,
@@ -546,7 +534,7 @@ private:
             ImGui::TableNextColumn(); ImGui::TextUnformatted(s.Priority ? "high" : "low");
             ImGui::TableNextColumn(); ImGui::Text("%s%s", s.HFlip ? "H" : "", s.VFlip ? "V" : "");
             ImGui::TableNextColumn(); ImGui::Text("%d", s.Link);
-            ImGui::TableNextColumn(); ImGui::TextUnformatted(row.Fate());
+            ImGui::TableNextColumn(); ImGui::TextUnformatted(vdp::Name(row.Fate));
         }
         ImGui::EndTable();
     }
@@ -570,8 +558,8 @@ private:
             [&] {
                 ImVec2 origin;
                 hovered = TilesView.Show(2, x, y, origin);
-                if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-                    const int tile = (y / 8) * 32 + x / 8;
+                const int tile = hovered ? vdp::PatternAtSheet(State->Regs, TileSheetColumns, x, y) : -1;
+                if (tile >= 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
                     SelectedTile = SelectedTile == tile ? -1 : tile;
                     RebuildTiles();
                 }
@@ -582,10 +570,9 @@ private:
                                 SelectedTile, Uses[0].size(), Uses[1].size(), Uses[2].size());
                 else
                     ImGui::TextUnformatted("Click a tile to mark its places on Planes.");
-                if (hovered) {
-                    const int tile = (y / 8) * 32 + x / 8;
-                    ImGui::Text("tile %d at $%04X", tile, tile * 32);
-                }
+                const int tile = hovered ? vdp::PatternAtSheet(State->Regs, TileSheetColumns, x, y) : -1;
+                if (tile >= 0)
+                    ImGui::Text("tile %d at $%04X", tile, vdp::PatternAddress(State->Regs, static_cast<uint16_t>(tile)));
             });
     }
 
@@ -623,8 +610,8 @@ private:
 
     void DrawRegisters()
     {
-        for (const vdp::RegisterReadout& r : Registers)
-            ImGui::Text("reg %2d  $%02X  %s", r.Number, r.Value, r.Text.c_str());
+        for (const vdp::RegisterDescription& r : Registers)
+            ImGui::Text("reg %2d  $%02X  %-20s %s", r.Number, r.Value, r.Name, r.Meaning().c_str());
     }
 
     // S: the focused view as a palette PNG beside the state; the views
@@ -671,7 +658,8 @@ private:
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;
     std::vector<vdp::SpriteListRow> Sprites;
-    std::vector<vdp::RegisterReadout> Registers;
+    std::vector<vdp::RegisterDescription> Registers;
+    std::vector<vdp::PixelRecord> ScreenRecord;  // where each pixel of the screen came from
     vdp::LayerMask Layers;
     View ScreenView, PlaneViews[3], TilesView, PaletteView;
     std::vector<vdp::Segment> Outlines[3];

@@ -101,10 +101,10 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
             return out.Png("screen.png", ScreenImage(state, frame));
         });
     } else if (group == "planes") {
-        add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, 0, palette)); });
-        add([&](Writer& out) { return out.Layers("plane-b", kit::PlaneImages(state, 1, palette)); });
+        add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, vdp::PlaneId::A, palette)); });
+        add([&](Writer& out) { return out.Layers("plane-b", kit::PlaneImages(state, vdp::PlaneId::B, palette)); });
     } else if (group == "window") {
-        add([&](Writer& out) { return out.Png("window.png", kit::WindowImages(state, palette).Both); });
+        add([&](Writer& out) { return out.Png("window.png", kit::PlaneImages(state, vdp::PlaneId::Window, palette).Both); });
     } else if (group == "sprites") {
         add([&](Writer& out) {
             const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
@@ -116,10 +116,9 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
     } else if (group == "maps") {
         add([&](Writer& out) { return out.Png("tileset.png", kit::TilesetImage(state, palette)); });
         add([&](Writer& out) {
-            const int width = vdp::GetPlaneGeometry(state.Regs).WidthCells;
-            return out.Text("plane-a.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 0))) &&
-                   out.Text("plane-b.tmx", kit::TiledMap(state, width, kit::PlaneRows(state, 1))) &&
-                   out.Text("window.tmx", kit::TiledMap(state, kit::WindowWidthCells(state.Regs), kit::WindowRows(state))) &&
+            return out.Text("plane-a.tmx", kit::TiledMap(state, vdp::PlaneId::A)) &&
+                   out.Text("plane-b.tmx", kit::TiledMap(state, vdp::PlaneId::B)) &&
+                   out.Text("window.tmx", kit::TiledMap(state, vdp::PlaneId::Window)) &&
                    out.Text("tileset.tsx", kit::TiledTileset(state));
         });
     } else if (group == "palette") {

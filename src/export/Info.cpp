@@ -1,5 +1,6 @@
 #include "export/Kit.h"
 
+#include "vdp/Geometry.h"
 
 #include <cstdio>
 #include <string>
@@ -14,40 +15,6 @@ std::string Hex(unsigned value, int digits)
 }
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
-
-// Register n's name and what its value sets.
-std::pair<std::string, std::string> DescribeRegister(const vdp::VdpRegisters& r, int n)
-{
-    switch (n) {
-    case 0: return {"mode 1", "left column blank " + OnOff(r.LeftColumnBlank) + ", H-interrupt " + OnOff(r.HIntEnabled) +
-                                  ", full colour " + OnOff(r.FullColour) + ", HV counter latch " + OnOff(r.HvCounterLatch)};
-    case 1: return {"mode 2", "128 KiB VRAM " + OnOff(r.Vram128k) + ", display " + OnOff(r.DisplayOn) + ", V-interrupt " +
-                                  OnOff(r.VIntEnabled) + ", DMA " + OnOff(r.DmaEnabled) + ", " +
-                                  (r.V30 ? "30" : "28") + " rows, mode 5 " + OnOff(r.Mode5)};
-    case 2: return {"plane A nametable", Hex(r.PlaneANametable, 4)};
-    case 3: return {"window nametable", Hex(r.WindowNametable, 4)};
-    case 4: return {"plane B nametable", Hex(r.PlaneBNametable, 4)};
-    case 5: return {"sprite table", Hex(r.SpriteTable, 4)};
-    case 7: return {"backdrop colour", "line " + std::to_string(r.Backdrop >> 4) + " colour " + std::to_string(r.Backdrop & 15)};
-    case 10: return {"H-interrupt counter", std::to_string(r.HIntCounter)};
-    case 11: return {"mode 3", std::string("external interrupt ") + OnOff(r.ExternalInt) + ", V-scroll " + vdp::Name(r.VScroll) +
-                                   ", H-scroll " + vdp::Name(r.HScroll)};
-    case 12: return {"mode 4", std::string(r.H40 ? "40" : "32") + " cells, shadow/highlight " + OnOff(r.ShadowHighlight) +
-                                   ", interlace " + vdp::Name(r.Interlace)};
-    case 13: return {"H-scroll table", Hex(r.HScrollTable, 4)};
-    case 15: return {"auto-increment", std::to_string(r.AutoIncrement)};
-    case 16: return {"plane size", std::string(vdp::Name(r.WidthCode)) + " x " + vdp::Name(r.HeightCode)};
-    case 17: return {"window H position", std::string(r.WindowRight ? "right of" : "left of") + " column " +
-                                              std::to_string(r.WindowColumn * 2)};
-    case 18: return {"window V position", std::string(r.WindowDown ? "below" : "above") + " row " + std::to_string(r.WindowRow)};
-    case 19: return {"DMA length low", ""};
-    case 20: return {"DMA length high", "length " + std::to_string(r.DmaLength) + " words"};
-    case 21: return {"DMA source low", ""};
-    case 22: return {"DMA source middle", ""};
-    case 23: return {"DMA source high", "source " + Hex(r.DmaSource * 2, 6) + ", type " + std::to_string(r.DmaType)};
-    default: return {"unused", ""};
-    }
-}
 
 nlohmann::json Byte(int value) { return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value); }
 
@@ -74,27 +41,27 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     info["vsram_order_detected"] = facts.VsramOrderDetected;
 
     nlohmann::json registers = nlohmann::json::array();
-    for (int n = 0; n < 24; ++n) {
-        const auto [name, meaning] = DescribeRegister(r, n);
-        registers.push_back({{"number", n}, {"name", name}, {"value", r.Raw[static_cast<size_t>(n)]}, {"meaning", meaning}});
-    }
+    for (const vdp::RegisterDescription& reg : vdp::DescribeRegisters(r))
+        registers.push_back({{"number", reg.Number}, {"name", reg.Name}, {"value", reg.Value}, {"meaning", reg.Meaning()}});
     info["registers"] = registers;
     info["addresses"] = {{"plane_a", r.PlaneANametable}, {"plane_b", r.PlaneBNametable}, {"window", r.WindowNametable},
                          {"sprites", r.SpriteTable}, {"hscroll", r.HScrollTable}};
     info["screen"] = {{"width", vdp::ScreenWidth(r)}, {"height", vdp::FrameLines(r)}, {"display_on", r.DisplayOn},
                       {"shadow_highlight", r.ShadowHighlight}, {"interlace", vdp::Name(r.Interlace)}};
-    info["plane"] = {{"width", g.WidthCells}, {"height", g.HeightCells}, {"width_code", static_cast<int>(r.WidthCode)},
-                     {"height_code", static_cast<int>(r.HeightCode)}, {"cell_height", kit::CellHeight(r)}};
-    info["window"] = {{"width", kit::WindowWidthCells(r)}, {"height", kit::WindowHeightCells},
+    const vdp::NametableLayout plane = vdp::GetNametableLayout(r, vdp::PlaneId::A);
+    const vdp::NametableLayout window = vdp::GetNametableLayout(r, vdp::PlaneId::Window);
+    info["plane"] = {{"width", plane.WidthCells}, {"height", plane.HeightCells}, {"width_code", static_cast<int>(r.WidthCode)},
+                     {"height_code", static_cast<int>(r.HeightCode)}, {"cell_height", vdp::CellLines(r)}};
+    info["window"] = {{"width", window.WidthCells}, {"height", window.HeightCells},
                       {"column", r.WindowColumn * 2}, {"right", r.WindowRight}, {"row", r.WindowRow}, {"down", r.WindowDown}};
     info["scroll"] = {{"horizontal", vdp::Name(r.HScroll)}, {"vertical", vdp::Name(r.VScroll)}};
 
-    const kit::SpriteChain chain = kit::LinkOrder(state);
-    const kit::SpriteLayer sprites = kit::DrawSpriteLayer(state, kit::CramPalette(state, {}));
+    const vdp::SpriteTable table = vdp::ReadSpriteTable(state);
+    const std::array<vdp::SpriteFate, 80> fates = vdp::SpriteFates(state, table);
     int shown = 0;
-    for (const int number : chain.Order)
-        shown += sprites.Fates[static_cast<size_t>(number)] == kit::Fate::Shown;
-    info["sprites"] = {{"table_entries", vdp::SpriteTableEntries(r)}, {"in_link_list", chain.Order.size()},
+    for (int i = 0; i < table.Listed; ++i)
+        shown += fates[table.Order[static_cast<size_t>(i)]] == vdp::SpriteFate::Shown;
+    info["sprites"] = {{"table_entries", vdp::SpriteTableEntries(r)}, {"in_link_list", table.Listed},
                        {"on_screen", shown}};
 
     std::vector<std::string> warnings = facts.Warnings;
@@ -104,16 +71,17 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
         warnings.push_back("reg 16 bits 1-0: prohibited plane width; the chip reads 32 cells, every row as row 0");
     if (r.HeightCode == vdp::PlaneSizeCode::Prohibited)
         warnings.push_back("reg 16 bits 5-4: prohibited plane height");
-    if (g.WidthCells * ((g.RowMask + 1) / 8) > 4096)
-        warnings.push_back("reg 16: plane larger than 8 KiB; the chip reaches only " + std::to_string(g.HeightCells) + " rows");
+    if (g.HeightCells < plane.HeightCells && r.WidthCode != vdp::PlaneSizeCode::Prohibited)
+        warnings.push_back("reg 16: plane larger than 8 KiB; the chip reaches only " + std::to_string(g.HeightCells) +
+                           " rows, the rows past them repeat");
     if (r.HScroll == vdp::HScrollMode::Prohibited)
         warnings.push_back("reg 11 bits 1-0: prohibited H-scroll mode");
     if (r.Interlace == vdp::InterlaceMode::Prohibited)
         warnings.push_back("reg 12 bits 2-1: prohibited interlace mode");
-    if (chain.Loops)
+    if (table.Loops)
         warnings.push_back("the sprite link list loops back to an entry already listed");
-    if (chain.PastTable >= 0)
-        warnings.push_back("a sprite link points past the table: " + std::to_string(chain.PastTable));
+    if (table.PastTable >= 0)
+        warnings.push_back("a sprite link points past the table: " + std::to_string(table.PastTable));
     info["warnings"] = warnings;
     return info;
 }

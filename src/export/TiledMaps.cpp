@@ -31,12 +31,13 @@ uint32_t Gid(uint16_t entry)
 
 }  // namespace
 
-std::string TiledMap(const vdp::VdpState& state, int widthCells, const std::vector<uint32_t>& rows)
+std::string TiledMap(const vdp::VdpState& state, vdp::PlaneId plane)
 {
-    const int height = static_cast<int>(rows.size());
+    const vdp::NametableLayout layout = vdp::GetNametableLayout(state.Regs, plane);
+    const int widthCells = layout.WidthCells, height = layout.HeightCells;
     std::string out = XmlHeader;
     out += "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\"" + Attribute("width", widthCells) +
-           Attribute("height", height) + Attribute("tilewidth", 8) + Attribute("tileheight", CellHeight(state.Regs)) +
+           Attribute("height", height) + Attribute("tilewidth", 8) + Attribute("tileheight", vdp::CellLines(state.Regs)) +
            " infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"1\">\n";
     out += " <tileset firstgid=\"1\" source=\"tileset.tsx\"/>\n";
     for (int priority = 0; priority < 2; ++priority) {
@@ -44,7 +45,7 @@ std::string TiledMap(const vdp::VdpState& state, int widthCells, const std::vect
                Attribute("width", widthCells) + Attribute("height", height) + ">\n  <data encoding=\"csv\">\n";
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < widthCells; ++x) {
-                const uint16_t entry = state.VramWord(rows[static_cast<size_t>(y)] + static_cast<uint32_t>(x) * 2);
+                const uint16_t entry = state.VramWord(vdp::EntryAddress(state.Regs, plane, x, y));
                 out += std::to_string((entry >> 15) == priority ? Gid(entry) : 0u);
                 if (x + 1 < widthCells || y + 1 < height)
                     out += ',';
@@ -59,7 +60,7 @@ std::string TiledMap(const vdp::VdpState& state, int widthCells, const std::vect
 
 std::string TiledTileset(const vdp::VdpState& state)
 {
-    const int cellHeight = CellHeight(state.Regs);
+    const int cellHeight = vdp::CellLines(state.Regs);
     std::string out = XmlHeader;
     out += "<tileset version=\"1.8\" name=\"vram\"" + Attribute("tilewidth", 8) + Attribute("tileheight", cellHeight) +
            Attribute("tilecount", 4 * TilesPerLine) + Attribute("columns", TilesetColumns) + ">\n";

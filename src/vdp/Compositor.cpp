@@ -61,11 +61,16 @@ uint8_t MergeSprite(uint8_t background, uint8_t sprite, bool shadowHighlight)
     return Output(sprite, High(sprite) ? Intensity::Normal : planes);
 }
 
+bool SpriteIsSource(uint8_t background, uint8_t sprite, bool shadowHighlight)
+{
+    const bool spriteShows = Opaque(sprite) && (High(sprite) || !(High(background) && Opaque(background)));
+    return spriteShows && !(shadowHighlight && IsOperator(sprite));
+}
+
 PixelSource SourceOf(uint8_t b, uint8_t a, bool aIsWindow, uint8_t sprite, bool shadowHighlight)
 {
     const uint8_t background = MergePlanes(b, a, shadowHighlight);
-    const bool spriteShows = Opaque(sprite) && (High(sprite) || !(High(background) && Opaque(background)));
-    if (spriteShows && !(shadowHighlight && IsOperator(sprite)))
+    if (SpriteIsSource(background, sprite, shadowHighlight))
         return PixelSource::Sprite;
     if (!Opaque(background))
         return PixelSource::Backdrop;

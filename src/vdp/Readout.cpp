@@ -1,19 +1,7 @@
 #include "vdp/Readout.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 namespace vdp {
-
-const char* Name(PlaneId plane)
-{
-    switch (plane) {
-    case PlaneId::A: return "plane A";
-    case PlaneId::B: return "plane B";
-    case PlaneId::Window: return "window";
-    }
-    return "";
-}
 
 const char* Name(PixelSource source)
 {
@@ -27,129 +15,113 @@ const char* Name(PixelSource source)
     return "";
 }
 
-const char* Name(SpriteFate fate)
-{
-    switch (fate) {
-    case SpriteFate::Shown: return "shown";
-    case SpriteFate::Masked: return "masked";
-    case SpriteFate::PixelLimit: return "pixel limit";
-    case SpriteFate::OffScreen: return "off screen";
-    }
-    return "";
-}
-
 namespace {
-
-int CellLines(const VdpRegisters& r) { return DoubleInterlace(r) ? 16 : 8; }
-int CellShift(const VdpRegisters& r) { return DoubleInterlace(r) ? 4 : 3; }
-
-// Plane lines as the chip masks them: reg 16's mask, doubled in interlace mode 2.
-int LineMask(const VdpRegisters& r)
-{
-    const PlaneGeometry g = GetPlaneGeometry(r);
-    return DoubleInterlace(r) ? (g.RowMask << 1) | 1 : g.RowMask;
-}
 
 int Wrap(int value, int size) { return ((value % size) + size) % size; }
 
-// VRAM address of the nametable row holding plane line y.
-uint32_t RowAddress(const VdpState& state, PlaneId plane, int y)
-{
-    const VdpRegisters& r = state.Regs;
-    const uint32_t cellRow = static_cast<uint32_t>(y) >> CellShift(r);
-    if (plane == PlaneId::Window)
-        return r.WindowNametable | (cellRow << (r.H40 ? 7 : 6));
-    const uint32_t base = plane == PlaneId::A ? r.PlaneANametable : r.PlaneBNametable;
-    return base + ((cellRow << GetPlaneGeometry(r).RowShift) & 0x1FC0);
-}
-
 }  // namespace
 
-PlaneSize WholePlaneSize(const VdpState& state, PlaneId plane)
+void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* out)
 {
-    const VdpRegisters& r = state.Regs;
-    if (plane == PlaneId::Window)
-        return {(r.H40 ? 64 : 32) * 8, 32 * CellLines(r)};
-    return {GetPlaneGeometry(r).WidthCells * 8, LineMask(r) + 1};
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
+    const int cellLines = CellLines(state.Regs);
+    const uint32_t row = RowAddress(state.Regs, plane, y / cellLines);
+    for (int x = 0; x < size.Width; x += 16)
+        DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, DoubleInterlace(state.Regs), out + x);
 }
 
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     out.Width = size.Width;
     out.Height = size.Height;
     out.Pixels.assign(static_cast<size_t>(size.Width) * static_cast<size_t>(size.Height), 0);
-    const bool doubleHeight = DoubleInterlace(state.Regs);
-    const int cellLines = CellLines(state.Regs);
     const bool showLow = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneALow : layers.PlaneBLow;
     const bool showHigh = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneAHigh : layers.PlaneBHigh;
     const uint8_t empty = layers.Backdrop ? state.Regs.Backdrop : NoPixel;
-    uint8_t pair[16];
     for (int y = 0; y < size.Height; ++y) {
-        const uint32_t row = RowAddress(state, plane, y);
         uint8_t* line = &out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(size.Width)];
-        for (int x = 0; x < size.Width; x += 16) {
-            DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, doubleHeight, pair);
-            for (int k = 0; k < 16; ++k) {
-                const uint8_t p = pair[k];
-                const bool shown = (p & 0x0F) && ((p & 0x40) ? showHigh : showLow);
-                line[x + k] = shown ? static_cast<uint8_t>(p & 0x3F) : empty;
-            }
+        DrawWholePlaneLine(state, plane, y, line);
+        for (int x = 0; x < size.Width; ++x) {
+            const uint8_t p = line[x];
+            const bool shown = (p & 0x0F) && ((p & 0x40) ? showHigh : showLow);
+            line[x] = shown ? static_cast<uint8_t>(p & 0x3F) : empty;
         }
     }
 }
 
-CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y)
+namespace {
+
+// The entry at c.EntryAddress and the pattern pixel at (column, rowInCell)
+// of its cell as shown, flips applied.
+void DecodeCell(const VdpState& state, int column, int rowInCell, CellReadout& c)
 {
-    const VdpRegisters& r = state.Regs;
-    const PlaneSize size = WholePlaneSize(state, plane);
-    const int cellLines = CellLines(r);
-    CellReadout c;
-    c.Plane = plane;
-    c.X = Wrap(x, size.Width);
-    c.Y = Wrap(y, size.Height);
-    c.CellX = c.X / 8;
-    c.CellY = c.Y / cellLines;
-    c.EntryAddress = (RowAddress(state, plane, c.Y) + static_cast<uint32_t>(c.CellX) * 2) & 0xFFFF;
+    const int cellLines = CellLines(state.Regs);
     c.Entry = state.VramWord(c.EntryAddress);
     c.Tile = c.Entry & 0x7FF;
     c.PaletteLine = (c.Entry >> 13) & 3;
     c.Priority = (c.Entry & 0x8000) != 0;
     c.VFlip = (c.Entry & 0x1000) != 0;
     c.HFlip = (c.Entry & 0x0800) != 0;
-    int rowInCell = c.Y % cellLines;
     if (c.VFlip)
         rowInCell = cellLines - 1 - rowInCell;
-    int column = c.X % 8;
     if (c.HFlip)
         column = 7 - column;
-    // 8 x 16 cells of interlace mode 2 take 64 bytes each; tile bit 10 falls off.
-    const uint32_t pattern = DoubleInterlace(r) ? (c.Entry & 0x3FFu) << 6 : (c.Entry & 0x7FFu) << 5;
-    c.PatternAddress = ((pattern + static_cast<uint32_t>(rowInCell) * 4) & 0xFFFC) + static_cast<uint32_t>(column / 2);
+    c.PatternAddress = ((PatternAddress(state.Regs, c.Entry) + static_cast<uint32_t>(rowInCell) * 4) & 0xFFFC) +
+                       static_cast<uint32_t>(column / 2);
     const uint8_t byte = state.VramByte(c.PatternAddress);
     c.PatternPixel = (column & 1) ? byte & 15 : byte >> 4;
     c.CramIndex = c.PaletteLine * 16 + c.PatternPixel;
+}
+
+PlaneId PlaneOf(PixelSource source)
+{
+    return source == PixelSource::PlaneA ? PlaneId::A : source == PixelSource::PlaneB ? PlaneId::B : PlaneId::Window;
+}
+
+// The cell a recorded plane or window pixel was drawn from: its place in the
+// nametable from the entry's address, the pixel in the cell from the pattern
+// row and column the renderer read.
+CellReadout CellOfRecord(const VdpState& state, const PixelRecord& pixel)
+{
+    const VdpRegisters& r = state.Regs;
+    CellReadout c;
+    c.Plane = PlaneOf(pixel.Source);
+    c.EntryAddress = pixel.Entry;
+    const NametableLayout layout = GetNametableLayout(r, c.Plane);
+    const uint32_t offset = (pixel.Entry - layout.Base) & 0xFFFF;
+    const uint32_t rowBytes = static_cast<uint32_t>(layout.WidthCells) * 2;
+    c.CellY = layout.RowShift ? static_cast<int>(offset >> layout.RowShift) : 0;
+    c.CellX = static_cast<int>((offset % rowBytes) / 2);
+    const uint16_t entry = state.VramWord(pixel.Entry);
+    const int cellLines = CellLines(r);
+    int rowInCell = static_cast<int>(((pixel.PatternRow - PatternAddress(r, entry)) & 0xFFFF) / 4) % cellLines;
+    int column = pixel.Column;
+    if (entry & 0x1000)
+        rowInCell = cellLines - 1 - rowInCell;
+    if (entry & 0x0800)
+        column = 7 - column;
+    c.X = c.CellX * 8 + column;
+    c.Y = c.CellY * cellLines + rowInCell;
+    DecodeCell(state, column, rowInCell, c);
     return c;
 }
 
-SpriteEntry ReadSpriteEntry(const VdpState& state, int number)
+}  // namespace
+
+CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y)
 {
-    SpriteEntry s;
-    s.Number = number;
-    s.Address = (state.Regs.SpriteTable + static_cast<uint32_t>(number) * 8) & 0xFFFF;
-    for (uint32_t i = 0; i < 4; ++i)
-        s.Words[i] = state.VramWord(s.Address + 2 * i);
-    s.Y = s.Words[0] & (DoubleInterlace(state.Regs) ? 0x3FF : 0x1FF);
-    s.HeightCells = ((s.Words[1] >> 8) & 3) + 1;
-    s.WidthCells = ((s.Words[1] >> 10) & 3) + 1;
-    s.Link = s.Words[1] & 0x7F;
-    s.Priority = (s.Words[2] & 0x8000) != 0;
-    s.PaletteLine = (s.Words[2] >> 13) & 3;
-    s.VFlip = (s.Words[2] & 0x1000) != 0;
-    s.HFlip = (s.Words[2] & 0x0800) != 0;
-    s.Tile = s.Words[2] & 0x7FF;
-    s.X = s.Words[3] & 0x1FF;
-    return s;
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
+    const int cellLines = CellLines(state.Regs);
+    CellReadout c;
+    c.Plane = plane;
+    c.X = Wrap(x, size.Width);
+    c.Y = Wrap(y, size.Height);
+    c.CellX = c.X / 8;
+    c.CellY = c.Y / cellLines;
+    c.EntryAddress = EntryAddress(state.Regs, plane, c.CellX, c.CellY);
+    DecodeCell(state, c.X % 8, c.Y % cellLines, c);
+    return c;
 }
 
 PlanePoint ScreenToPlane(const VdpState& state, PlaneId plane, int x, int row)
@@ -178,7 +150,7 @@ PlanePoint ScreenToPlane(const VdpState& state, PlaneId plane, int x, int row)
     else
         vscroll = VScrollWord(state, (x - fine) / 16, p);
     const int line = DoubleInterlace(r) ? row : at.Line;
-    return {(source - hscroll + width) & (width - 1), (line + vscroll) & LineMask(r)};
+    return {(source - hscroll + width) & (width - 1), (line + vscroll) & static_cast<int>(PlaneLineMask(r))};
 }
 
 namespace {
@@ -254,7 +226,7 @@ private:
 
 std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     const int width = ScreenWidth(state.Regs);
     const int rows = FrameLines(state.Regs);
     OutlineBuilder outline(size.Width, size.Height);
@@ -294,11 +266,11 @@ std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane)
 
 std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
 {
-    const PlaneSize size = WholePlaneSize(state, plane);
+    const PlaneSize size = WholePlaneSize(state.Regs, plane);
     const int cellLines = CellLines(state.Regs);
     std::vector<PlanePoint> uses;
     for (int cy = 0; cy < size.Height / cellLines; ++cy) {
-        const uint32_t row = RowAddress(state, plane, cy * cellLines);
+        const uint32_t row = RowAddress(state.Regs, plane, cy);
         for (int cx = 0; cx < size.Width / 8; ++cx)
             if ((state.VramWord(row + static_cast<uint32_t>(cx) * 2) & 0x7FF) == (tile & 0x7FF))
                 uses.push_back({cx, cy});
@@ -306,173 +278,85 @@ std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
     return uses;
 }
 
-ScreenReadout ReadScreen(const VdpState& state, int x, int row)
+ScreenReadout ReadScreen(const VdpState& state, const PixelRecord& pixel, int x, int row)
 {
-    const VdpRegisters& r = state.Regs;
     ScreenReadout out;
     out.X = x;
     out.Row = row;
-    LineLayers layers;
-    RenderLineLayers(state, row, layers);
-    const size_t i = static_cast<size_t>(LineMargin + x);
-    const uint8_t b = layers.PlaneB[i], a = layers.PlaneAOrWindow[i], s = layers.Sprites[i];
-    const bool aIsWindow = layers.Window.Covers(x);
-    const bool sh = r.ShadowHighlight;
-    // reg 1 bit 6 clear, or reg 0 bit 5 on the first 8 pixels: the backdrop alone.
-    const bool blank = !r.DisplayOn || (r.LeftColumnBlank && x < 8);
-    int colour = 0;
-    if (!blank) {
-        out.Source = SourceOf(b, a, aIsWindow, s, sh);
-        const uint8_t merged = MergeSprite(MergePlanes(b, a, sh), s, sh);
-        colour = merged & 0x3F;
-        const int intensity = merged >> 6;
-        out.Shade = intensity == 0 ? Intensity::Shadow : intensity == 2 ? Intensity::Highlight : Intensity::Normal;
-    }
-    out.CramIndex = colour ? colour : r.Backdrop;
-    out.CramWord = state.CramWord(static_cast<uint32_t>(out.CramIndex));
-    out.Colour = CramColour(out.CramWord, r.FullColour, out.Shade);
-    switch (out.Source) {
+    out.Source = pixel.Source;
+    out.CramIndex = pixel.CramIndex;
+    out.Shade = pixel.Shade;
+    out.CramWord = state.CramWord(pixel.CramIndex);
+    out.Colour = CramColour(out.CramWord, state.Regs.FullColour, out.Shade);
+    switch (pixel.Source) {
     case PixelSource::PlaneA:
     case PixelSource::PlaneB:
-    case PixelSource::Window: {
-        const PlaneId plane = out.Source == PixelSource::PlaneA ? PlaneId::A
-                              : out.Source == PixelSource::PlaneB ? PlaneId::B
-                                                                  : PlaneId::Window;
-        const PlanePoint p = ScreenToPlane(state, plane, x, row);
+    case PixelSource::Window:
         out.HasCell = true;
-        out.Cell = ReadPlaneCell(state, plane, p.X, p.Y);
+        out.Cell = CellOfRecord(state, pixel);
         break;
-    }
     case PixelSource::Sprite:
         out.HasSprite = true;
-        out.Sprite = ReadSpriteEntry(state, layers.SpriteNumbers[i]);
-        out.SpritePatternPixel = s & 15;
+        out.Sprite = ReadSpriteEntry(state, pixel.Sprite);
+        out.SpritePatternPixel = pixel.PatternPixel;
         break;
     case PixelSource::Backdrop: break;
     }
     return out;
 }
 
-const char* SpriteListRow::Fate() const
+ScreenReadout ReadScreen(const VdpState& state, int x, int row)
 {
-    if (LinesShown)
-        return "shown";
-    if (LinesMasked)
-        return "masked";
-    if (LinesPixelLimit)
-        return "pixel limit";
-    if (LinesDropped)
-        return "sprite limit";
-    return "off screen";
+    const LinePosition target = RowPosition(state.Regs, row);
+    const int fields = FrameFields(state.Regs);
+    Frame frame;
+    LineRenderer renderer;
+    renderer.Begin(state, frame);
+    RowRecord record;
+    for (int line = 0; line < target.Line; ++line)
+        renderer.DrawRow(state, line * fields + target.Field);
+    renderer.DrawRow(state, row, &record);
+    return ReadScreen(state, record[static_cast<size_t>(x)], x, row);
 }
 
 std::vector<SpriteListRow> SpriteList(const VdpState& state)
 {
-    const VdpRegisters& r = state.Regs;
-    const int entries = SpriteTableEntries(r);
+    const SpriteTable table = ReadSpriteTable(state);
+    const std::array<SpriteFate, 80> fates = SpriteFates(state, table);
     std::vector<SpriteListRow> list;
-    std::array<int, 128> indexOf;
-    indexOf.fill(-1);
-    for (int link = 0, followed = 0; followed < entries; ++followed) {
-        if (indexOf[static_cast<size_t>(link)] >= 0)
-            break;  // a link back into the list: the chip goes on round it, the list need not
-        indexOf[static_cast<size_t>(link)] = static_cast<int>(list.size());
-        list.push_back({ReadSpriteEntry(state, link)});
-        link = list.back().Entry.Link;
-        if (link == 0 || link >= entries)
-            break;
-    }
-    const auto rowOf = [&](int number) -> SpriteListRow* {
-        const int index = indexOf[static_cast<size_t>(number & 0x7F)];
-        return index >= 0 ? &list[static_cast<size_t>(index)] : nullptr;
-    };
-    const int fields = DoubleInterlace(r) ? 2 : 1;
-    SpriteLine scan;
-    SpriteDrawReport report;
-    LineBuffer pixels;
-    for (int field = 0; field < fields; ++field) {
-        bool masking = false;
-        for (int line = 0; line < FieldLines(r); ++line) {
-            ScanSprites(state, {line, field}, scan);
-            DrawSprites(state, scan, masking, pixels, nullptr, &report);
-            for (int k = 0; k < scan.Count; ++k) {
-                SpriteListRow* row = rowOf(scan.Sprites[static_cast<size_t>(k)].Number);
-                if (!row)
-                    continue;
-                switch (report.Fates[static_cast<size_t>(k)]) {
-                case SpriteFate::Shown: ++row->LinesShown; break;
-                case SpriteFate::Masked: ++row->LinesMasked; break;
-                case SpriteFate::PixelLimit: ++row->LinesPixelLimit; break;
-                case SpriteFate::OffScreen: ++row->LinesOffScreen; break;
-                }
-            }
-            if (scan.StoppedAt >= 0)
-                if (SpriteListRow* row = rowOf(scan.StoppedAt))
-                    ++row->LinesDropped;
-        }
+    for (int i = 0; i < table.Listed; ++i) {
+        const int n = table.Order[static_cast<size_t>(i)];
+        list.push_back({table.Entries[static_cast<size_t>(n)], fates[static_cast<size_t>(n)]});
     }
     return list;
 }
 
-namespace {
-
-std::string Format(const char* format, ...)
+void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Frame& out)
 {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
+    const int cellLines = CellLines(state.Regs);
+    const int patterns = PatternCount(state.Regs);
+    out.Width = columns * 8;
+    out.Height = (patterns + columns - 1) / columns * cellLines;
+    out.Pixels.assign(static_cast<size_t>(out.Width) * static_cast<size_t>(out.Height), 0);
+    const uint8_t line = static_cast<uint8_t>((paletteLine & 3) * 16);
+    for (int t = 0; t < patterns; ++t)
+        for (int row = 0; row < cellLines; ++row) {
+            // 4 bytes a row, the left pixel in the high nibble.
+            const uint32_t address = static_cast<uint32_t>(t * cellLines + row) * 4;
+            uint8_t* at = &out.Pixels[static_cast<size_t>((t / columns * cellLines + row) * out.Width + t % columns * 8)];
+            for (int k = 0; k < 8; ++k) {
+                const uint8_t byte = state.VramByte(address + static_cast<uint32_t>(k / 2));
+                at[k] = static_cast<uint8_t>(line + ((k & 1) ? byte & 15 : byte >> 4));
+            }
+        }
 }
 
-const char* OnOff(bool on) { return on ? "on" : "off"; }
-
-std::string RegisterText(const VdpRegisters& r, int n)
+int PatternAtSheet(const VdpRegisters& regs, int columns, int x, int y)
 {
-    switch (n) {
-    case 0:
-        return Format("left column blank %s, H-int %s, full colour %s, HV counter latch %s", OnOff(r.LeftColumnBlank),
-                      OnOff(r.HIntEnabled), OnOff(r.FullColour), OnOff(r.HvCounterLatch));
-    case 1:
-        return Format("128 KiB VRAM %s, display %s, V-int %s, DMA %s, %d lines, mode %d", OnOff(r.Vram128k),
-                      OnOff(r.DisplayOn), OnOff(r.VIntEnabled), OnOff(r.DmaEnabled), r.V30 ? 240 : 224,
-                      r.Mode5 ? 5 : 4);
-    case 2: return Format("plane A nametable $%04X", r.PlaneANametable);
-    case 3: return Format("window nametable $%04X", r.WindowNametable);
-    case 4: return Format("plane B nametable $%04X", r.PlaneBNametable);
-    case 5: return Format("sprite table $%04X", r.SpriteTable);
-    case 7: return Format("backdrop: palette line %d, entry %d", r.Backdrop >> 4, r.Backdrop & 15);
-    case 10: return Format("H-int counter %d", r.HIntCounter);
-    case 11:
-        return Format("external int %s, V-scroll %s, H-scroll %s", OnOff(r.ExternalInt), Name(r.VScroll),
-                      Name(r.HScroll));
-    case 12:
-        return Format("%d cells wide, shadow/highlight %s, interlace %s", r.H40 ? 40 : 32, OnOff(r.ShadowHighlight),
-                      Name(r.Interlace));
-    case 13: return Format("H-scroll table $%04X", r.HScrollTable);
-    case 15: return Format("auto-increment %d", r.AutoIncrement);
-    case 16: return Format("plane size %s x %s cells", Name(r.WidthCode), Name(r.HeightCode));
-    case 17:
-        return Format("window %s of column %d (2-cell units)", r.WindowRight ? "right" : "left", r.WindowColumn);
-    case 18: return Format("window %s row %d (8-line units)", r.WindowDown ? "below" : "above", r.WindowRow);
-    case 19:
-    case 20: return Format("DMA length $%04X words", r.DmaLength);
-    case 21:
-    case 22:
-    case 23: return Format("DMA source $%06X (bytes), type %d", r.DmaSource * 2, r.DmaType);
-    default: return "unused";
-    }
-}
-
-}  // namespace
-
-std::vector<RegisterReadout> ReadRegisters(const VdpState& state)
-{
-    std::vector<RegisterReadout> out;
-    for (int n = 0; n < 24; ++n)
-        out.push_back({n, state.Regs.Raw[static_cast<size_t>(n)], RegisterText(state.Regs, n)});
-    return out;
+    if (x < 0 || y < 0 || x >= columns * 8)
+        return -1;
+    const int pattern = y / CellLines(regs) * columns + x / 8;
+    return pattern < PatternCount(regs) ? pattern : -1;
 }
 
 }  // namespace vdp

@@ -4,35 +4,26 @@
 #pragma once
 
 #include "vdp/Colour.h"
+#include "vdp/Geometry.h"
 #include "vdp/Line.h"
 #include "vdp/Screen.h"
 #include "vdp/State.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace vdp {
 
-enum class PlaneId : uint8_t { A, B, Window };
-const char* Name(PlaneId plane);
 const char* Name(PixelSource source);
-const char* Name(SpriteFate fate);
-
-// A whole plane in pixels as the chip addresses it: A and B are 32, 64 or
-// 128 cells wide and (reg 16 line mask + 1) lines high, repeating the rows
-// past 8 KiB of nametable; the window's rows are 64 cells wide in H40, 32 in
-// H32, 32 rows high. Interlace mode 2 doubles the lines (8 x 16 cells).
-struct PlaneSize {
-    int Width = 0, Height = 0;
-};
-PlaneSize WholePlaneSize(const VdpState& state, PlaneId plane);
 
 // The whole plane as frame pixel values (palette line * 16 + pattern
 // pixel). Transparent pixels show the backdrop (reg 7), or NoPixel when the
 // backdrop layer is left out; the low and high layers of the mask apply.
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out);
+// Line y of a whole plane as line-buffer bytes (bit 6 priority, bits 5-4
+// palette line, bits 3-0 pattern pixel), WholePlaneSize wide.
+void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* out);
 
 // One nametable entry and the pattern pixel under plane pixel (X, Y).
 struct CellReadout {
@@ -50,20 +41,8 @@ struct CellReadout {
 };
 CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y);
 
-// A sprite table entry (8 bytes at reg 5 + 8 n), decoded.
-struct SpriteEntry {
-    int Number = 0;
-    uint32_t Address = 0;
-    std::array<uint16_t, 4> Words{};
-    int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
-    int WidthCells = 1, HeightCells = 1;
-    int Link = 0;
-    int Tile = 0, PaletteLine = 0;
-    bool Priority = false, HFlip = false, VFlip = false;
-};
-SpriteEntry ReadSpriteEntry(const VdpState& state, int number);
-
-// Everything under pixel x of frame row `row`.
+// Everything under pixel x of frame row `row`, from the renderer's record of
+// that pixel; without a record, the rows of its field down to it are drawn.
 struct ScreenReadout {
     int X = 0, Row = 0;
     PixelSource Source = PixelSource::Backdrop;  // the layer whose colour shows
@@ -77,6 +56,7 @@ struct ScreenReadout {
     uint16_t CramWord = 0;
     Rgb Colour{0, 0, 0};
 };
+ScreenReadout ReadScreen(const VdpState& state, const PixelRecord& pixel, int x, int row);
 ScreenReadout ReadScreen(const VdpState& state, int x, int row);
 
 // Where screen pixel x of frame row `row` reads plane A or B, as the chip
@@ -101,21 +81,19 @@ std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane);
 // The cells of a whole plane whose entry names a tile, as (CellX, CellY).
 std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile);
 
-// The sprite list in link order from entry 0, with what became of each
-// sprite over the frame's lines.
+// The sprite list in link order from entry 0 (up to the first entry seen
+// again), with each sprite's fate over the frame.
 struct SpriteListRow {
     SpriteEntry Entry;
-    int LinesShown = 0, LinesMasked = 0, LinesPixelLimit = 0, LinesOffScreen = 0, LinesDropped = 0;
-    const char* Fate() const;      // "shown", "masked", "pixel limit", "sprite limit", "off screen"
+    SpriteFate Fate = SpriteFate::OffScreen;
 };
 std::vector<SpriteListRow> SpriteList(const VdpState& state);
 
-// The 24 registers: number, value and each field by name.
-struct RegisterReadout {
-    int Number = 0;
-    uint8_t Value = 0;
-    std::string Text;
-};
-std::vector<RegisterReadout> ReadRegisters(const VdpState& state);
+// Every pattern of VRAM as a sheet of cells, `columns` to a row: 2048 of
+// 8 x 8, or 1024 of 8 x 16 in interlace mode 2. Pixel value = paletteLine x
+// 16 + pattern pixel.
+void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Frame& out);
+// The pattern under sheet pixel (x, y), or -1 outside the sheet.
+int PatternAtSheet(const VdpRegisters& regs, int columns, int x, int y);
 
 }  // namespace vdp

@@ -80,7 +80,9 @@ PlaneGeometry GetPlaneGeometry(const VdpRegisters& regs);
 inline int ScreenWidth(const VdpRegisters& regs) { return regs.H40 ? 320 : 256; }
 inline int FieldLines(const VdpRegisters& regs) { return regs.V30 ? 240 : 224; }
 inline bool DoubleInterlace(const VdpRegisters& regs) { return regs.Interlace == InterlaceMode::Mode2; }
-inline int FrameLines(const VdpRegisters& regs) { return FieldLines(regs) * (DoubleInterlace(regs) ? 2 : 1); }
+// Fields a frame shows: both, interleaved, in interlace mode 2.
+inline int FrameFields(const VdpRegisters& regs) { return DoubleInterlace(regs) ? 2 : 1; }
+inline int FrameLines(const VdpRegisters& regs) { return FieldLines(regs) * FrameFields(regs); }
 inline int SpritesPerLine(const VdpRegisters& regs) { return regs.H40 ? 20 : 16; }
 inline int SpriteTableEntries(const VdpRegisters& regs) { return regs.H40 ? 80 : 64; }
 inline int SpritePixelsPerLine(const VdpRegisters& regs) { return ScreenWidth(regs); }
@@ -88,5 +90,24 @@ const char* Name(HScrollMode mode);
 const char* Name(VScrollMode mode);
 const char* Name(InterlaceMode mode);
 const char* Name(PlaneSizeCode code);
+
+}  // namespace vdp
+
+#include <string>
+#include <vector>
+
+namespace vdp {
+
+// One register in words: its number, name and value, and what each of its
+// fields sets ("display on", "plane A nametable 0xC000"). Registers 19-23
+// describe the DMA length and source on the register holding their top byte.
+struct RegisterDescription {
+    int Number = 0;
+    const char* Name = "";
+    uint8_t Value = 0;
+    std::vector<std::string> Fields;
+    std::string Meaning() const;  // the fields, joined by ", "
+};
+std::vector<RegisterDescription> DescribeRegisters(const VdpRegisters& regs);
 
 }  // namespace vdp

@@ -11,17 +11,25 @@ namespace {
 
 // Merge tables, indexed by (b << 7) | a and (background << 7) | sprite:
 // line-buffer bytes have 7 bits, background bytes 8.
+// The record's tables, alike: the plane that shows (SourceOf without a
+// sprite) and whether the sprite's colour shows over the background byte.
 struct MergeTables {
     uint8_t Planes[2][128 * 128];
     uint8_t Sprites[2][256 * 128];
+    PixelSource PlaneSource[2][128 * 128];
+    bool SpriteSource[2][256 * 128];
     MergeTables()
     {
         for (int sh = 0; sh < 2; ++sh)
             for (int hi = 0; hi < 256; ++hi)
                 for (int lo = 0; lo < 128; ++lo) {
-                    if (hi < 128)
-                        Planes[sh][hi << 7 | lo] = MergePlanes(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
-                    Sprites[sh][hi << 7 | lo] = MergeSprite(static_cast<uint8_t>(hi), static_cast<uint8_t>(lo), sh);
+                    const uint8_t h = static_cast<uint8_t>(hi), l = static_cast<uint8_t>(lo);
+                    if (hi < 128) {
+                        Planes[sh][hi << 7 | lo] = MergePlanes(h, l, sh);
+                        PlaneSource[sh][hi << 7 | lo] = SourceOf(h, l, false, 0, sh);
+                    }
+                    Sprites[sh][hi << 7 | lo] = MergeSprite(h, l, sh);
+                    SpriteSource[sh][hi << 7 | lo] = SpriteIsSource(h, l, sh);
                 }
     }
 };
@@ -32,25 +40,28 @@ const MergeTables& Tables()
     return tables;
 }
 
-// Draws the line's planes, window and sprites into layers.
+// Draws the line's planes, window and sprites into layers, and where each
+// pixel came from when origins are given.
+template <typename Origins>
 void DrawLine(const VdpState& state, const SpriteTable& sprites, LinePosition at, bool& masking, LineLayers& layers,
-              bool withNumbers)
+              Origins* o)
 {
     const int columns = ScreenWidth(state.Regs) / 16;
-    DrawScrollPlane(state, at, 1, 0, columns, layers.PlaneB);
+    LayerOrigins* b = o ? &o->PlaneB : nullptr;
+    LayerOrigins* a = o ? &o->PlaneAOrWindow : nullptr;
+    DrawScrollPlane(state, at, 1, 0, columns, layers.PlaneB, b);
     layers.Window = GetWindowSpan(state, at.Line);
     const WindowSpan& w = layers.Window;
     // Plane A fills what the window leaves: all, or the columns on one side.
     if (w.Start == w.End)
-        DrawScrollPlane(state, at, 0, 0, columns, layers.PlaneAOrWindow);
+        DrawScrollPlane(state, at, 0, 0, columns, layers.PlaneAOrWindow, a);
     else if (w.Start > 0)
-        DrawScrollPlane(state, at, 0, 0, w.Start, layers.PlaneAOrWindow);
+        DrawScrollPlane(state, at, 0, 0, w.Start, layers.PlaneAOrWindow, a);
     else if (w.End < columns)
-        DrawScrollPlane(state, at, 0, w.End, columns, layers.PlaneAOrWindow);
-    DrawWindow(state, at, w, layers.PlaneAOrWindow);
+        DrawScrollPlane(state, at, 0, w.End, columns, layers.PlaneAOrWindow, a);
+    DrawWindow(state, at, w, layers.PlaneAOrWindow, a);
     ScanSprites(state, sprites, at, layers.Scan);
-    DrawSprites(state, layers.Scan, masking, layers.Sprites, withNumbers ? &layers.SpriteNumbers : nullptr,
-                &layers.Report);
+    DrawSprites(state, layers.Scan, masking, layers.Sprites, o ? &o->Sprites : nullptr, &layers.Report);
 }
 
 // Clears the pixels of the layers left out.
@@ -71,6 +82,17 @@ void ApplyMask(const LayerMask& m, LineLayers& layers, int width)
     }
 }
 
+// Output byte (bits 5-0 colour, 0 the backdrop; bits 7-6 intensity) -> frame pixel.
+inline uint8_t ToPixel(uint8_t merged, uint8_t backdrop, bool backdropShown)
+{
+    const int colour = merged & 0x3F;
+    const int intensity = merged >> 6;
+    const int add = intensity == 0 ? 64 : intensity == 2 ? 128 : 0;
+    if (!colour)
+        return backdropShown ? static_cast<uint8_t>(backdrop + add) : NoPixel;
+    return static_cast<uint8_t>(colour + add);
+}
+
 }  // namespace
 
 LinePosition RowPosition(const VdpRegisters& regs, int row)
@@ -78,77 +100,154 @@ LinePosition RowPosition(const VdpRegisters& regs, int row)
     return DoubleInterlace(regs) ? LinePosition{row / 2, row % 2} : LinePosition{row, 0};
 }
 
+void LineRenderer::Begin(const VdpState& state, Frame& frame, const LayerMask& layers)
+{
+    const VdpRegisters& r = state.Regs;
+    frame.Width = ScreenWidth(r);
+    frame.Height = FrameLines(r);
+    frame.Pixels.assign(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height), 0);
+    Out = &frame;
+    Mask = layers;
+    Masking = {};
+    ReloadSprites(state);
+}
+
+void LineRenderer::ReloadSprites(const VdpState& state) { Sprites = ReadSpriteTable(state); }
+
+void LineRenderer::DrawRow(const VdpState& state, int row, RowRecord* record)
+{
+    const VdpRegisters& r = state.Regs;
+    const int width = Out->Width;
+    if (row < 0 || row >= Out->Height)
+        return;
+    uint8_t* out = &Out->Pixels[static_cast<size_t>(row) * static_cast<size_t>(width)];
+    const uint8_t blank = Mask.Backdrop ? r.Backdrop : NoPixel;
+    const LinePosition at = RowPosition(r, row);
+    bool& masking = Masking[static_cast<size_t>(at.Field & 1)];
+    if (at.Line == 0)
+        masking = false;
+    // reg 1 bit 6 clear: the line shows the backdrop
+    if (!r.DisplayOn) {
+        std::fill_n(out, width, blank);
+        if (record)
+            Record(state, out, *record);
+        return;
+    }
+    if (record && !Recorded)
+        Recorded = std::make_unique<Origins>();
+    if (record)
+        DrawLine(state, Sprites, at, masking, Line, Recorded.get());
+    else
+        DrawLine<Origins>(state, Sprites, at, masking, Line, nullptr);
+    if (!Mask.All())
+        ApplyMask(Mask, Line, width);
+    Composite(state, out);
+    // reg 0 bit 5: the first 8 pixels show the backdrop
+    if (r.LeftColumnBlank)
+        std::fill_n(out, 8, blank);
+    if (record)
+        Record(state, out, *record);
+}
+
+void LineRenderer::Composite(const VdpState& state, uint8_t* out)
+{
+    const VdpRegisters& r = state.Regs;
+    const int width = std::min(Out->Width, ScreenWidth(r));
+    const bool sh = r.ShadowHighlight && Mask.ShadowHighlight;
+    const uint8_t* b = &Line.PlaneB[LineMargin];
+    const uint8_t* a = &Line.PlaneAOrWindow[LineMargin];
+    const uint8_t* s = &Line.Sprites[LineMargin];
+    if (Mask.Backdrop) {
+        for (int x = 0; x < width; x += 8) {
+            uint64_t bv, av, sv;
+            std::memcpy(&bv, b + x, 8);
+            std::memcpy(&av, a + x, 8);
+            std::memcpy(&sv, s + x, 8);
+            const uint64_t pixels = sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop);
+            std::memcpy(out + x, &pixels, 8);
+        }
+        return;
+    }
+    // Without the backdrop layer: through the tables, to mark its pixels.
+    const MergeTables& t = Tables();
+    const uint8_t* planes = t.Planes[sh];
+    const uint8_t* merged = t.Sprites[sh];
+    for (int x = 0; x < width; ++x)
+        out[x] = ToPixel(merged[planes[b[x] << 7 | a[x]] << 7 | s[x]], r.Backdrop, false);
+}
+
+void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& record) const
+{
+    const VdpRegisters& r = state.Regs;
+    const int sh = r.ShadowHighlight && Mask.ShadowHighlight;
+    const MergeTables& t = Tables();
+    // reg 1 bit 6 clear, or reg 0 bit 5 on the first 8 pixels: the backdrop alone.
+    const int first = !r.DisplayOn ? Out->Width : r.LeftColumnBlank ? 8 : 0;
+    for (int x = 0; x < Out->Width; ++x) {
+        PixelRecord& p = record[static_cast<size_t>(x)];
+        // The colour is the frame's own pixel.
+        const uint8_t v = out[x];
+        p.CramIndex = v == NoPixel ? r.Backdrop : v & 0x3F;
+        p.Shade = v == NoPixel || v < 64 ? Intensity::Normal : v < 128 ? Intensity::Shadow : Intensity::Highlight;
+        p.Source = PixelSource::Backdrop;
+        p.Sprite = 0;
+        p.Entry = p.PatternRow = 0;
+        p.Column = p.PatternPixel = 0;
+        if (x < first)
+            continue;
+        const size_t i = static_cast<size_t>(LineMargin + x);
+        const uint8_t b = Line.PlaneB[i], a = Line.PlaneAOrWindow[i], s = Line.Sprites[i];
+        const int planes = b << 7 | a;
+        p.Source = t.SpriteSource[sh][t.Planes[sh][planes] << 7 | s] ? PixelSource::Sprite : t.PlaneSource[sh][planes];
+        const LayerOrigins* o = nullptr;
+        uint8_t pixel = 0;
+        switch (p.Source) {
+        case PixelSource::Backdrop: continue;
+        case PixelSource::PlaneB: o = &Recorded->PlaneB; pixel = b; break;
+        case PixelSource::PlaneA:
+        case PixelSource::Window:
+            p.Source = Line.Window.Covers(x) ? PixelSource::Window : PixelSource::PlaneA;
+            o = &Recorded->PlaneAOrWindow;
+            pixel = a;
+            break;
+        case PixelSource::Sprite: o = &Recorded->Sprites; pixel = s; break;
+        }
+        p.PatternPixel = pixel & 0x0F;
+        p.PatternRow = o->PatternRow[i];
+        p.Column = o->Column[i];
+        if (p.Source == PixelSource::Sprite)
+            p.Sprite = static_cast<uint8_t>(o->Entry[i]);
+        else
+            p.Entry = o->Entry[i];
+    }
+}
+
 void RenderLineLayers(const VdpState& state, int row, LineLayers& out)
 {
     const LinePosition target = RowPosition(state.Regs, row);
-    const SpriteTable sprites = ReadSpriteTable(state);
-    bool masking = false;
+    const int fields = FrameFields(state.Regs);
+    Frame frame;
+    LineRenderer renderer;
+    renderer.Begin(state, frame);
     for (int line = 0; line <= target.Line; ++line)
-        DrawLine(state, sprites, {line, target.Field}, masking, out, line == target.Line);
+        renderer.DrawRow(state, line * fields + target.Field);
+    out = renderer.Layers();
 }
 
-void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers)
+void RenderFrame(const VdpState& state, Frame& frame, const LayerMask& layers, std::vector<PixelRecord>* record)
 {
-    const VdpRegisters& r = state.Regs;
-    const int width = ScreenWidth(r);
-    const int lines = FieldLines(r);
-    const int fields = DoubleInterlace(r) ? 2 : 1;
-    frame.Width = width;
-    frame.Height = lines * fields;
-    frame.Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(frame.Height), 0);
-
-    const bool sh = r.ShadowHighlight && layers.ShadowHighlight;
-    const bool masked = !layers.All();
-    // Output byte (colour, intensity) -> frame pixel; colour 0 is the backdrop.
-    uint8_t toPixel[256];
-    for (int v = 0; v < 256; ++v) {
-        const int colour = v & 0x3F;
-        const int intensity = v >> 6;
-        const int add = intensity == 0 ? 64 : intensity == 2 ? 128 : 0;
-        toPixel[v] = colour ? static_cast<uint8_t>(colour + add)
-                          : (layers.Backdrop ? static_cast<uint8_t>(r.Backdrop + add) : NoPixel);
-    }
-    const uint8_t blank = layers.Backdrop ? r.Backdrop : NoPixel;
-    const SpriteTable sprites = ReadSpriteTable(state);
-    LineLayers line;
-    for (int field = 0; field < fields; ++field) {
-        bool masking = false;
-        for (int y = 0; y < lines; ++y) {
-            uint8_t* out = &frame.Pixels[static_cast<size_t>(y * fields + field) * static_cast<size_t>(width)];
-            // reg 1 bit 6 clear: the line shows the backdrop
-            if (!r.DisplayOn) {
-                std::fill_n(out, width, blank);
-                continue;
-            }
-            DrawLine(state, sprites, {y, field}, masking, line, false);
-            if (masked)
-                ApplyMask(layers, line, width);
-            const uint8_t* b = &line.PlaneB[LineMargin];
-            const uint8_t* a = &line.PlaneAOrWindow[LineMargin];
-            const uint8_t* s = &line.Sprites[LineMargin];
-            if (layers.Backdrop) {
-                for (int x = 0; x < width; x += 8) {
-                    uint64_t bv, av, sv;
-                    std::memcpy(&bv, b + x, 8);
-                    std::memcpy(&av, a + x, 8);
-                    std::memcpy(&sv, s + x, 8);
-                    const uint64_t pixels = sh ? MergeEight<true>(bv, av, sv, r.Backdrop)
-                                               : MergeEight<false>(bv, av, sv, r.Backdrop);
-                    std::memcpy(out + x, &pixels, 8);
-                }
-            } else {
-                // Without the backdrop layer: through the tables, to mark its pixels.
-                const MergeTables& t = Tables();
-                const uint8_t* planes = t.Planes[sh];
-                const uint8_t* merged = t.Sprites[sh];
-                for (int x = 0; x < width; ++x)
-                    out[x] = toPixel[merged[planes[b[x] << 7 | a[x]] << 7 | s[x]]];
-            }
-            // reg 0 bit 5: the first 8 pixels show the backdrop
-            if (r.LeftColumnBlank)
-                std::fill_n(out, 8, blank);
+    LineRenderer renderer;
+    renderer.Begin(state, frame, layers);
+    if (record)
+        record->resize(static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height));  // every one is written
+    RowRecord row;
+    const int fields = FrameFields(state.Regs);
+    for (int field = 0; field < fields; ++field)
+        for (int y = field; y < frame.Height; y += fields) {
+            renderer.DrawRow(state, y, record ? &row : nullptr);
+            if (record)
+                std::copy_n(row.begin(), frame.Width, record->begin() + static_cast<ptrdiff_t>(y) * frame.Width);
         }
-    }
 }
 
 }  // namespace vdp

@@ -14,6 +14,12 @@ struct VdpState {
     std::array<uint8_t, 65536> Vram{};   // as the chip addresses it: words high byte first
     std::array<uint16_t, 64> Cram{};     // 9 bits kept: 0000BBB0GGG0RRR0
     std::array<uint16_t, 40> Vsram{};    // 11 bits kept; even entries plane A, odd plane B
+    // The chip's own copy of each sprite entry's first two words (Y, size and
+    // link), taken from VRAM writes at the table's address (reg 5) as they
+    // are made: the scan reads those fields from here. Entry n at bytes 8n to
+    // 8n + 3 (bytes 4-7 of each 8 unused); a state without it reads VRAM.
+    bool HasSpriteCache = false;
+    std::array<uint8_t, 0x400> SpriteCache{};
 
     // Every address wraps as the chip's does.
     uint8_t VramByte(uint32_t address) const { return Vram[address & 0xFFFF]; }

@@ -1,3 +1,4 @@
+#include "vdp/Geometry.h"
 #include "vdp/Line.h"
 
 namespace vdp {
@@ -20,17 +21,18 @@ WindowSpan GetWindowSpan(const VdpState& state, int line)
     return r.WindowRight ? WindowSpan{position, columns} : WindowSpan{0, position};
 }
 
-void DrawWindow(const VdpState& state, LinePosition at, WindowSpan span, LineBuffer& out)
+void DrawWindow(const VdpState& state, LinePosition at, WindowSpan span, LineBuffer& out, LayerOrigins* origins)
 {
     const bool doubleHeight = DoubleInterlace(state.Regs);
     const uint32_t line = doubleHeight ? static_cast<uint32_t>(at.Line * 2 + at.Field) : static_cast<uint32_t>(at.Line);
-    const uint32_t cellShift = doubleHeight ? 4 : 3;
-    // The window is not scrolled; its rows are 64 cells wide in H40, 32 in H32.
-    const uint32_t row = state.Regs.WindowNametable | ((line >> cellShift) << (state.Regs.H40 ? 7 : 6));
+    const uint32_t cellShift = static_cast<uint32_t>(CellShift(state.Regs));
+    // The window is not scrolled.
+    const uint32_t row = RowAddress(state.Regs, PlaneId::Window, static_cast<int>(line >> cellShift));
     const int rowInCell = static_cast<int>(line & ((1u << cellShift) - 1));
-    for (int c = span.Start; c < span.End; ++c)
-        DrawColumnPair(state, row + static_cast<uint32_t>(c) * 4, rowInCell, doubleHeight,
-                       &out[static_cast<size_t>(LineMargin + c * 16)]);
+    for (int c = span.Start; c < span.End; ++c) {
+        const size_t x = static_cast<size_t>(LineMargin + c * 16);
+        DrawColumnPair(state, row + static_cast<uint32_t>(c) * 4, rowInCell, doubleHeight, &out[x], origins, x);
+    }
 }
 
 }  // namespace vdp

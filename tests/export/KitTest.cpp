@@ -5,6 +5,7 @@
 #include "export/Export.h"
 #include "export/Kit.h"
 #include "image/Png.h"
+#include "vdp/Readout.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,26 @@ TEST_F(Kit, PlanePicturesHoldTheWholePlaneWithIndexLineTimes16PlusPixel)
     EXPECT_EQ(window.Width, 256);  // H32: 32 cells
     EXPECT_EQ(window.Height, 256);
     EXPECT_EQ(At(window, 0, 20 * 8), 15);  // pattern 2's first pixel, line 0
+}
+
+TEST_F(Kit, PlanePicturesAreTheSizeTheModelGivesThePlane)
+{
+    // 64 x 128 cells: 128 rows by the line mask, rows past 8 KiB repeating.
+    Scene scene = RipScene();
+    scene.Registers[16] = 0x31;
+    ASSERT_TRUE(Export(scene));
+    const auto state = StateOf(scene);
+    for (const auto& [file, plane] : {std::pair{"plane-a.png", vdp::PlaneId::A}, std::pair{"plane-b.png", vdp::PlaneId::B},
+                                      std::pair{"window.png", vdp::PlaneId::Window}}) {
+        const IndexedImage image = ReadIndexed(dir / file);
+        vdp::Frame whole;
+        vdp::RenderWholePlane(*state, plane, {}, whole);
+        EXPECT_EQ(image.Width, whole.Width) << file;
+        EXPECT_EQ(image.Height, whole.Height) << file;
+    }
+    const IndexedImage a = ReadIndexed(dir / "plane-a.png");
+    EXPECT_EQ(a.Height, 1024);
+    EXPECT_EQ(At(a, 3 * 8, 8), At(a, 3 * 8, 64 * 8 + 8));  // row 65 repeats row 1
 }
 
 TEST_F(Kit, KeyColourMakesPixel0OpaqueAndTilesUseLine0)
@@ -173,12 +194,15 @@ TEST_F(Kit, EverySpriteOfTheLinkListWithItsFate)
         fates[s["number"].get<int>()] = s["fate"].get<std::string>();
     EXPECT_EQ(fates[0], "shown");
     EXPECT_EQ(fates[16], "shown");
-    EXPECT_EQ(fates[17], "dropped");
+    EXPECT_EQ(fates[17], "line limit");
     EXPECT_EQ(fates[18], "shown");
     EXPECT_EQ(fates[19], "masked");
     EXPECT_EQ(fates[20], "masked");
-    EXPECT_EQ(fates[21], "off-screen");
-    EXPECT_EQ(fates[22], "off-screen");
+    EXPECT_EQ(fates[21], "off screen");
+    EXPECT_EQ(fates[22], "off screen");
+    // The explorer's sprite list tells the same fates.
+    for (const vdp::SpriteListRow& row : vdp::SpriteList(*StateOf(scene)))
+        EXPECT_EQ(fates[row.Entry.Number], vdp::Name(row.Fate)) << row.Entry.Number;
     const nlohmann::json& first = list["sprites"][0];
     EXPECT_EQ(first["x"], 16);
     EXPECT_EQ(first["y"], 8);

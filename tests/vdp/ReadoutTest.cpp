@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 using namespace vdp;
 
@@ -116,6 +117,54 @@ TEST(ScreenReadout, AgreesWithTheFrameOnEveryLayer)
         }
 }
 
+TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
+{
+    // The readout scene with the window on the lines from 40 down, holes in
+    // plane B where the backdrop shows, a scroll, and sprite 0 over plane A.
+    struct Mode { const char* Name; uint8_t Reg12; };
+    for (const Mode& mode : {Mode{"normal", 0x00}, Mode{"shadow/highlight", 0x08}, Mode{"interlace mode 2", 0x06}}) {
+        SCOPED_TRACE(mode.Name);
+        Scene scene = ReadoutScene();
+        scene.Registers[12] = mode.Reg12;
+        scene.Registers[18] = 0x85;
+        for (int x = 0; x < 32; ++x)
+            scene.SetMapTile(Window, 32, x, 5 + x % 4, static_cast<uint16_t>(0x2003 | (x & 1) << 11 | (x & 2) << 11));
+        for (int x = 0; x < 64; x += 3)
+            scene.SetMapTile(PlaneB, 64, x, 1, 0);
+        scene.SetMapTile(PlaneA, 64, 4, 0, 0x4802);
+        scene.Vsram[1] = 3;
+        scene.SetWord(HScroll + 2, 5);
+        if (mode.Reg12 == 0x06) {
+            scene.SetWord(Sprites, 256 + 40);  // sprite Y in half lines
+            scene.SetWord(Sprites + 4, 0x6001);  // 8 x 16 pattern 1: patterns 2 and 3
+        }
+        const VdpState state = ToState(scene);
+        Frame frame;
+        std::vector<PixelRecord> record;
+        RenderFrame(state, frame, {}, &record);
+        ASSERT_EQ(record.size(), frame.Pixels.size());
+        std::set<PixelSource> seen;
+        for (int y = 0; y < frame.Height; ++y)
+            for (int x = 0; x < frame.Width; ++x) {
+                const PixelRecord& p = record[static_cast<size_t>(y * frame.Width + x)];
+                seen.insert(p.Source);
+                int index = state.Regs.Backdrop;
+                if (p.Source != PixelSource::Backdrop) {
+                    const uint8_t byte = state.VramByte(p.PatternRow + p.Column / 2u);
+                    const int pixel = (p.Column & 1) ? byte & 15 : byte >> 4;
+                    ASSERT_EQ(pixel, p.PatternPixel);
+                    const uint16_t attributes = p.Source == PixelSource::Sprite ? ReadSpriteEntry(state, p.Sprite).Words[2]
+                                                                                : state.VramWord(p.Entry);
+                    index = ((attributes >> 13) & 3) * 16 + pixel;
+                }
+                const int shade = p.Shade == Intensity::Shadow ? 64 : p.Shade == Intensity::Highlight ? 128 : 0;
+                ASSERT_EQ(index + shade, frame.At(x, y)) << "(" << x << ", " << y << ") " << Name(p.Source);
+                ASSERT_EQ(p.CramIndex, index);
+            }
+        EXPECT_EQ(seen.size(), 5u);
+    }
+}
+
 TEST(ScreenToPlane, FollowsEachScrollModeAndQuirk)
 {
     struct Case {
@@ -207,9 +256,9 @@ TEST(WholePlane, SizesCellsLayersAndTileUses)
 {
     Scene scene = ReadoutScene();
     const VdpState state = ToState(scene);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Width, 512);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::A).Height, 256);
-    EXPECT_EQ(WholePlaneSize(state, PlaneId::Window).Width, 256);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::A).Width, 512);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::A).Height, 256);
+    EXPECT_EQ(WholePlaneSize(state.Regs, PlaneId::Window).Width, 256);
 
     Frame plane;
     RenderWholePlane(state, PlaneId::A, {}, plane);
@@ -241,30 +290,175 @@ TEST(SpriteList, LinkOrderWithEachSpritesFate)
     const std::vector<SpriteListRow> list = SpriteList(ToState(ReadoutScene()));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].Entry.Number, 0);
-    EXPECT_STREQ(list[0].Fate(), "shown");
-    EXPECT_EQ(list[0].LinesShown, 8);
+    EXPECT_EQ(list[0].Fate, SpriteFate::Shown);
     EXPECT_EQ(list[1].Entry.Number, 2);
-    EXPECT_STREQ(list[1].Fate(), "off screen");
+    EXPECT_EQ(list[1].Fate, SpriteFate::OffScreen);
     EXPECT_EQ(list[2].Entry.Number, 1);
-    EXPECT_STREQ(list[2].Fate(), "masked");
-    EXPECT_EQ(list[2].LinesMasked, 8);
+    EXPECT_EQ(list[2].Fate, SpriteFate::Masked);
 }
 
-TEST(SpriteList, ALinkBackEndsTheList)
+TEST(SpriteTable, TheLinkChainWithItsLoopsAndLinksPastTheTable)
 {
-    Scene scene = ReadoutScene();
-    scene.SetWord(Sprites + 1 * 8 + 2, 2);  // 1 -> 2 again
-    EXPECT_EQ(SpriteList(ToState(scene)).size(), 3u);
+    struct Case {
+        const char* Name;
+        uint8_t Reg12;
+        std::vector<std::pair<int, int>> Links;  // entry -> link
+        std::vector<int> Listed;
+        bool Loops;
+        int PastTable;
+        int Followed;                            // entries the scan follows
+    };
+    const std::vector<Case> cases = {
+        {"0 ends the list", 0, {{0, 3}, {3, 1}}, {0, 3, 1}, false, -1, 3},
+        {"a link back loops; the scan goes round up to 64 entries", 0, {{0, 1}, {1, 2}, {2, 1}}, {0, 1, 2}, true, -1, 64},
+        {"a link to itself", 0, {{0, 5}, {5, 5}}, {0, 5}, true, -1, 64},
+        {"H32: 64 is past the table", 0, {{0, 64}}, {0}, false, 64, 1},
+        {"H40: 64 is an entry, 80 is past", 0x81, {{0, 64}, {64, 80}}, {0, 64}, false, 80, 2},
+        {"H40: 127, the largest link", 0x81, {{0, 127}}, {0}, false, 127, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scene scene = ReadoutScene();
+        scene.Registers[12] = c.Reg12;
+        for (int n = 0; n < 80; ++n)
+            scene.SetWord(Sprites + n * 8 + 2, 0);
+        for (auto [entry, link] : c.Links)
+            scene.SetWord(Sprites + entry * 8 + 2, static_cast<uint16_t>(link));
+        const SpriteTable table = ReadSpriteTable(ToState(scene));
+        EXPECT_EQ(std::vector<int>(table.Order.begin(), table.Order.begin() + table.Listed), c.Listed);
+        EXPECT_EQ(table.Loops, c.Loops);
+        EXPECT_EQ(table.PastTable, c.PastTable);
+        EXPECT_EQ(table.OrderCount, c.Followed);
+    }
 }
 
-TEST(Registers, AllTwentyFourByName)
+TEST(SpriteTable, FatesOverTheFrameBestFirst)
 {
+    // H40: 22 sprites of 1 x 1 cells in a row on line 0 (0 -> 1 -> ... -> 21),
+    // then 22-25 on line 100: 22 arms masking, 23 at x = 0 masks itself and
+    // 24; 25 stands right of the screen; 26 below it.
     Scene scene = ReadoutScene();
-    scene.Registers[12] = 0x89;
-    const std::vector<RegisterReadout> regs = ReadRegisters(ToState(scene));
-    ASSERT_EQ(regs.size(), 24u);
-    EXPECT_EQ(regs[2].Text, "plane A nametable $C000");
-    EXPECT_EQ(regs[12].Value, 0x89);
-    EXPECT_EQ(regs[12].Text, "40 cells wide, shadow/highlight on, interlace none");
-    EXPECT_EQ(regs[16].Text, "plane size 64 x 32 cells");
+    scene.Registers[12] = 0x81;
+    const auto sprite = [&](int n, int x, int y, int size, int link) {
+        scene.SetWord(Sprites + n * 8, static_cast<uint16_t>(128 + y));
+        scene.SetWord(Sprites + n * 8 + 2, static_cast<uint16_t>(size << 8 | link));
+        scene.SetWord(Sprites + n * 8 + 4, 0x6003);
+        scene.SetWord(Sprites + n * 8 + 6, static_cast<uint16_t>(x));
+    };
+    for (int n = 0; n < 22; ++n)
+        sprite(n, 128 + n * 8, 0, 0, n + 1);
+    sprite(22, 128 + 40, 100, 0, 23);
+    sprite(23, 0, 100, 0, 24);
+    sprite(24, 128 + 80, 100, 0, 25);
+    sprite(25, 500, 10, 0, 26);
+    sprite(26, 128, 300, 0, 27);
+    // 27-37: 11 sprites 4 cells wide on line 150, 352 pixels: 10 fill the
+    // 320-pixel limit, the 11th is cut whole.
+    for (int n = 27; n < 38; ++n)
+        sprite(n, 128 + (n - 27) * 8, 150, 0x0C, n + 1 < 38 ? n + 1 : 0);
+    const VdpState state = ToState(scene);
+    const std::array<SpriteFate, 80> fates = SpriteFates(state, ReadSpriteTable(state));
+    struct Case { int Number; SpriteFate Fate; };
+    const Case cases[] = {
+        {0, SpriteFate::Shown},       {19, SpriteFate::Shown},   {20, SpriteFate::LineLimit},
+        {21, SpriteFate::LineLimit},  {22, SpriteFate::Shown},   {23, SpriteFate::Masked},
+        {24, SpriteFate::Masked},     {25, SpriteFate::OffScreen}, {26, SpriteFate::OffScreen},
+        {36, SpriteFate::Shown},      {37, SpriteFate::PixelLimit},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(Name(fates[static_cast<size_t>(c.Number)]), Name(c.Fate)) << c.Number;
+    // The display off shows no sprite.
+    scene.Registers[1] = 0x04;
+    const VdpState off = ToState(scene);
+    EXPECT_EQ(SpriteFates(off, ReadSpriteTable(off))[0], SpriteFate::OffScreen);
+}
+
+TEST(Registers, EachFieldInWords)
+{
+    struct Case { int Number; uint8_t Value; const char* Name; const char* Meaning; };
+    const Case cases[] = {
+        {1, 0x44, "mode 2", "128 KiB VRAM off, display on, V-interrupt off, DMA off, 224 lines (28 rows), mode 5"},
+        {1, 0x3C, "mode 2", "128 KiB VRAM off, display off, V-interrupt on, DMA on, 240 lines (30 rows), mode 5"},
+        {2, 0x30, "plane A nametable", "0xC000"},
+        {7, 0x2B, "backdrop colour", "palette line 2, colour 11"},
+        {12, 0x89, "mode 4", "40 cells wide, shadow/highlight on, interlace none"},
+        {16, 0x31, "plane size", "64 x 128 cells"},
+        {17, 0x85, "window H position", "right of column 10"},
+        {6, 0xFF, "unused", ""},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, 24> raw{};
+        raw[static_cast<size_t>(c.Number)] = c.Value;
+        const std::vector<RegisterDescription> regs = DescribeRegisters(DecodeRegisters(raw));
+        ASSERT_EQ(regs.size(), 24u);
+        const RegisterDescription& r = regs[static_cast<size_t>(c.Number)];
+        EXPECT_EQ(r.Number, c.Number);
+        EXPECT_EQ(r.Value, c.Value);
+        EXPECT_STREQ(r.Name, c.Name);
+        EXPECT_EQ(r.Meaning(), c.Meaning) << c.Number;
+    }
+}
+
+TEST(Geometry, NametablesAsTheChipAddressesThem)
+{
+    struct Case {
+        uint8_t Reg16, Reg12;
+        PlaneId Plane;
+        int Width, Height;          // whole plane, pixels
+        int CellY;
+        uint32_t Row;               // RowAddress of CellY
+    };
+    const Case cases[] = {
+        {0x01, 0x00, PlaneId::A, 512, 256, 3, 0xC000 + 3 * 128},
+        // 64 x 128: 128 rows by the line mask, rows past 8 KiB repeat the first 64
+        {0x31, 0x00, PlaneId::A, 512, 1024, 64, 0xC000},
+        {0x31, 0x00, PlaneId::B, 512, 1024, 65, 0xE000 + 128},
+        {0x33, 0x00, PlaneId::B, 1024, 1024, 32, 0xE000},
+        // the prohibited width: 32 cells, every row folds onto row 0
+        {0x02, 0x00, PlaneId::A, 256, 256, 5, 0xC000},
+        // interlace mode 2: 8 x 16 cells, the same rows
+        {0x01, 0x06, PlaneId::A, 512, 512, 3, 0xC000 + 3 * 128},
+        // the window: 64 cells in H40, 32 in H32, 32 rows
+        {0x00, 0x81, PlaneId::Window, 512, 256, 2, 0xB000 + 2 * 128},
+        {0x33, 0x00, PlaneId::Window, 256, 256, 2, 0xB000 + 2 * 64},
+    };
+    for (const Case& c : cases) {
+        Scene scene = ReadoutScene();
+        scene.Registers[16] = c.Reg16;
+        scene.Registers[12] = c.Reg12;
+        const VdpRegisters r = ToState(scene).Regs;
+        SCOPED_TRACE(testing::Message() << Name(c.Plane) << " reg 16 " << int(c.Reg16) << " reg 12 " << int(c.Reg12));
+        const PlaneSize size = WholePlaneSize(r, c.Plane);
+        EXPECT_EQ(size.Width, c.Width);
+        EXPECT_EQ(size.Height, c.Height);
+        EXPECT_EQ(RowAddress(r, c.Plane, c.CellY), c.Row);
+        EXPECT_EQ(CellLines(r), c.Reg12 == 0x06 ? 16 : 8);
+    }
+}
+
+TEST(PatternSheet, EveryPatternAsCellsOf8x8Or8x16InInterlaceMode2)
+{
+    struct Case { uint8_t Reg12; int Columns, Width, Height, X, Y, Pattern; };
+    const Case cases[] = {
+        {0x00, 32, 256, 512, 8, 8, 33},   {0x00, 16, 128, 1024, 127, 1023, 2047},
+        {0x06, 32, 256, 512, 8, 16, 33},  {0x06, 32, 256, 512, 8, 15, 1},
+        {0x06, 16, 128, 1024, 127, 1023, 1023},
+    };
+    for (const Case& c : cases) {
+        Scene scene = ReadoutScene();
+        scene.Registers[12] = c.Reg12;
+        const VdpState state = ToState(scene);
+        Frame sheet;
+        RenderPatternSheet(state, c.Columns, 2, sheet);
+        EXPECT_EQ(sheet.Width, c.Width);
+        EXPECT_EQ(sheet.Height, c.Height);
+        EXPECT_EQ(PatternAtSheet(state.Regs, c.Columns, c.X, c.Y), c.Pattern) << int(c.Reg12) << " " << c.Columns;
+    }
+    // 8 x 16 pattern 0 is patterns 0 and 1 of 8 x 8 stacked: its row 8 is pattern 1's first row.
+    Scene scene = ReadoutScene();
+    scene.Registers[12] = 0x06;
+    Frame sheet;
+    RenderPatternSheet(ToState(scene), 32, 2, sheet);
+    EXPECT_EQ(sheet.At(0, 8), 32 + 1);
+    EXPECT_EQ(sheet.At(7, 8), 32 + 8);
 }

@@ -1,0 +1,108 @@
+// Replaying frames after a moment, drawing included, no file written.
+//   build/replay_bench                 a busy test ROM: sprites, per-line
+//                                      scroll, a V-interrupt handler with DMA
+//   build/replay_bench ROM STATE       the same for a given moment: frames
+//                                      replayed one after another
+// The first benchmark's time is the figure: one frame.
+#include "machine/Replay.h"
+#include "state/ChipState.h"
+#include "state/CpuPart.h"
+#include "state/StateFormats.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Moment {
+    std::vector<uint8_t> Rom;
+    vdp::VdpState Chip;
+    formats::CpuPart Cpu;
+};
+std::unique_ptr<Moment> given;
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Long(const std::vector<uint8_t>& rom, size_t at)
+{
+    return static_cast<uint32_t>(rom[at] << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3]);
+}
+
+// The busy ROM from its reset vector on a blank chip, one frame in.
+std::unique_ptr<Moment> BusyRom()
+{
+    auto m = std::make_unique<Moment>();
+    m->Rom = ReadAll(std::string(TEST_ROM_DIR) + "/busy.bin");
+    if (m->Rom.size() < 8)
+        return nullptr;
+    m->Cpu.M68k.Ssp = m->Cpu.M68k.A[7] = Long(m->Rom, 0);
+    m->Cpu.M68k.Pc = Long(m->Rom, 4);
+    return m;
+}
+
+std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
+{
+    auto m = std::make_unique<Moment>();
+    m->Rom = ReadAll(romPath);
+    const std::vector<uint8_t> bytes = ReadAll(statePath);
+    auto loaded = std::make_unique<LoadedState>();
+    std::string error;
+    if (m->Rom.empty() || !LoadStateBytes(bytes, *loaded, error) ||
+        formats::ReadCpuPart(loaded->Info.Format, bytes, m->Cpu, error) != formats::CpuPartResult::Ok) {
+        std::fprintf(stderr, "replay_bench: %s\n", m->Rom.empty() ? "no ROM" : error.c_str());
+        return nullptr;
+    }
+    m->Chip = ToVdpState(loaded->Image);
+    return m;
+}
+
+void Frames(benchmark::State& run, const Moment& m)
+{
+    machine::Replay replay(m.Rom, m.Chip, m.Cpu);
+    replay.NextFrame();
+    for (auto _ : run) {
+        const machine::ReplayFrame& frame = replay.NextFrame();
+        benchmark::DoNotOptimize(frame.Pixels.Pixels.data());
+    }
+    run.SetItemsProcessed(run.iterations());
+}
+
+void OneFrame(benchmark::State& run)
+{
+    static const std::unique_ptr<Moment> busy = BusyRom();
+    if (!given && !busy) {
+        run.SkipWithError("the busy test ROM is missing: build the test_roms target");
+        return;
+    }
+    Frames(run, given ? *given : *busy);
+}
+BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Two plain arguments: ROM and STATE.
+    if (argc >= 3 && argv[1][0] != '-' && argv[2][0] != '-') {
+        given = FromFiles(argv[1], argv[2]);
+        if (!given)
+            return 1;
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

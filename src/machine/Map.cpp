@@ -1,0 +1,293 @@
+#include "machine/Map.h"
+
+#include <algorithm>
+
+namespace machine {
+
+namespace {
+
+constexpr uint32_t RomEnd = 0x400000;        // the cartridge's 4 MiB
+constexpr uint32_t Z80Area = 0xA00000;       // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000
+constexpr uint32_t Z80RamEnd = 0xA04000;     // 8 KiB of Z80 RAM, twice
+constexpr uint32_t YmArea = 0xA04000;        // to 0xA05FFF: the YM2612, four ports mirrored
+constexpr uint32_t IoArea = 0xA10000;        // to 0xA1001F: version, pads, control, serial
+constexpr uint32_t BusRequest = 0xA11100;    // bit 8 (bit 0 of the even byte): Z80 bus request
+constexpr uint32_t Z80Reset = 0xA11200;      // bit 8: the Z80's reset line released
+constexpr uint32_t BackupControl = 0xA130F1; // bit 0: backup RAM mapped over the ROM
+// The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
+// mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
+constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
+
+uint32_t Be32(std::span<const uint8_t> rom, size_t at)
+{
+    return static_cast<uint32_t>(rom[at] << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3]);
+}
+
+uint8_t HexValue(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<uint8_t>(c - 'A' + 10);
+    return 0xFF;
+}
+
+}  // namespace
+
+Region RegionFromHeader(std::span<const uint8_t> rom)
+{
+    if (rom.size() < 0x1F3)
+        return Region::Americas;
+    bool japan = false, americas = false, europe = false;
+    const uint8_t first = rom[0x1F0];
+    const bool letters = first == 'J' || first == 'U' || first == 'E' || rom[0x1F1] == 'U' || rom[0x1F1] == 'E';
+    if (letters || HexValue(first) == 0xFF) {
+        for (size_t i = 0x1F0; i < 0x1F3; ++i) {
+            japan |= rom[i] == 'J';
+            americas |= rom[i] == 'U';
+            europe |= rom[i] == 'E';
+        }
+    } else {
+        // The newer form: one hex digit, bit 0 Japan, bit 2 Americas, bit 3 Europe.
+        const uint8_t bits = HexValue(first);
+        japan = bits & 1;
+        americas = bits & 4;
+        europe = bits & 8;
+    }
+    if (americas || (!japan && !europe))
+        return Region::Americas;
+    return japan ? Region::Japan : Region::Europe;
+}
+
+BackupRam BackupRamFromHeader(std::span<const uint8_t> rom)
+{
+    BackupRam ram;
+    if (rom.size() < 0x1BC || rom[0x1B0] != 'R' || rom[0x1B1] != 'A')
+        return ram;
+    // Byte 0x1B2 bits 4-3: 10 even bytes, 11 odd bytes, 00 both.
+    const int wiring = (rom[0x1B2] >> 3) & 3;
+    ram.OddBytes = wiring != 2;
+    ram.EvenBytes = wiring != 3;
+    ram.Start = Be32(rom, 0x1B4) & 0xFFFFFF;
+    ram.End = Be32(rom, 0x1B8) & 0xFFFFFF;
+    // Only inside the cartridge's space, and no more than 1 MiB.
+    if (ram.End <= ram.Start || ram.End >= RomEnd || ram.End - ram.Start >= 0x100000)
+        return {};
+    return ram;
+}
+
+Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
+    : rom_(rom), vdp_(vdp), region_(region), backupRam_(BackupRamFromHeader(rom))
+{
+    if (backupRam_.Present()) {
+        const uint32_t span = backupRam_.End - backupRam_.Start + 1;
+        const bool both = backupRam_.OddBytes && backupRam_.EvenBytes;
+        backup_.assign(both ? span : (span + 1) / 2, 0xFF);
+    }
+    romDirect_ = static_cast<uint32_t>(std::min<size_t>(rom_.size(), RomEnd)) & ~1u;
+    if (backupRam_.Present())
+        romDirect_ = std::min(romDirect_, backupRam_.Start & ~1u);
+    // Control ports read back 0 (all lines inputs); data ports idle high.
+    io_[0x03 >> 1] = io_[0x05 >> 1] = io_[0x07 >> 1] = 0x7F;
+}
+
+uint8_t Map::RomByte(uint32_t address) const
+{
+    if (rom_.empty())
+        return 0xFF;
+    return rom_[address % rom_.size()];
+}
+
+bool Map::InBackup(uint32_t address) const
+{
+    if (!backupRam_.Present() || address < backupRam_.Start || address > backupRam_.End)
+        return false;
+    // Past the ROM it always answers; over the ROM only when mapped in.
+    return backupMapped_ || backupRam_.Start >= rom_.size();
+}
+
+uint8_t Map::ReadIo(uint32_t address) const
+{
+    const uint32_t reg = (address & 0x1F) >> 1;
+    if (reg == 0) {
+        // 0xA10001: bit 7 overseas, bit 6 PAL, bit 5 no expansion unit, bits 3-0 version 0
+        const bool overseas = region_ != Region::Japan;
+        return static_cast<uint8_t>((overseas ? 0x80 : 0) | (IsPal(region_) ? 0x40 : 0) | 0x20);
+    }
+    if (reg >= 1 && reg <= 3) {
+        // Pad data ports: lines set as outputs read back, inputs read 1 (nothing pressed).
+        const uint8_t control = io_[reg + 3];
+        return static_cast<uint8_t>((io_[reg] & (control | 0x80)) | (0x7F & ~control));
+    }
+    return io_[reg];
+}
+
+uint8_t Map::ReadByte(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    if (address < RomEnd) {
+        if (InBackup(address)) {
+            const bool odd = address & 1;
+            if ((odd && !backupRam_.OddBytes) || (!odd && !backupRam_.EvenBytes))
+                return 0xFF;
+            const uint32_t offset = address - backupRam_.Start;
+            const uint32_t index = backupRam_.OddBytes && backupRam_.EvenBytes ? offset : offset >> 1;
+            return index < backup_.size() ? backup_[index] : 0xFF;
+        }
+        return RomByte(address);
+    }
+    if (address >= WorkRamStart)
+        return ram_[address & 0xFFFF];
+    if ((address & 0xFF0000) == Z80Area) {
+        if (address < Z80RamEnd)
+            return z80Ram_[address & 0x1FFF];
+        if (address >= YmArea && address < YmArea + 0x2000)
+            return 0x00;  // YM2612 status: never busy, no timer overflow
+        return 0xFF;
+    }
+    if ((address & 0xFFFFE0) == IoArea)
+        return ReadIo(address);
+    if ((address & 0xFFFF00) == BusRequest)
+        // bit 0 of the even byte: 0 once the bus is granted (at once here)
+        return (address & 1) ? 0x00 : (Z80BusRequested ? 0x00 : 0x01);
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        const uint16_t word = ReadVdp(address & ~1u);
+        return static_cast<uint8_t>((address & 1) ? word : word >> 8);
+    }
+    return 0x00;  // nothing answers: read as 0
+}
+
+uint16_t Map::ReadOtherWord(uint32_t address)
+{
+    if ((address & VdpDecodeMask) == VdpDecodeValue)
+        return ReadVdp(address);
+    if ((address & 0xFF0000) == Z80Area) {
+        // The Z80 bus is 8 bits wide: the byte shows in both halves.
+        const uint8_t b = ReadByte(address);
+        return static_cast<uint16_t>(b << 8 | b);
+    }
+    return static_cast<uint16_t>(ReadByte(address) << 8 | ReadByte(address + 1));
+}
+
+uint16_t Map::ReadVdp(uint32_t address)
+{
+    const uint32_t port = address & 0x1F;
+    if (port < 0x04)
+        return vdp_.ReadData();
+    if (port < 0x08)
+        return vdp_.ReadStatus();
+    if (port < 0x10)
+        return vdp_.ReadHv();
+    return 0x00;  // PSG and test registers read nothing
+}
+
+void Map::WriteVdp(uint32_t address, uint16_t value)
+{
+    const uint32_t port = address & 0x1F;
+    if (port < 0x04)
+        vdp_.WriteData(value);
+    else if (port < 0x08)
+        vdp_.WriteControl(value);
+    else
+        return;  // HV counter, PSG, test registers: nothing the picture needs
+    // A memory DMA holds the 68000 off its bus until the transfer ends.
+    const int64_t hold = vdp_.TakeBusHold();
+    if (hold > 0 && cpu_)
+        cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+    UpdateInterrupt();
+}
+
+void Map::UpdateInterrupt()
+{
+    if (cpu_)
+        cpu_->SetInterruptLevel(vdp_.InterruptLevel());
+}
+
+void Map::WriteByte(uint32_t address, uint8_t value)
+{
+    address &= 0xFFFFFF;
+    if (address >= WorkRamStart) {
+        ram_[address & 0xFFFF] = value;
+        return;
+    }
+    if (address < RomEnd) {
+        if (InBackup(address)) {
+            const bool odd = address & 1;
+            if ((odd && !backupRam_.OddBytes) || (!odd && !backupRam_.EvenBytes))
+                return;
+            const uint32_t offset = address - backupRam_.Start;
+            const uint32_t index = backupRam_.OddBytes && backupRam_.EvenBytes ? offset : offset >> 1;
+            if (index < backup_.size())
+                backup_[index] = value;
+        }
+        return;  // the ROM is read only
+    }
+    if ((address & 0xFF0000) == Z80Area) {
+        if (address < Z80RamEnd)
+            z80Ram_[address & 0x1FFF] = value;
+        return;  // YM2612, bank register, PSG: no sound here
+    }
+    if ((address & 0xFFFFE0) == IoArea) {
+        const uint32_t reg = (address & 0x1F) >> 1;
+        if (reg != 0)
+            io_[reg] = value;
+        return;
+    }
+    if ((address & 0xFFFF00) == BusRequest) {
+        if (!(address & 1))
+            Z80BusRequested = value & 1;
+        return;
+    }
+    if ((address & 0xFFFF00) == Z80Reset) {
+        if (!(address & 1))
+            Z80ResetReleased = value & 1;
+        return;
+    }
+    if (address == BackupControl) {
+        backupMapped_ = value & 1;
+        return;
+    }
+    if ((address & VdpDecodeMask) == VdpDecodeValue)
+        // Quirk: a byte written to the VDP reaches both halves of the word.
+        WriteVdp(address, static_cast<uint16_t>(value << 8 | value));
+}
+
+void Map::WriteWord(uint32_t address, uint16_t value)
+{
+    address &= 0xFFFFFE;
+    if (address >= WorkRamStart) {
+        ram_[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
+        ram_[(address & 0xFFFF) + 1] = static_cast<uint8_t>(value);
+        return;
+    }
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        WriteVdp(address, value);
+        return;
+    }
+    if ((address & 0xFF0000) == Z80Area || (address & 0xFFFF00) == BusRequest || (address & 0xFFFF00) == Z80Reset) {
+        // 8-bit devices take the high byte at the even address.
+        WriteByte(address, static_cast<uint8_t>(value >> 8));
+        return;
+    }
+    WriteByte(address, static_cast<uint8_t>(value >> 8));
+    WriteByte(address + 1, static_cast<uint8_t>(value));
+}
+
+m68k::Bus Map::Bus()
+{
+    m68k::Bus bus;
+    bus.Context = this;
+    bus.ReadByte = [](void* c, uint32_t a, m68k::FunctionCode) { return static_cast<Map*>(c)->ReadByte(a); };
+    bus.ReadWord = [](void* c, uint32_t a, m68k::FunctionCode) { return static_cast<Map*>(c)->ReadWord(a); };
+    bus.WriteByte = [](void* c, uint32_t a, uint8_t v, m68k::FunctionCode) { static_cast<Map*>(c)->WriteByte(a, v); };
+    bus.WriteWord = [](void* c, uint32_t a, uint16_t v, m68k::FunctionCode) { static_cast<Map*>(c)->WriteWord(a, v); };
+    bus.Acknowledge = [](void* c, int level) {
+        Map* map = static_cast<Map*>(c);
+        map->vdp_.Acknowledge(level);
+        map->UpdateInterrupt();
+        return m68k::AutoVector;
+    };
+    return bus;
+}
+
+}  // namespace machine

@@ -1,0 +1,88 @@
+// The 68000's address map of the console: cartridge ROM, work RAM, the Z80
+// area, I/O, the Z80 bus controls, the VDP and cartridge backup RAM. Every
+// access wraps or is ignored as the console decodes it; the ROM is only read.
+#pragma once
+
+#include "m68k/Cpu.h"
+#include "machine/VdpPorts.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace machine {
+
+// The version register's region bits (0xA10001 bits 7-6): overseas, PAL.
+enum class Region : uint8_t { Japan, Americas, Europe };
+// From the ROM header's region field (0x1F0-0x1F2): "J", "U", "E" letters
+// or a hex digit of bits Japan 1, Americas 4, Europe 8. Americas when it says
+// none; the first one named of Americas, Japan, Europe wins.
+Region RegionFromHeader(std::span<const uint8_t> rom);
+inline bool IsPal(Region region) { return region == Region::Europe; }
+
+// Backup RAM a cartridge declares at 0x1B0: "RA", type, start and end.
+struct BackupRam {
+    uint32_t Start = 0, End = 0;  // inclusive 68000 addresses
+    bool OddBytes = false, EvenBytes = false;  // wired on D7-D0 (odd) or D15-D8 (even)
+    bool Present() const { return End > Start; }
+};
+BackupRam BackupRamFromHeader(std::span<const uint8_t> rom);
+
+// 0xE00000-0xFFFFFF: 64 KiB of work RAM, mirrored.
+constexpr uint32_t WorkRamStart = 0xE00000;
+
+class Map {
+public:
+    // rom stays the caller's and must outlive the map.
+    Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
+    // The CPU the VDP's interrupt line goes to.
+    void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
+    m68k::Bus Bus();
+
+    std::array<uint8_t, 0x10000>& Ram() { return ram_; }   // 68000 order
+    const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
+    std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
+    bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1
+    bool Z80ResetReleased = false;  // 0xA11200 bit 8 written 1
+    // Backup RAM's bytes (blank, 0xFF... unless given), in cartridge order.
+    std::vector<uint8_t>& Backup() { return backup_; }
+
+    uint8_t ReadByte(uint32_t address);
+    // ROM and work RAM, the 68000's most frequent reads, inline.
+    uint16_t ReadWord(uint32_t address)
+    {
+        address &= 0xFFFFFE;
+        if (address < romDirect_)
+            return static_cast<uint16_t>(rom_[address] << 8 | rom_[address + 1]);
+        if (address >= WorkRamStart)
+            return static_cast<uint16_t>(ram_[address & 0xFFFF] << 8 | ram_[(address & 0xFFFF) + 1]);
+        return ReadOtherWord(address);
+    }
+    void WriteByte(uint32_t address, uint8_t value);
+    void WriteWord(uint32_t address, uint16_t value);
+    // Puts the VDP's interrupt level on the CPU's IPL lines.
+    void UpdateInterrupt();
+
+private:
+    uint16_t ReadOtherWord(uint32_t address);
+    uint8_t RomByte(uint32_t address) const;
+    bool InBackup(uint32_t address) const;
+    uint8_t ReadIo(uint32_t address) const;
+    uint16_t ReadVdp(uint32_t address);
+    void WriteVdp(uint32_t address, uint16_t value);
+
+    std::span<const uint8_t> rom_;
+    VdpPorts& vdp_;
+    Region region_;
+    m68k::Cpu* cpu_ = nullptr;
+    std::array<uint8_t, 0x10000> ram_{};
+    std::array<uint8_t, 0x2000> z80Ram_{};
+    std::array<uint8_t, 0x20> io_{};  // 0xA10001-0xA1001F, odd bytes
+    BackupRam backupRam_;
+    std::vector<uint8_t> backup_;
+    bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM
+    uint32_t romDirect_ = 0;     // below it a word read is the ROM's, whatever is mapped
+};
+
+}  // namespace machine

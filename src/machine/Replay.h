@@ -1,0 +1,72 @@
+// The console replayed from a state's moment: the 68000 runs the game's ROM
+// over the chip, line by line, and each displayed line is drawn from the
+// chip as it stands when the chip fetches that line. A line starts where the
+// H-interrupt is raised: what is written during line N shows from line N + 1,
+// except what the chip takes later in the blank (colours, backdrop, name-table
+// bases, 2-cell V-scroll, display enable), which written early in line N
+// shows on line N. Changes within a line's pixels are not modelled.
+#pragma once
+
+#include "image/Image.h"
+#include "machine/ChangeLog.h"
+#include "machine/Map.h"
+#include "state/CpuPart.h"
+#include "vdp/Screen.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace machine {
+
+struct ReplayOptions {
+    std::optional<Region> RegionOverride;  // else the ROM header's region
+};
+
+// The colours a row was shown with: CRAM and reg 0 bit 2 when the chip took
+// them for that line.
+struct RowColours {
+    std::array<uint16_t, 64> Cram{};
+    bool FullColour = true;
+};
+
+struct ReplayFrame {
+    vdp::Frame Pixels;               // pixel values as vdp::RenderFrame gives them
+    std::vector<RowColours> Rows;    // one per row of Pixels
+    int Number = 0;                  // 1 for the first frame after the moment
+};
+
+// The frame as a palette image: one palette entry per colour shown (a frame
+// can show at most 64 x 3 per line, so a busy mid-frame palette may need
+// more than 256: then false and image is left empty).
+bool FrameImage(const ReplayFrame& frame, IndexedImage& image);
+
+class Replay {
+public:
+    // rom is read, never written, and must outlive the replay.
+    Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const formats::CpuPart& cpu,
+           const ReplayOptions& options = {});
+    ~Replay();
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+    // Runs on to the end of the next displayed frame's last active line and
+    // hands it out. A frame always ends after its lines' cycles.
+    const ReplayFrame& NextFrame();
+    // What changed during the last frame's lines.
+    const ChangeLog& Log() const;
+    // The 68000 halted (double fault) and the chip runs on alone.
+    bool Halted() const;
+    const vdp::VdpState& Chip() const;
+    // 68000 work RAM (0xFF0000-0xFFFFFF) in the 68000's order.
+    std::span<const uint8_t> Ram() const;
+    Region ConsoleRegion() const;
+
+private:
+    struct Console;
+    std::unique_ptr<Console> console_;
+};
+
+}  // namespace machine

@@ -1,0 +1,68 @@
+// The console's clocks: lines, the CPUs' dividers, interrupt points, the
+// HV counter and the DMA rates. Pure numbers and small functions.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// The master clock drives everything: 53.693175 MHz NTSC, 53.203424 MHz PAL.
+constexpr int ClocksPerLine = 3420;      // one line: 342 H32 pixels of 10 clocks, 420 H40 pixels (mixed 8/10)
+constexpr int M68kDivider = 7;           // the 68000 runs at the master clock / 7
+constexpr int Z80Divider = 15;           // the Z80 runs at the master clock / 15
+constexpr int LinesNtsc = 262;           // lines a frame, NTSC
+constexpr int LinesPal = 313;            // lines a frame, PAL
+constexpr int ActiveLinesV28 = 224;      // reg 1 bit 3 clear: 28 cells
+constexpr int ActiveLinesV30 = 240;      // reg 1 bit 3 set: 30 cells (PAL only)
+// A line here starts where the chip raises the H-interrupt: the end of the
+// previous line's pixels, the start of its horizontal blank.
+constexpr int HBlankClocks = 860;        // 86 H32 pixels of 10 clocks: the blank before the line's pixels
+// Writes made this early in a line still reach the line's colours, backdrop,
+// name-table bases, 2-cell V-scroll and display enable (the fetch comes later).
+constexpr int EarlyWriteClocks = HBlankClocks;
+// The V-interrupt is raised this far into the first blank line (224 or 240).
+constexpr int VIntDelayClocksH32 = 770;
+constexpr int VIntDelayClocksH40 = 788;
+
+constexpr int LinesPerFrame(bool pal) { return pal ? LinesPal : LinesNtsc; }
+constexpr int ActiveLines(bool v30) { return v30 ? ActiveLinesV30 : ActiveLinesV28; }
+constexpr int VIntDelayClocks(bool h40) { return h40 ? VIntDelayClocksH40 : VIntDelayClocksH32; }
+
+// Master clocks to 68000 cycles, rounded up (the CPU finishes whole cycles).
+constexpr int64_t ClocksToM68k(int64_t clocks) { return (clocks + M68kDivider - 1) / M68kDivider; }
+
+// The V counter of a line (0 = first active line): it counts up to a
+// jump point and then on from a value that makes it reach 0xFF on the last
+// line. NTSC V28: 0x00-0xEA, 0xE5-0xFF; PAL V28: 0x00-0x102, 0x1CA-0x1FF;
+// PAL V30: 0x00-0x10A, 0x1D2-0x1FF; NTSC V30 (invalid): 0x00-0xFF, 0x00-0x05.
+// The 9-bit value before interlace folding.
+int VCounter9(int line, bool pal, bool v30);
+// The 8 bits the HV counter shows: in interlace mode 1 bit 0 shows bit 8;
+// in interlace mode 2 the counter is doubled and bit 0 shows bit 8.
+uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode);
+// The H counter at a clock within the line (0 = where the H-interrupt is
+// raised, near count 0x86 in H32 and 0xA6 in H40): one count for 2 pixels,
+// H32 counting 0x00-0x93 then 0xE9-0xFF, H40 0x00-0xB6 then 0xE4-0xFF.
+uint8_t HCounterByte(int clockInLine, bool h40);
+
+// DMA transfer rates, bytes a line, in active display and in blank.
+enum class DmaKind : uint8_t { MemoryToVram, MemoryToCram, MemoryToVsram, Fill, Copy };
+struct DmaRate {
+    int ActiveH32, ActiveH40, BlankH32, BlankH40;
+};
+// 68000 to VDP: 16 / 18 bytes a line in display, 167 / 205 in blank.
+constexpr DmaRate MemoryDmaRate{16, 18, 167, 205};
+// VRAM fill: 15 / 17 bytes a line in display, 166 / 204 in blank.
+constexpr DmaRate FillDmaRate{15, 17, 166, 204};
+// VRAM copy (a read and a write a byte): 8 / 9 in display, 83 / 102 in blank.
+constexpr DmaRate CopyDmaRate{8, 9, 83, 102};
+constexpr DmaRate RateOf(DmaKind kind)
+{
+    return kind == DmaKind::Fill ? FillDmaRate : kind == DmaKind::Copy ? CopyDmaRate : MemoryDmaRate;
+}
+constexpr int BytesPerLine(const DmaRate& rate, bool blank, bool h40)
+{
+    return blank ? (h40 ? rate.BlankH40 : rate.BlankH32) : (h40 ? rate.ActiveH40 : rate.ActiveH32);
+}
+
+}  // namespace machine

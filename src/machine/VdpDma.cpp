@@ -1,0 +1,128 @@
+// DMA: 68000 memory to VRAM, CRAM or VSRAM, VRAM fill and VRAM copy, each at
+// the chip's rate for the line it runs in.
+#include "machine/VdpPorts.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace machine {
+
+namespace {
+
+constexpr int BytesPerUnit(DmaKind kind) { return kind == DmaKind::Fill || kind == DmaKind::Copy ? 1 : 2; }
+
+}  // namespace
+
+void VdpPorts::StartDma()
+{
+    const vdp::VdpRegisters& r = state_.Regs;
+    const uint32_t length = r.DmaLength ? r.DmaLength : 0x10000;  // length 0 moves 0x10000
+    Change logged{static_cast<int16_t>(line_), ChangeKind::Dma, DmaKind::MemoryToVram, in_.Address, 0, 0, length};
+    dma_ = {};
+    dma_.Clock = Now();
+    // reg 23 bits 7-6: 0x memory to VDP, 10 VRAM fill, 11 VRAM copy
+    if ((r.DmaType & 2) == 0) {
+        switch (in_.Code & 0x0F) {
+        case 0x1: dma_.Kind = DmaKind::MemoryToVram; break;
+        case 0x3: dma_.Kind = DmaKind::MemoryToCram; break;
+        case 0x5: dma_.Kind = DmaKind::MemoryToVsram; break;
+        default: return;  // a read command: nothing moves
+        }
+        dma_.Source = (r.DmaSource << 1) & 0xFFFFFE;
+        dma_.Remaining = length;
+        // The 68000 gives up its bus until the transfer ends.
+        Dma count = dma_;
+        busHold_ += Advance(count, std::numeric_limits<int64_t>::max(), false) - dma_.Clock;
+    } else if (r.DmaType == 2) {
+        dma_.Kind = DmaKind::Fill;
+        in_.FillPending = true;  // it starts with the next data-port write
+    } else {
+        dma_.Kind = DmaKind::Copy;
+        dma_.Source = r.DmaSource & 0xFFFF;  // reg 22:21, a VRAM byte address
+        dma_.Remaining = length;
+    }
+    logged.Dma = dma_.Kind;
+    logged.Source = dma_.Kind == DmaKind::Fill ? 0 : dma_.Source;
+    if (log_)
+        log_->Add(logged);
+}
+
+void VdpPorts::StepDma()
+{
+    switch (dma_.Kind) {
+    case DmaKind::MemoryToVram:
+    case DmaKind::MemoryToCram:
+    case DmaKind::MemoryToVsram: {
+        const uint16_t word = memory_.ReadWord ? memory_.ReadWord(memory_.Context, dma_.Source) : 0;
+        WriteMemory(word);
+        // Quirk: the source counts within its 128 KiB; bits 23-17 stay.
+        dma_.Source = (dma_.Source & 0xFE0000) | ((dma_.Source + 2) & 0x1FFFF);
+        break;
+    }
+    case DmaKind::Fill:
+        // VRAM fill writes the data word's high byte at each address (A0 flipped).
+        if ((in_.Code & 0x0F) == 0x1) {
+            WriteVram(in_.Address ^ 1, static_cast<uint8_t>(dma_.FillValue >> 8));
+            AdvanceAddress();
+        } else {
+            WriteMemory(dma_.FillValue);
+        }
+        break;
+    case DmaKind::Copy:
+        WriteVram(in_.Address, state_.VramByte(dma_.Source));
+        dma_.Source = (dma_.Source + 1) & 0xFFFF;
+        AdvanceAddress();
+        break;
+    }
+    if (--dma_.Remaining == 0) {
+        // The length counts down to 0 and the source registers count on.
+        std::array<uint8_t, 24> raw = state_.Regs.Raw;
+        const uint32_t source = dma_.Kind == DmaKind::Copy ? dma_.Source : dma_.Source >> 1;
+        raw[19] = raw[20] = 0;
+        raw[21] = static_cast<uint8_t>(source);
+        raw[22] = static_cast<uint8_t>(source >> 8);
+        state_.Regs = vdp::DecodeRegisters(raw);
+    }
+}
+
+int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
+{
+    const bool h40 = state_.Regs.H40;
+    const int64_t perUnit = static_cast<int64_t>(BytesPerUnit(dma.Kind)) * ClocksPerLine;
+    const int lines = LinesPerFrame(pal_);
+    while (dma.Remaining > 0 && dma.Clock < until) {
+        const int64_t k = (dma.Clock - lineStart_) / ClocksPerLine;
+        const int line = static_cast<int>((line_ + k) % lines);
+        const int64_t end = std::min(until, lineStart_ + (k + 1) * ClocksPerLine);
+        const int64_t rate = BytesPerLine(RateOf(dma.Kind), InBlank(line), h40);
+        const int64_t owed = perUnit * dma.Remaining - dma.Credit;
+        if (rate * (end - dma.Clock) >= owed) {
+            // It ends within this stretch.
+            const int64_t at = dma.Clock + (owed + rate - 1) / rate;
+            if (apply)
+                while (dma_.Remaining > 0)
+                    StepDma();
+            dma.Remaining = 0;
+            dma.Credit = 0;
+            dma.Clock = at;
+            return at;
+        }
+        dma.Credit += rate * (end - dma.Clock);
+        for (; dma.Credit >= perUnit; dma.Credit -= perUnit) {
+            if (apply)
+                StepDma();
+            else
+                --dma.Remaining;
+        }
+        dma.Clock = end;
+    }
+    return dma.Clock;
+}
+
+void VdpPorts::RunDma(int64_t until)
+{
+    if (dma_.Remaining > 0)
+        Advance(dma_, until, true);
+}
+
+}  // namespace machine

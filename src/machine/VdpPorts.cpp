@@ -1,0 +1,272 @@
+#include "machine/VdpPorts.h"
+
+#include <algorithm>
+
+namespace machine {
+
+namespace {
+
+// CD3-CD0 of the command: what the data port reaches.
+constexpr uint8_t VramWrite = 0x1, CramWrite = 0x3, VsramWrite = 0x5;
+constexpr uint8_t VramRead = 0x0, CramRead = 0x8, VsramRead = 0x4;
+constexpr uint8_t DmaBit = 0x20;  // CD5: the command starts a DMA
+
+// Status bits.
+constexpr uint16_t StatusFixed = 0x3400;  // bits 15-10: open bus, read as 001101
+constexpr uint16_t FifoEmpty = 0x200, VIntFlag = 0x80, OverflowFlag = 0x40, CollisionFlag = 0x20;
+constexpr uint16_t OddFlag = 0x10, VBlankFlag = 0x08, HBlankFlag = 0x04, DmaFlag = 0x02, PalFlag = 0x01;
+
+}  // namespace
+
+const char* Name(DmaKind kind)
+{
+    switch (kind) {
+    case DmaKind::MemoryToVram: return "68000 to VRAM";
+    case DmaKind::MemoryToCram: return "68000 to CRAM";
+    case DmaKind::MemoryToVsram: return "68000 to VSRAM";
+    case DmaKind::Fill: return "VRAM fill";
+    case DmaKind::Copy: return "VRAM copy";
+    }
+    return "?";
+}
+
+const char* Name(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Register: return "register";
+    case ChangeKind::Cram: return "CRAM";
+    case ChangeKind::Vsram: return "VSRAM";
+    case ChangeKind::HScroll: return "H-scroll table";
+    case ChangeKind::HInt: return "H-interrupt";
+    case ChangeKind::VInt: return "V-interrupt";
+    case ChangeKind::Dma: return "DMA";
+    case ChangeKind::Halted: return "68000 halted";
+    }
+    return "?";
+}
+
+VdpPorts::VdpPorts(vdp::VdpState& state, bool pal) : state_(state), pal_(pal) {}
+
+void VdpPorts::Attach(ClockSource clock, DmaSource memory, ChangeLog* log)
+{
+    clock_ = clock;
+    memory_ = memory;
+    log_ = log;
+}
+
+int64_t VdpPorts::Now() const { return clock_.Now ? clock_.Now(clock_.Context) : lineStart_; }
+
+int VdpPorts::ClockInLine() const
+{
+    return static_cast<int>(std::clamp<int64_t>(Now() - lineStart_, 0, ClocksPerLine - 1));
+}
+
+bool VdpPorts::InBlank(int line) const { return line >= ActiveLineCount() || !state_.Regs.DisplayOn; }
+
+void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
+{
+    if (log_)
+        log_->Add({static_cast<int16_t>(line_), kind, DmaKind::MemoryToVram, address, value, 0, 0});
+}
+
+void VdpPorts::WriteControl(uint16_t word)
+{
+    CatchUp();
+    if (!in_.Pending) {
+        // 100R RRRR DDDD DDDD: a register write
+        if ((word & 0xC000) == 0x8000) {
+            WriteRegister((word >> 8) & 0x1F, static_cast<uint8_t>(word));
+            return;
+        }
+        // CD1 CD0 A13-A0: the first word of a command
+        in_.Pending = true;
+        in_.Code = static_cast<uint8_t>((in_.Code & 0x3C) | (word >> 14));
+        in_.Address = (in_.Address & 0x1C000) | (word & 0x3FFF);
+        return;
+    }
+    // 0000 0000 CD5-CD2 00 A16-A14: the second word
+    in_.Pending = false;
+    in_.Code = static_cast<uint8_t>((in_.Code & 0x03) | ((word >> 2) & 0x3C));
+    in_.Address = (in_.Address & 0x3FFF) | (static_cast<uint32_t>(word & 7) << 14);
+    if ((in_.Code & DmaBit) && state_.Regs.DmaEnabled)
+        StartDma();
+}
+
+void VdpPorts::WriteRegister(int number, uint8_t value)
+{
+    // Mode 4 (reg 1 bit 2 clear) reaches registers 0-10 only; there are 24.
+    if (number > 23 || (!state_.Regs.Mode5 && number > 10))
+        return;
+    if (number == 1 || (number >= 2 && number <= 4) || number == 7)
+        ++fetchChanges_;
+    if (number == 5 || number == 12)
+        ++spriteChanges_;
+    state_.Regs.Raw[static_cast<size_t>(number)] = value;
+    state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
+    Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
+}
+
+void VdpPorts::WriteVram(uint32_t address, uint8_t value)
+{
+    const uint32_t a = address & 0xFFFF;
+    state_.Vram[a] = value;
+    // The sprite cache takes bytes 0-3 of each entry written at the table.
+    const vdp::VdpRegisters& r = state_.Regs;
+    const uint32_t tableMask = r.H40 ? 0xFC00 : 0xFE00;
+    if ((a & tableMask) == r.SpriteTable) {
+        ++spriteChanges_;
+        if ((a & 7) < 4) {
+            state_.SpriteCache[a & 0x3FF] = value;
+            state_.HasSpriteCache = true;
+        }
+    }
+}
+
+void VdpPorts::WriteMemory(uint16_t word)
+{
+    const uint32_t a = in_.Address;
+    switch (in_.Code & 0x0F) {
+    case VramWrite: {
+        // Quirk: a word at an odd address lands with its bytes swapped.
+        const uint32_t even = a & 0xFFFE;
+        const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word);
+        WriteVram(even, (a & 1) ? lo : hi);
+        WriteVram(even + 1, (a & 1) ? hi : lo);
+        const uint32_t table = state_.Regs.HScrollTable;
+        if (even - table < 4u * static_cast<uint32_t>(ActiveLinesV30))
+            Log(ChangeKind::HScroll, even, word);
+        break;
+    }
+    case CramWrite:
+        state_.Cram[(a >> 1) & 0x3F] = word & vdp::CramMask;
+        Log(ChangeKind::Cram, (a >> 1) & 0x3F, word & vdp::CramMask);
+        break;
+    case VsramWrite:
+        // 40 words; writes past them are lost.
+        if (((a >> 1) & 0x3F) < 40) {
+            state_.Vsram[(a >> 1) & 0x3F] = word & vdp::VsramMask;
+            if (state_.Regs.VScroll == vdp::VScrollMode::TwoCell)
+                ++fetchChanges_;
+            Log(ChangeKind::Vsram, (a >> 1) & 0x3F, word & vdp::VsramMask);
+        }
+        break;
+    default:
+        break;  // a read command: the write is lost
+    }
+    AdvanceAddress();
+}
+
+void VdpPorts::WriteData(uint16_t word)
+{
+    CatchUp();
+    in_.Pending = false;
+    WriteMemory(word);
+    if (in_.FillPending) {
+        // The fill's first write is the one just made; the high byte follows.
+        in_.FillPending = false;
+        dma_.FillValue = word;
+        dma_.Clock = Now();
+        dma_.Credit = 0;
+        dma_.Remaining = state_.Regs.DmaLength ? state_.Regs.DmaLength : 0x10000;
+    }
+}
+
+uint16_t VdpPorts::ReadData()
+{
+    CatchUp();
+    in_.Pending = false;
+    const uint32_t a = in_.Address;
+    uint16_t value = 0;
+    switch (in_.Code & 0x0F) {
+    case VramRead: value = state_.VramWord(a); break;
+    case CramRead: value = state_.CramWord(a >> 1); break;
+    case VsramRead: value = state_.VsramWord((a >> 1) & 0x3F); break;
+    default: break;
+    }
+    AdvanceAddress();
+    return value;
+}
+
+uint16_t VdpPorts::ReadStatus()
+{
+    CatchUp();
+    in_.Pending = false;
+    uint16_t s = StatusFixed | FifoEmpty;
+    if (in_.VIntPending)
+        s |= VIntFlag;
+    if (in_.SpriteOverflow)
+        s |= OverflowFlag;
+    if (in_.SpriteCollision)
+        s |= CollisionFlag;
+    if (in_.OddFrame)
+        s |= OddFlag;
+    if (InBlank(line_))
+        s |= VBlankFlag;
+    if (ClockInLine() < HBlankClocks)
+        s |= HBlankFlag;
+    if (DmaBusy())
+        s |= DmaFlag;
+    if (pal_)
+        s |= PalFlag;
+    // Reading the status clears the sprite flags.
+    in_.SpriteOverflow = in_.SpriteCollision = false;
+    return s;
+}
+
+uint16_t VdpPorts::ReadHv() const
+{
+    const vdp::VdpRegisters& r = state_.Regs;
+    const uint8_t v = VCounterByte(line_, pal_, r.V30, static_cast<int>(r.Interlace));
+    return static_cast<uint16_t>(v << 8 | HCounterByte(ClockInLine(), r.H40));
+}
+
+int64_t VdpPorts::TakeBusHold()
+{
+    const int64_t hold = busHold_;
+    busHold_ = 0;
+    return hold;
+}
+
+int VdpPorts::InterruptLevel() const
+{
+    if (in_.VIntPending && state_.Regs.VIntEnabled)
+        return 6;
+    if (in_.HIntPending && state_.Regs.HIntEnabled)
+        return 4;
+    return 0;
+}
+
+void VdpPorts::Acknowledge(int level)
+{
+    if (level == 6)
+        in_.VIntPending = false;
+    else if (level == 4)
+        in_.HIntPending = false;
+}
+
+void VdpPorts::StartLine(int line, int64_t lineStart)
+{
+    RunDma(lineStart);
+    line_ = line;
+    lineStart_ = lineStart;
+    fetchChanges_ = 0;
+    if (line <= ActiveLineCount()) {
+        if (--in_.HIntCounter < 0) {
+            in_.HIntCounter = state_.Regs.HIntCounter;
+            in_.HIntPending = true;
+            Log(ChangeKind::HInt, 0, 0);
+        }
+    } else {
+        in_.HIntCounter = state_.Regs.HIntCounter;
+    }
+}
+
+void VdpPorts::RaiseVInt()
+{
+    in_.VIntPending = true;
+    if (state_.Regs.Interlace != vdp::InterlaceMode::None)
+        in_.OddFrame = !in_.OddFrame;
+    Log(ChangeKind::VInt, 0, 0);
+}
+
+}  // namespace machine

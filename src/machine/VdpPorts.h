@@ -1,0 +1,121 @@
+// The VDP as the 68000 sees it: the data and control ports, the command
+// latch, status, the HV counter, DMA and the interrupt lines, over the chip
+// model's state (vdp::VdpState). The machine tells it where the beam is.
+#pragma once
+
+#include "machine/ChangeLog.h"
+#include "machine/Timing.h"
+#include "vdp/State.h"
+
+#include <cstdint>
+
+namespace machine {
+
+// What the chip holds besides its memories and registers.
+struct VdpInternals {
+    bool Pending = false;       // the first word of a two-word command is latched
+    uint8_t Code = 0;           // CD5-CD0: bits 3-0 target and direction, bit 5 DMA
+    uint32_t Address = 0;       // A16-A0
+    bool VIntPending = false;   // status bit 7
+    bool HIntPending = false;
+    int HIntCounter = 0;        // counts reg 10 down once an active line
+    bool SpriteOverflow = false;  // status bit 6
+    bool SpriteCollision = false; // status bit 5
+    bool OddFrame = false;      // status bit 4, interlace only
+    bool FillPending = false;   // a VRAM fill waits for its data-port write
+};
+
+// The moment a port access happens, in master clocks.
+struct ClockSource {
+    void* Context = nullptr;
+    int64_t (*Now)(void* context) = nullptr;
+};
+// 68000 memory as a memory-to-VDP DMA reads it.
+struct DmaSource {
+    void* Context = nullptr;
+    uint16_t (*ReadWord)(void* context, uint32_t address) = nullptr;
+};
+
+class VdpPorts {
+public:
+    VdpPorts(vdp::VdpState& state, bool pal);
+    void Attach(ClockSource clock, DmaSource memory, ChangeLog* log);
+    VdpInternals& Internals() { return in_; }
+    const VdpInternals& Internals() const { return in_; }
+    bool Pal() const { return pal_; }
+
+    // The ports at 0xC00000-0xC0000F.
+    void WriteControl(uint16_t word);
+    void WriteData(uint16_t word);
+    uint16_t ReadData();
+    uint16_t ReadStatus();
+    uint16_t ReadHv() const;
+    // Master clocks the 68000 waits after the last port access: a memory-to-
+    // VDP DMA holds its bus until done. Reading clears it.
+    int64_t TakeBusHold();
+
+    // IPL for the 68000: 6 for a pending, enabled V-interrupt, else 4 for an
+    // H-interrupt, else 0. Acknowledging a level clears its pending flag.
+    int InterruptLevel() const;
+    void Acknowledge(int level);
+
+    // The beam: a new line starts at clock lineStart (line 0 = first active
+    // line). Counts the H-interrupt counter: decremented on every active line
+    // and on the first blank line, reloaded from reg 10 on the other blank
+    // lines; on going below 0 it reloads and raises the H-interrupt.
+    void StartLine(int line, int64_t lineStart);
+    void RaiseVInt();
+    int Line() const { return line_; }
+    int ActiveLineCount() const { return ActiveLines(state_.Regs.V30); }
+    // Carries running DMA (fill, copy, and the transfer of a memory DMA) on
+    // to clock until, at the chip's rates for each line.
+    void RunDma(int64_t until);
+    bool DmaBusy() const { return dma_.Remaining > 0; }
+    // Writes since the line started that the chip still takes for the line
+    // when made early in it: display enable (reg 1), name-table bases (regs
+    // 2-4), backdrop (reg 7), and V-scroll in 2-cell mode.
+    int FetchChanges() const { return fetchChanges_; }
+    // Counts writes that change what the sprite scan reads: the table's
+    // bytes in VRAM and the cache, reg 5 and reg 12.
+    uint32_t SpriteChanges() const { return spriteChanges_; }
+
+private:
+    struct Dma {
+        DmaKind Kind = DmaKind::MemoryToVram;
+        uint32_t Remaining = 0;   // units: words (memory), bytes (fill, copy)
+        uint32_t Source = 0;      // bytes: the 68000 address, or the VRAM address of a copy
+        uint16_t FillValue = 0;
+        int64_t Clock = 0;        // carried up to here
+        int64_t Credit = 0;       // bytes x clocks owed to the next unit
+    };
+    int64_t Now() const;
+    // Brings a running DMA up to now: a port access sees the chip as it is.
+    void CatchUp() { RunDma(Now()); }
+    int ClockInLine() const;
+    bool InBlank(int line) const;
+    void WriteRegister(int number, uint8_t value);
+    void WriteMemory(uint16_t word);
+    void WriteVram(uint32_t address, uint8_t value);
+    void StartDma();
+    void StepDma();
+    // Carries dma on to until (or its end, which it returns); apply false
+    // only counts, for the time a memory DMA holds the 68000.
+    int64_t Advance(Dma& dma, int64_t until, bool apply);
+    void Log(ChangeKind kind, uint32_t address, uint32_t value);
+    void AdvanceAddress() { in_.Address = (in_.Address + state_.Regs.AutoIncrement) & 0x1FFFF; }
+
+    vdp::VdpState& state_;
+    bool pal_;
+    VdpInternals in_;
+    Dma dma_;
+    ClockSource clock_;
+    DmaSource memory_;
+    ChangeLog* log_ = nullptr;
+    int line_ = 0;
+    int64_t lineStart_ = 0;
+    int64_t busHold_ = 0;
+    int fetchChanges_ = 0;
+    uint32_t spriteChanges_ = 0;
+};
+
+}  // namespace machine

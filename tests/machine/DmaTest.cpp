@@ -1,0 +1,134 @@
+#include "PortsFixture.h"
+
+#include <gtest/gtest.h>
+
+using machine::ClocksPerLine;
+using machine::DmaKind;
+
+TEST(Dma, MemoryToVramCopiesWordsAndHoldsTheBusForTheTransfer)
+{
+    PortsFixture f;
+    for (uint32_t i = 0; i < 16; ++i)
+        f.Memory[0x400 + i] = static_cast<uint16_t>(0x1100 + i);
+    f.AtLine(230, 0);  // V-blank: 205 bytes a line in H40
+    f.DmaRegisters(16, 0x800 >> 1, 0);
+    f.Command(0x21, 0x4000);
+    EXPECT_EQ(f.Log.Entries().back().Kind, machine::ChangeKind::Dma);
+    EXPECT_EQ(f.Log.Entries().back().Source, 0x800u);
+    EXPECT_EQ(f.Log.Entries().back().Length, 16u);
+    // 32 bytes at 205 a line.
+    const int64_t hold = f.Ports.TakeBusHold();
+    EXPECT_EQ(hold, (32 * ClocksPerLine + 204) / 205);
+    f.Ports.RunDma(hold);
+    EXPECT_FALSE(f.Ports.DmaBusy());
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(f.Chip.VramWord(0x4000 + 2 * i), 0x1100 + i);
+    // The length counts down to 0, the source on.
+    EXPECT_EQ(f.Chip.Regs.DmaLength, 0);
+    EXPECT_EQ(f.Chip.Regs.Raw[21], ((0x800 >> 1) + 16) & 0xFF);
+}
+
+TEST(Dma, MemoryRateDependsOnBlankAndWidth)
+{
+    struct Case {
+        int Line;
+        bool H40;
+        int BytesPerLine;
+    } cases[] = {{100, true, 18}, {100, false, 16}, {240, true, 205}, {240, false, 167}};
+    for (const Case& c : cases) {
+        PortsFixture f;
+        f.Register(12, c.H40 ? 0x81 : 0x00);
+        f.AtLine(c.Line, 0);
+        f.DmaRegisters(4, 0, 0);  // 8 bytes
+        f.Command(0x21, 0);
+        EXPECT_EQ(f.Ports.TakeBusHold(), (8 * ClocksPerLine + c.BytesPerLine - 1) / c.BytesPerLine) << c.Line;
+    }
+    // Crossing from display into blank: the rest goes at the blank rate.
+    PortsFixture f;
+    f.AtLine(223, 0);
+    f.DmaRegisters(100, 0, 0);  // 200 bytes: 18 in line 223, the rest in 224
+    f.Command(0x21, 0);
+    EXPECT_EQ(f.Ports.TakeBusHold(), ClocksPerLine + (182 * ClocksPerLine + 204) / 205);
+}
+
+TEST(Dma, TransferRunsLineByLineInDisplay)
+{
+    PortsFixture f;
+    for (uint32_t i = 0; i < 64; ++i)
+        f.Memory[i] = 0xFFFF;
+    f.AtLine(10, 0);
+    f.DmaRegisters(64, 0, 0);
+    f.Command(0x21, 0x0000);
+    // One line on: 18 bytes, 9 words, have moved.
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_EQ(f.Chip.VramWord(2 * 8), 0xFFFF);
+    EXPECT_EQ(f.Chip.VramWord(2 * 9), 0x0000);
+    EXPECT_TRUE(f.Ports.DmaBusy());
+}
+
+TEST(Dma, CramAndVsramTargets)
+{
+    PortsFixture f;
+    f.Memory[0] = 0x0E0E;
+    f.Memory[1] = 0x0222;
+    f.AtLine(240, 0);
+    f.DmaRegisters(2, 0, 0);
+    f.Command(0x23, 0x0010);  // CRAM 8
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_EQ(f.Chip.Cram[8], 0x0E0E);
+    EXPECT_EQ(f.Chip.Cram[9], 0x0222);
+    f.DmaRegisters(1, 1, 0);
+    f.Command(0x25, 0x0000);
+    f.Ports.RunDma(2 * ClocksPerLine);
+    EXPECT_EQ(f.Chip.Vsram[0], 0x0222);
+}
+
+TEST(Dma, SourceWrapsWithin128KiB)
+{
+    PortsFixture f;
+    f.Memory[0x7FFF] = 0xAAAA;  // 0x00FFFE
+    f.AtLine(240, 0);
+    // Source word address 0x0FFFF (byte 0x1FFFE); the next word wraps to 0x00000.
+    f.DmaRegisters(2, 0xFFFF, 0);
+    f.Command(0x21, 0x0000);
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_EQ(f.Chip.Regs.Raw[21], 0x01);
+    EXPECT_EQ(f.Chip.Regs.Raw[22], 0x00);
+}
+
+TEST(Dma, FillWritesTheHighByteAfterTheDataWrite)
+{
+    PortsFixture f;
+    f.Register(15, 1);
+    f.AtLine(240, 0);
+    f.DmaRegisters(8, 0, 2);
+    f.Command(0x21, 0x1000);
+    EXPECT_FALSE(f.Ports.DmaBusy());  // waits for the data
+    f.Ports.WriteData(0x5A00);
+    EXPECT_TRUE(f.Ports.DmaBusy());
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_FALSE(f.Ports.DmaBusy());
+    // The data write at 0x1000, then 0x5A at each address from 0x1001 on, A0 flipped.
+    for (uint32_t a = 0x1002; a < 0x1008; ++a)
+        EXPECT_EQ(f.Chip.VramByte(a), 0x5A) << std::hex << a;
+    EXPECT_EQ(f.Chip.VramByte(0x1009), 0x5A);
+    EXPECT_EQ(f.Chip.VramByte(0x100A), 0x00);
+    EXPECT_EQ(f.Log.Entries().back().Dma, DmaKind::Fill);
+}
+
+TEST(Dma, CopyMovesVramBytesAtTheCopyRate)
+{
+    PortsFixture f;
+    for (uint32_t a = 0; a < 8; ++a)
+        f.Chip.Vram[0x2000 + a] = static_cast<uint8_t>(0x10 + a);
+    f.Register(15, 1);
+    f.AtLine(100, 0);  // display: 9 bytes a line in H40
+    f.DmaRegisters(8, 0x2000, 3);
+    f.Command(0x20, 0x3000);  // CD5 with a VRAM read code: the copy
+    f.Ports.RunDma(ClocksPerLine / 2);
+    EXPECT_TRUE(f.Ports.DmaBusy());
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_FALSE(f.Ports.DmaBusy());
+    for (uint32_t a = 0; a < 8; ++a)
+        EXPECT_EQ(f.Chip.VramByte(0x3000 + a), 0x10 + a);
+}

@@ -1,0 +1,141 @@
+#include "PortsFixture.h"
+#include "machine/Map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using machine::Map;
+using machine::Region;
+
+namespace {
+
+// A ROM of size bytes, byte i = i & 0xFF, with a header region field.
+std::vector<uint8_t> Rom(size_t size, const std::string& region = "U  ")
+{
+    std::vector<uint8_t> rom(size);
+    for (size_t i = 0; i < size; ++i)
+        rom[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < 3 && 0x1F0 + i < size; ++i)
+        rom[0x1F0 + i] = static_cast<uint8_t>(region[i]);
+    return rom;
+}
+
+struct MapFixture : PortsFixture {
+    std::vector<uint8_t> Bytes;
+    Map M;
+    explicit MapFixture(std::vector<uint8_t> rom, Region region = Region::Americas)
+        : Bytes(std::move(rom)), M(Bytes, Ports, region)
+    {
+    }
+};
+
+}  // namespace
+
+TEST(Map, AddressesWrapMirrorOrAreIgnored)
+{
+    MapFixture f(Rom(0x8000));
+    struct Read {
+        uint32_t Address;
+        uint8_t Value;
+    } reads[] = {
+        {0x000202, 0x02},
+        {0x008202, 0x02},   // the ROM mirrored over its size
+        {0x3FFFFF, 0xFF},
+        {0x1000202, 0x02},  // 24 address lines
+        {0x400000, 0x00},   // nothing there
+        {0xA04000, 0x00},   // YM2612 status: never busy
+        {0xA10001, 0xA0},   // overseas NTSC, no expansion unit
+        {0xA10003, 0x7F},   // pad 1: nothing pressed
+    };
+    for (const Read& r : reads)
+        EXPECT_EQ(f.M.ReadByte(r.Address), r.Value) << std::hex << r.Address;
+    // The ROM is read only.
+    f.M.WriteWord(0x000200, 0xFFFF);
+    EXPECT_EQ(f.M.ReadWord(0x000200), 0x0001);
+    EXPECT_EQ(f.Bytes[0x200], 0x00);
+    // Work RAM at 0xFF0000, mirrored from 0xE00000.
+    f.M.WriteWord(0xFF1234, 0xBEEF);
+    EXPECT_EQ(f.M.ReadWord(0xE01234), 0xBEEF);
+    EXPECT_EQ(f.M.ReadByte(0xEF1235), 0xEF);
+    // Z80 RAM, twice over 16 KiB; word reads see the byte in both halves.
+    f.M.WriteByte(0xA00010, 0x5A);
+    EXPECT_EQ(f.M.ReadByte(0xA02010), 0x5A);
+    EXPECT_EQ(f.M.ReadWord(0xA00010), 0x5A5A);
+    f.M.WriteByte(0xA05000, 0x12);  // YM2612: ignored
+    EXPECT_EQ(f.M.ReadByte(0xA05000), 0x00);
+}
+
+TEST(Map, RegionFromTheHeaderOrOverride)
+{
+    struct Case {
+        std::string Field;
+        Region Expected;
+    } cases[] = {{"J  ", Region::Japan}, {"E  ", Region::Europe}, {"JUE", Region::Americas}, {"JE ", Region::Japan},
+                 {"8  ", Region::Europe}, {"1  ", Region::Japan}, {"F  ", Region::Americas}, {"   ", Region::Americas}};
+    for (const Case& c : cases)
+        EXPECT_EQ(machine::RegionFromHeader(Rom(0x400, c.Field)), c.Expected) << c.Field;
+    EXPECT_EQ(machine::RegionFromHeader(Rom(0x100)), Region::Americas);
+    MapFixture japan(Rom(0x400), Region::Japan), europe(Rom(0x400), Region::Europe);
+    EXPECT_EQ(japan.M.ReadByte(0xA10001), 0x20);
+    EXPECT_EQ(europe.M.ReadByte(0xA10001), 0xE0);
+}
+
+TEST(Map, Z80BusRequestIsGrantedAtOnce)
+{
+    MapFixture f(Rom(0x400));
+    EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0x100);
+    f.M.WriteWord(0xA11100, 0x0100);
+    EXPECT_TRUE(f.M.Z80BusRequested);
+    EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0);
+    f.M.WriteWord(0xA11200, 0x0100);
+    EXPECT_TRUE(f.M.Z80ResetReleased);
+}
+
+TEST(Map, VdpPortsAndTheirMirrors)
+{
+    MapFixture f(Rom(0x400));
+    f.M.WriteWord(0xC00004, 0x8F04);  // reg 15 = 4
+    EXPECT_EQ(f.Chip.Regs.AutoIncrement, 4);
+    f.M.WriteWord(0xD80104, 0x8F02);  // a mirror
+    EXPECT_EQ(f.Chip.Regs.AutoIncrement, 2);
+    f.M.WriteWord(0xC10004, 0x8F08);  // A16 set: not the VDP
+    EXPECT_EQ(f.Chip.Regs.AutoIncrement, 2);
+    // A byte written to a port reaches both halves.
+    f.M.WriteByte(0xC00005, 0x8F);
+    EXPECT_EQ(f.Chip.Regs.AutoIncrement, 0x8F);
+    f.M.WriteWord(0xC00004, 0x8F02);
+    f.M.WriteWord(0xC00004, 0xC000);  // CRAM write 0
+    f.M.WriteWord(0xC00006, 0x0000);
+    f.M.WriteWord(0xC00000, 0x0ACE);
+    EXPECT_EQ(f.Chip.Cram[0], 0x0ACE & 0x0EEE);
+    EXPECT_EQ(f.M.ReadWord(0xC00004) & 0x3400, 0x3400);
+}
+
+TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
+{
+    std::vector<uint8_t> rom = Rom(0x100000);
+    const uint8_t header[] = {'R', 'A', 0xF8, 0x20, 0x00, 0x20, 0x00, 0x01, 0x00, 0x20, 0x3F, 0xFF};
+    std::copy(std::begin(header), std::end(header), rom.begin() + 0x1B0);
+    MapFixture f(rom);
+    // Odd bytes only, past the ROM: always there, blank until written.
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0xFF);
+    f.M.WriteByte(0x200001, 0x42);
+    f.M.WriteByte(0x200003, 0x43);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    EXPECT_EQ(f.M.ReadByte(0x200003), 0x43);
+    EXPECT_EQ(f.M.Backup()[1], 0x43);
+    EXPECT_EQ(f.M.ReadByte(0x200002), 0xFF);  // even bytes are not wired
+    EXPECT_EQ(f.M.Backup().size(), 0x2000u);
+
+    // Over a 4 MiB ROM it shows only when 0xA130F1 bit 0 maps it in.
+    std::vector<uint8_t> big = Rom(0x400000);
+    std::copy(std::begin(header), std::end(header), big.begin() + 0x1B0);
+    MapFixture g(big);
+    EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
+    g.M.WriteByte(0xA130F1, 1);
+    EXPECT_EQ(g.M.ReadByte(0x200001), 0xFF);
+    g.M.WriteByte(0xA130F1, 0);
+    EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
+}

@@ -1,0 +1,167 @@
+#include "RomFixture.h"
+
+#include <gtest/gtest.h>
+
+using machine::ChangeKind;
+
+TEST(Replay, HIntCramWriteChangesItsOwnLine)
+{
+    RomReplay r("hint_cram");
+    ASSERT_FALSE(r.Rom.empty());
+    const machine::ReplayFrame& f = r.SecondFrame();
+    ASSERT_EQ(f.Pixels.Width, 320);
+    ASSERT_EQ(f.Pixels.Height, 224);
+    EXPECT_EQ(Shown(f, 0, 0), Blue);
+    EXPECT_EQ(Shown(f, 0, 98), Blue);
+    // Written early in line 99, before the chip takes the line's colours.
+    EXPECT_EQ(Shown(f, 0, 99), Red);
+    EXPECT_EQ(Shown(f, 319, 223), Red);
+    // Frame after frame the same.
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 98), Blue);
+    EXPECT_EQ(Shown(g, 0, 99), Red);
+    int hints = 0, vints = 0;
+    for (const machine::Change& c : r.Run->Log().Entries()) {
+        hints += c.Kind == ChangeKind::HInt && c.Line == 99;
+        vints += c.Kind == ChangeKind::VInt && c.Line == 224;
+    }
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(vints, 1);
+}
+
+TEST(Replay, HScrollWriteShowsFromTheNextLine)
+{
+    RomReplay r("hscroll");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    // Unscrolled: 4 pixels of colour 1 then 4 of colour 2.
+    EXPECT_EQ(Shown(f, 0, 50), White);
+    EXPECT_EQ(Shown(f, 4, 50), Red);
+    // 4 pixels right: the last tile's right half comes in at the left.
+    EXPECT_EQ(Shown(f, 0, 51), Red);
+    EXPECT_EQ(Shown(f, 4, 51), White);
+    EXPECT_EQ(Shown(f, 8, 51), Red);
+}
+
+TEST(Replay, DisplayOffEarlyInALineBlanksThatLine)
+{
+    RomReplay r("display_off");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    EXPECT_EQ(Shown(f, 0, 119), White);
+    EXPECT_EQ(Shown(f, 0, 120), Blue);
+    EXPECT_EQ(Shown(f, 100, 223), Blue);
+    // On again from the V-interrupt.
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 0), White);
+}
+
+TEST(Replay, DmaToVramInBlankAndInDisplay)
+{
+    RomReplay r("dma_vram");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    // The V-blank DMA drew tile 1 white; the one from line 100 green.
+    EXPECT_EQ(Shown(f, 0, 0), White);
+    EXPECT_EQ(Shown(f, 0, 99), White);
+    EXPECT_EQ(Shown(f, 0, 104), Green);
+    EXPECT_EQ(Shown(f, 0, 223), Green);
+    int dmas = 0;
+    for (const machine::Change& c : r.Run->Log().Entries())
+        if (c.Kind == ChangeKind::Dma) {
+            ++dmas;
+            EXPECT_EQ(c.Dma, machine::DmaKind::MemoryToVram);
+            EXPECT_EQ(c.Address, 0x20u);
+            EXPECT_EQ(c.Length, 16u);
+        }
+    EXPECT_EQ(dmas, 2);
+}
+
+TEST(Replay, CramDmaMidFrame)
+{
+    RomReplay r("cram_dma");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    EXPECT_EQ(Shown(f, 0, 99), Blue);
+    EXPECT_EQ(Shown(f, 0, 102), Green);
+}
+
+TEST(Replay, VramFillAndCopy)
+{
+    RomReplay r("fill_copy");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    // Tile 1 filled with 0x12, tile 2 its copy: 1, 2, 1, 2 on both halves.
+    for (int x : {0, 2, 160, 162})
+        EXPECT_EQ(Shown(f, x, 10), White) << x;
+    for (int x : {1, 3, 161, 319})
+        EXPECT_EQ(Shown(f, x, 10), Red) << x;
+    EXPECT_EQ(r.Run->Chip().VramWord(0x40), 0x1212);
+    EXPECT_EQ(r.Run->Chip().VramWord(0x5E), 0x1212);
+}
+
+TEST(Replay, HIntCounterTakesANewReg10WhenItNextRunsOut)
+{
+    RomReplay r("hint_reload");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    struct Row {
+        int Y;
+        uint16_t Colour;
+    } rows[] = {{48, Blue}, {49, Red}, {98, Red}, {99, Blue}, {108, Blue}, {109, Red}, {119, Blue}};
+    for (const Row& row : rows)
+        EXPECT_EQ(Shown(f, 0, row.Y), row.Colour) << row.Y;
+}
+
+TEST(Replay, HvCounterReadAtAKnownLine)
+{
+    RomReplay r("hv_counter");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    // reg 10 = 80: H-interrupts at lines 80 and 161, the last one kept.
+    EXPECT_EQ(r.Run->Ram()[0], 161);
+    EXPECT_EQ(Shown(f, 0, 79), Blue);
+    EXPECT_EQ(Shown(f, 0, 90), 80 & 0x0EEE);
+    EXPECT_EQ(Shown(f, 0, 170), 161 & 0x0EEE);
+}
+
+TEST(Replay, ABusyFrameRunsDmaEveryVInt)
+{
+    RomReplay r("busy");
+    for (int i = 0; i < 3; ++i)
+        r.Run->NextFrame();
+    int dmas = 0;
+    for (const machine::Change& c : r.Run->Log().Entries())
+        dmas += c.Kind == ChangeKind::Dma;
+    EXPECT_EQ(dmas, 3);
+    EXPECT_FALSE(r.Run->Halted());
+    // The sprite table came over: entry 0 links to 1.
+    EXPECT_EQ(r.Run->Chip().VramWord(0xD802) & 0x7F, 1);
+}
+
+TEST(Replay, AHaltedCpuLeavesTheFrameToTheChipAndIsLoggedOnce)
+{
+    RomReplay r("halt");
+    const machine::ReplayFrame& f = r.Run->NextFrame();
+    ASSERT_EQ(f.Pixels.Height, 224);
+    EXPECT_TRUE(r.Run->Halted());
+    int halts = 0;
+    for (const machine::Change& c : r.Run->Log().Entries())
+        halts += c.Kind == ChangeKind::Halted;
+    EXPECT_EQ(halts, 1);
+    // The chip runs on: frames keep coming, the picture as the CPU left it.
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 100), White);
+    for (const machine::Change& c : r.Run->Log().Entries())
+        EXPECT_NE(c.Kind, ChangeKind::Halted);
+}
+
+TEST(Replay, AMomentInsideTheActiveLinesRunsOnToTheNextWholeFrame)
+{
+    RomReplay r("hint_cram", 100);
+    const machine::ReplayFrame& f = r.Run->NextFrame();
+    ASSERT_EQ(f.Pixels.Height, 224);
+    // Set up during the lines after the moment; the frame handed out is
+    // whole: its first change is at line 0 or later, its V-interrupt before.
+    EXPECT_EQ(Shown(f, 0, 99), Red);
+    for (const machine::Change& c : r.Run->Log().Entries()) {
+        EXPECT_NE(c.Kind, ChangeKind::VInt);
+        EXPECT_LT(c.Line, 224);
+    }
+    const machine::ReplayFrame& g = r.Run->NextFrame();
+    EXPECT_EQ(Shown(g, 0, 98), Blue);
+    EXPECT_EQ(Shown(g, 0, 99), Red);
+}

@@ -1,0 +1,181 @@
+#include "state/CpuPart.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace formats;
+
+namespace {
+
+void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PutBe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+// A Genecyst-layout file with a 68000 in supervisor mode at PC 0x000200.
+std::vector<uint8_t> GenecystWithCpu()
+{
+    std::vector<uint8_t> b(0x22478, 0);
+    b[0] = 'G', b[1] = 'S', b[2] = 'T', b[3] = 0x40, b[4] = 0xE0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        PutLe32(b, 0x80 + 4 * i, 0x100 + i);
+        PutLe32(b, 0xA0 + 4 * i, 0xFF0000 + i);
+    }
+    PutLe32(b, 0xBC, 0xFFFE00);  // A7
+    PutLe32(b, 0xC8, 0x000200);
+    b[0xD0] = 0x04, b[0xD1] = 0x27;  // SR 0x2704
+    PutLe32(b, 0xD2, 0xFFF000);      // USP
+    PutLe32(b, 0xD6, 0x123456);      // SSP as written; A7 is the one in use
+    b[0x438] = 1;
+    b[0x439] = 1;
+    b[0x474] = 0xC3;                 // Z80 RAM
+    b[0x2478] = 0x4E, b[0x2479] = 0x71;  // 68000 RAM word 0: NOP, big-endian
+    return b;
+}
+
+}  // namespace
+
+TEST(CpuPart, GenecystRegistersRamsAndZ80)
+{
+    CpuPart part;
+    std::string error;
+    ASSERT_EQ(ReadGenecystCpuPart(GenecystWithCpu(), part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.D[3], 0x103u);
+    EXPECT_EQ(part.M68k.A[7], 0xFFFE00u);
+    EXPECT_EQ(part.M68k.Ssp, 0xFFFE00u);
+    EXPECT_EQ(part.M68k.Usp, 0xFFF000u);
+    EXPECT_EQ(part.M68k.Pc, 0x200u);
+    EXPECT_EQ(part.M68k.Sr, 0x2704);
+    EXPECT_EQ(part.Ram[0], 0x4E);
+    EXPECT_EQ(part.Ram[1], 0x71);
+    EXPECT_EQ(part.Z80Ram[0], 0xC3);
+    EXPECT_TRUE(part.Z80ResetReleased);
+    EXPECT_TRUE(part.Z80BusRequested);
+    EXPECT_FALSE(part.Vdp.Present);
+    EXPECT_EQ(part.StartLine, 224);
+}
+
+TEST(CpuPart, GenecystWithoutOrWithBadCpu)
+{
+    CpuPart part;
+    std::string error;
+    std::vector<uint8_t> bytes = GenecystWithCpu();
+    // Cut before the 68000 RAM, or with every register zero: no 68000 state.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 0x2000);
+    EXPECT_EQ(ReadGenecystCpuPart(cut, part, error), CpuPartResult::NoCpuState);
+    std::vector<uint8_t> zero(bytes.size(), 0);
+    EXPECT_EQ(ReadGenecystCpuPart(zero, part, error), CpuPartResult::NoCpuState);
+    EXPECT_NE(error.find("no 68000 state"), std::string::npos);
+    // An odd PC, or SR bits the 68000 lacks.
+    std::vector<uint8_t> odd = bytes;
+    PutLe32(odd, 0xC8, 0x201);
+    EXPECT_EQ(ReadGenecystCpuPart(odd, part, error), CpuPartResult::Invalid);
+    EXPECT_NE(error.find("odd"), std::string::npos);
+    std::vector<uint8_t> sr = bytes;
+    sr[0xD1] = 0x4F;
+    EXPECT_EQ(ReadGenecystCpuPart(sr, part, error), CpuPartResult::Invalid);
+    std::vector<uint8_t> pc = bytes;
+    PutLe32(pc, 0xC8, 0xA00000);
+    EXPECT_EQ(ReadGenecystCpuPart(pc, part, error), CpuPartResult::Invalid);
+}
+
+TEST(CpuPart, CheckM68kKnowsTheRomSize)
+{
+    M68kPart cpu;
+    cpu.Pc = 0x8000;
+    std::string error;
+    EXPECT_TRUE(CheckM68k(cpu, 0x10000, error));
+    EXPECT_FALSE(CheckM68k(cpu, 0x4000, error));
+    cpu.Pc = 0xFF0100;
+    EXPECT_TRUE(CheckM68k(cpu, 0x4000, error));
+}
+
+TEST(CpuPart, GenesisPlusGxBlocks)
+{
+    std::vector<uint8_t> b(0x24000, 0);
+    const char* version = "GENPLUS-GX 1.7.6";
+    std::copy(version, version + 16, b.begin());
+    b[0x10] = 0x71, b[0x11] = 0x4E;  // RAM word 0 in host order: 0x4E71
+    b[0x10010] = 0xAA;               // Z80 RAM
+    b[0x12010] = 3;                  // reset released, bus requested
+    b[0x12025] = 0x80, b[0x12026] = 0x01;  // sprite cache word 0 in host order: 0x0180
+    b[0x22545] = 0x34, b[0x22546] = 0x12;  // addr
+    b[0x22549] = 0x21;                     // code
+    b[0x2254A] = 1;                        // pending
+    b[0x2255D] = 0xD3;                     // h_counter
+    b[0x2255E] = 0x10;                     // hint_pending
+    const size_t cpu = 0x23414;
+    PutLe32(b, cpu + 60, 0xFFFF8C);        // A7
+    PutLe32(b, cpu + 64, 0x3836);          // PC
+    b[cpu + 68] = 0x04, b[cpu + 69] = 0x23;  // SR 0x2304
+    PutLe32(b, cpu + 74, 0xFFFF8C);        // ISP
+    PutLe32(b, cpu + 86, 1);               // stopped
+    CpuPart part;
+    std::string error;
+    ASSERT_EQ(ReadGenesisPlusGxCpuPart(b, part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.Pc, 0x3836u);
+    EXPECT_EQ(part.M68k.Sr, 0x2304);
+    EXPECT_TRUE(part.M68k.Stopped);
+    EXPECT_EQ(part.Ram[0], 0x4E);
+    EXPECT_EQ(part.Z80Ram[0], 0xAA);
+    EXPECT_TRUE(part.Z80ResetReleased && part.Z80BusRequested);
+    EXPECT_TRUE(part.Vdp.Present);
+    EXPECT_EQ(part.Vdp.Address, 0x1234u);
+    EXPECT_EQ(part.Vdp.Code, 0x21);
+    EXPECT_TRUE(part.Vdp.Pending);
+    EXPECT_EQ(part.Vdp.HIntCounter, 0xD3);
+    EXPECT_TRUE(part.Vdp.HIntPending);
+    EXPECT_EQ(part.Vdp.SpriteCache[0], 0x01);
+    EXPECT_EQ(part.Vdp.SpriteCache[1], 0x80);
+
+    // A build whose sound block is larger: the 68000 block is found further on.
+    std::vector<uint8_t> moved(b.size() + 0x40, 0);
+    std::copy(b.begin(), b.begin() + cpu, moved.begin());
+    std::copy(b.begin() + cpu, b.end(), moved.begin() + cpu + 0x40);
+    ASSERT_EQ(ReadGenesisPlusGxCpuPart(moved, part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.Pc, 0x3836u);
+
+    std::vector<uint8_t> none(b.begin(), b.begin() + 0x23000);
+    EXPECT_EQ(ReadGenesisPlusGxCpuPart(none, part, error), CpuPartResult::Invalid);
+    EXPECT_EQ(ReadGenesisPlusGxCpuPart(std::vector<uint8_t>(100, 0), part, error), CpuPartResult::NoCpuState);
+}
+
+TEST(CpuPart, BlastEmSections)
+{
+    std::vector<uint8_t> b = {'B', 'L', 'S', 'T', 'S', 'Z', 0x01, 0x00};
+    auto section = [&](uint16_t id, const std::vector<uint8_t>& body) {
+        const size_t at = b.size();
+        b.resize(at + 6);
+        PutBe(b, at, id, 2);
+        PutBe(b, at + 2, static_cast<uint32_t>(body.size()), 4);
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> cpu(80, 0);
+    PutBe(cpu, 64, 0x00FFF000, 4);  // the other stack pointer
+    PutBe(cpu, 68, 0x000300, 4);    // PC
+    PutBe(cpu, 72, 0x2703, 2);      // SR with C saved in bit 4, X in bit 0: X and N here
+    PutBe(cpu, 60, 0x00FFFE00, 4);  // A7 (D0-D7 then A0-A7)
+    section(1, cpu);
+    std::vector<uint8_t> ram(1 + 0x10000, 0);
+    ram[0] = 64;
+    ram[1] = 0x4E;
+    section(10, ram);
+    CpuPart part;
+    std::string error;
+    ASSERT_EQ(ReadBlastEmCpuPart(b, part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.Pc, 0x300u);
+    EXPECT_EQ(part.M68k.Sr, 0x2718);  // in the 68000's order: X and N
+    EXPECT_EQ(part.M68k.Ssp, 0xFFFE00u);
+    EXPECT_EQ(part.M68k.Usp, 0xFFF000u);
+    EXPECT_EQ(part.Ram[0], 0x4E);
+
+    std::vector<uint8_t> onlyIdent(b.begin(), b.begin() + 8);
+    EXPECT_EQ(ReadBlastEmCpuPart(onlyIdent, part, error), CpuPartResult::NoCpuState);
+}
