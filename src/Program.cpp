@@ -96,6 +96,8 @@ const ChipOption ChipOptionTable[] = {
     {"--explore", nullptr, nullptr, SetFlag<&ChipOptions::Explore>},
     {"--only", "some of screen,planes,window,sprites,tiles,maps,palette,raw,info", "--export", [](const std::string& v, ChipOptions& o) { return ParseOnly(v, o.Kit); }},
     {"--key", "a colour RRGGBB in hex", "--export", [](const std::string& v, ChipOptions& o) { return ParseKey(v, o.Kit); }},
+    {"--colours", "linear, measured, blastem, gpgx or 15 rising numbers 0-255 split by commas", nullptr,
+     [](const std::string& v, ChipOptions& o) { return ParseColours(v, o.Kit.Colours); }},
     {"--json", nullptr, "--info", SetFlag<&ChipOptions::Json>},
     {"--vsram-order", "auto, low or high", nullptr, TakeVsramOrder},
     {"--vram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Vram>},
@@ -110,10 +112,10 @@ struct ChipCommand {
     const char* Usage;
 };
 constexpr ChipCommand ChipCommands[] = {
-    {"--screen", "usage: vistrel --screen FILE.png [--vsram-order ORDER] SAVESTATE\n"},
-    {"--export", "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--vsram-order ORDER] SAVESTATE...\n"},
+    {"--screen", "usage: vistrel --screen FILE.png [--colours NAME] [--vsram-order ORDER] SAVESTATE\n"},
+    {"--export", "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] [--vsram-order ORDER] SAVESTATE...\n"},
     {"--info", "usage: vistrel --info [--json] [--vsram-order ORDER] SAVESTATE...\n"},
-    {"--explore", "usage: vistrel --explore [--vsram-order ORDER] [SAVESTATE]\n"},
+    {"--explore", "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n"},
 };
 constexpr const char* ChipUsage =
     "usage: vistrel --screen FILE.png | --export DIR | --info | --explore [OPTION...] SAVESTATE... (see --help)\n";
@@ -349,7 +351,7 @@ int WriteScreen(const ChipOptions& options)
     vdp::RenderFrame(state, frame);
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(ScreenImage(state, frame), png, error) || !WriteFileAtomically(options.Screen, png, error))
+    if (!EncodePng(ScreenImage(state, frame, options.Kit.Colours), png, error) || !WriteFileAtomically(options.Screen, png, error))
         return ChipFailure(options.Screen, error);
     return 0;
 }
@@ -388,7 +390,7 @@ int RunChipCommand(const ChipOptions& options)
     const OpenOptions open{options.Order};
     if (options.Explore) {
         const std::vector<StateSource> sources = Sources(options);
-        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open);
+        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, options.Kit.Colours);
     }
     if (!options.Export.empty())
         return RunExport(Sources(options), options.Export, options.Kit, open);
@@ -430,6 +432,10 @@ int main(int argc, char** argv)
                    "DGen, BlastEm .gst), Gens/GS version 7, Genesis Plus GX, RetroArch's states of\n"
                    "Genesis Plus GX or BlastEm (compressed or not) and BlastEm's own states.\n"
                    "With --screen, --export, --info and --explore:\n"
+                   "  --colours NAME   the colour table of --screen, --export and --explore: linear\n"
+                   "                   (default, step x 255 / 14), measured (real consoles), blastem,\n"
+                   "                   gpgx, or 15 rising numbers 0-255 split by commas, one for each\n"
+                   "                   output step (2L normal, L shadowed, L + 7 highlighted)\n"
                    "  --vsram-order auto|low|high\n"
                    "                   VSRAM byte order of a Genecyst-layout file (auto: told by the\n"
                    "                   values, which are 11 bits)\n"

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ using vdp::PlaneId;
 
 // A palette image of the chip's 192 colours; NoPixel (a left-out backdrop)
 // becomes entry 255, transparent.
-IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame)
+IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp)
 {
-    IndexedImage image = ScreenImage(state, frame);
+    IndexedImage image = ScreenImage(state, frame, ramp);
     for (uint8_t p : image.Pixels)
         if (p >= image.Palette.size()) {
             image.Palette.resize(256, PaletteColour{0, 0, 0, 0});
@@ -129,10 +130,10 @@ void CellText(const vdp::CellReadout& c)
     ImGui::Text("pattern pixel %d -> CRAM %d", c.PatternPixel, c.CramIndex);
 }
 
-void ColourText(const vdp::VdpState& state, int index, vdp::Intensity shade)
+void ColourText(const vdp::VdpState& state, int index, vdp::Intensity shade, const vdp::ColourRamp& ramp)
 {
     const uint16_t word = state.CramWord(static_cast<uint32_t>(index));
-    const vdp::Rgb c = vdp::CramColour(word, state.Regs.FullColour, shade);
+    const vdp::Rgb c = vdp::CramColour(word, state.Regs.FullColour, shade, ramp);
     ImGui::Text("CRAM %d = $%03X -> #%02X%02X%02X%s", index, word, c.R, c.G, c.B,
                 shade == vdp::Intensity::Shadow ? " (shadowed)" : shade == vdp::Intensity::Highlight ? " (highlighted)" : "");
     ImGui::SameLine();
@@ -224,8 +225,8 @@ private:
 
 class Explorer {
 public:
-    Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options)
-        : Window(window), Renderer(renderer), Options(options)
+    Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options, const vdp::ColourRamp& colours)
+        : Window(window), Renderer(renderer), Options(options), Colours(colours), Given(colours)
     {
     }
 
@@ -261,22 +262,22 @@ public:
     {
         vdp::Frame frame;
         vdp::RenderFrame(*State, frame, Layers, &ScreenRecord);
-        ScreenView.Set(Renderer, PaletteImage(*State, frame));
+        ScreenView.Set(Renderer, PaletteImage(*State, frame, Colours));
         for (int p = 0; p < 3; ++p) {
             const PlaneId plane = static_cast<PlaneId>(p);
             vdp::RenderWholePlane(*State, plane, Layers, frame);
-            PlaneViews[p].Set(Renderer, PaletteImage(*State, frame));
+            PlaneViews[p].Set(Renderer, PaletteImage(*State, frame, Colours));
             Outlines[p] = vdp::ScreenOutline(*State, plane);
         }
         RebuildTiles();
-        PaletteView.Set(Renderer, PaletteImage(*State, PaletteSheet(*State)));
+        PaletteView.Set(Renderer, PaletteImage(*State, PaletteSheet(*State), Colours));
     }
 
     void RebuildTiles()
     {
         vdp::Frame sheet;
         vdp::RenderPatternSheet(*State, TileSheetColumns, TileLine, sheet);
-        TilesView.Set(Renderer, PaletteImage(*State, sheet));
+        TilesView.Set(Renderer, PaletteImage(*State, sheet, Colours));
         for (int p = 0; p < 3; ++p)
             Uses[p] = SelectedTile >= 0 ? vdp::TileUses(*State, static_cast<PlaneId>(p), SelectedTile)
                                         : std::vector<vdp::PlanePoint>{};
@@ -331,6 +332,8 @@ public:
         ImGui::Begin("explorer", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ColourChoice();
+        ImGui::SameLine(0, 24);
         ImGui::TextUnformatted(Status.c_str());
         if (ImGui::BeginTabBar("views")) {
             Item("Screen", Tab::Screen, &Explorer::DrawScreen);
@@ -346,6 +349,33 @@ public:
     }
 
 private:
+    // The colour table: the named ones, and the command line's own list.
+    void ColourChoice()
+    {
+        const std::span<const vdp::NamedRamp> tables = vdp::ColourTables();
+        const auto named = [&](const vdp::ColourRamp& ramp) {
+            return std::find_if(tables.begin(), tables.end(), [&](const vdp::NamedRamp& t) { return t.Ramp == ramp; });
+        };
+        const bool custom = named(Given) == tables.end();
+        const auto current = named(Colours);
+        ImGui::SetNextItemWidth(120);
+        if (!ImGui::BeginCombo("colours", current == tables.end() ? "custom" : current->Name))
+            return;
+        for (const vdp::NamedRamp& t : tables)
+            if (ImGui::Selectable(t.Name, t.Ramp == Colours))
+                ChooseColours(t.Ramp);
+        if (custom && ImGui::Selectable("custom", Given == Colours))
+            ChooseColours(Given);
+        ImGui::EndCombo();
+    }
+    void ChooseColours(const vdp::ColourRamp& ramp)
+    {
+        if (ramp == Colours)
+            return;
+        Colours = ramp;
+        Rebuild();
+    }
+
     void Item(const char* name, Tab tab, void (Explorer::*draw)())
     {
         if (ImGui::BeginTabItem(name)) {
@@ -438,7 +468,7 @@ private:
                     SpriteText(r.Sprite);
                     ImGui::Text("pattern pixel %d", r.SpritePatternPixel);
                 }
-                ColourText(*State, r.CramIndex, r.Shade);
+                ColourText(*State, r.CramIndex, r.Shade, Colours);
             });
     }
 
@@ -494,7 +524,7 @@ private:
                 }
                 const vdp::CellReadout c = vdp::ReadPlaneCell(*State, plane, x, y);
                 CellText(c);
-                ColourText(*State, c.CramIndex, vdp::Intensity::Normal);
+                ColourText(*State, c.CramIndex, vdp::Intensity::Normal, Colours);
             });
     }
 
@@ -587,7 +617,7 @@ private:
             for (int entry = 0; entry < 16; ++entry) {
                 const int index = (line % 4) * 16 + entry;
                 const uint16_t word = State->CramWord(static_cast<uint32_t>(index));
-                const vdp::Rgb c = vdp::CramColour(word, State->Regs.FullColour, shade);
+                const vdp::Rgb c = vdp::CramColour(word, State->Regs.FullColour, shade, Colours);
                 ImGui::SameLine();
                 ImGui::PushID(line * 16 + entry);
                 ImGui::ColorButton("##c", ImVec4(c.R / 255.f, c.G / 255.f, c.B / 255.f, 1.f),
@@ -605,7 +635,7 @@ private:
             }
         }
         if (HoveredColour >= 0)
-            ColourText(*State, HoveredColour & 0xFF, static_cast<vdp::Intensity>(HoveredColour >> 8));
+            ColourText(*State, HoveredColour & 0xFF, static_cast<vdp::Intensity>(HoveredColour >> 8), Colours);
     }
 
     void DrawRegisters()
@@ -645,7 +675,9 @@ private:
     {
         const std::string folder = FreeName(StateStem(Path), "-export", "", NameTaken);
         std::string error = "no free folder name";
-        if (!folder.empty() && ExportState(*State, Facts, folder, ExportOptions{}, error))
+        ExportOptions kit;
+        kit.Colours = Colours;
+        if (!folder.empty() && ExportState(*State, Facts, folder, kit, error))
             Status = "exported to " + folder;
         else
             Status = "could not export: " + error;
@@ -654,6 +686,7 @@ private:
     SDL_Window* Window;
     SDL_Renderer* Renderer;
     const OpenOptions& Options;
+    vdp::ColourRamp Colours, Given;  // the table shown; the one the command line gave
     StateFacts Facts;
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;
@@ -732,7 +765,7 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 
 }  // namespace
 
-int RunExplorer(const StateSource& first, const OpenOptions& options)
+int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours)
 {
     StateSource source = first;
     if (source.Path.empty()) {
@@ -778,7 +811,7 @@ int RunExplorer(const StateSource& first, const OpenOptions& options)
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
     {
-        Explorer explorer(window, renderer, options);
+        Explorer explorer(window, renderer, options, colours);
         explorer.Show(std::move(opened.Chip), opened.Facts);
         EventLoop(explorer, renderer);
     }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "state/OpenState.h"
+#include "vdp/Colour.h"
 
 #include <string>
 
 // Opens the state first (the file dialog asks when its path is empty; Ctrl+O
 // and a dropped file open theirs with the same options) and
-// shows it until Esc or the window's close. Returns the process status: 0
+// shows it, in the colours of the table given (a choice in the window),
+// until Esc or the window's close. Returns the process status: 0
 // when the user ended the run, 1 when the state or the display failed (the
 // reason is on stderr as "vistrel: ...").
-int RunExplorer(const StateSource& first, const OpenOptions& options);
+int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/OpenState.h"
+#include "vdp/Colour.h"
 
 #include <cstdint>
 #include <string>
@@ -13,4 +14,4 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
 
 // As RunExplorer in display/Explorer.h; 1, with "vistrel: ..." on stderr,
 // when the module cannot be loaded.
-int RunExplorerWindow(const StateSource& first, const OpenOptions& options);
+int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours);

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "state/OpenState.h"
+#include "vdp/Colour.h"
 
 #include <cstdint>
 
 // The module's entry points, looked up by these names.
 extern "C" {
 using ShowPlaneAndScreenEntry = bool (*)(int32_t width, int32_t height, const char* picturePath);
-using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options);
+using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options, const vdp::ColourRamp* colours);
 }
 constexpr const char* ShowPlaneAndScreenSymbol = "VistrelShowPlaneAndScreen";
 constexpr const char* RunExplorerSymbol = "VistrelRunExplorer";

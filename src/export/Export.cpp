@@ -91,14 +91,14 @@ using Task = std::function<bool(Writer&)>;
 // The files of one output group as tasks that can run side by side, the
 // heaviest split in two.
 void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const StateFacts& facts,
-                   const std::vector<PaletteColour>& palette, std::vector<Task>& tasks)
+                   const std::vector<PaletteColour>& palette, const vdp::ColourRamp& ramp, std::vector<Task>& tasks)
 {
     const auto add = [&](Task task) { tasks.push_back(std::move(task)); };
     if (group == "screen") {
         add([&](Writer& out) {
             vdp::Frame frame;
             vdp::RenderFrame(state, frame);
-            return out.Png("screen.png", ScreenImage(state, frame));
+            return out.Png("screen.png", ScreenImage(state, frame, ramp));
         });
     } else if (group == "planes") {
         add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, vdp::PlaneId::A, palette)); });
@@ -123,8 +123,10 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
         });
     } else if (group == "palette") {
         add([&](Writer& out) {
-            return out.Text("palette.gpl", kit::GimpPalette(state)) && out.Text("palette.pal", kit::JascPalette(state)) &&
-                   out.Bytes("palette.act", kit::AdobeColourTable(state)) && out.Png("palette.png", kit::PaletteImage(state));
+            return out.Text("palette.gpl", kit::GimpPalette(state, ramp)) &&
+                   out.Text("palette.pal", kit::JascPalette(state, ramp)) &&
+                   out.Bytes("palette.act", kit::AdobeColourTable(state, ramp)) &&
+                   out.Png("palette.png", kit::PaletteImage(state, ramp));
         });
     } else if (group == "raw") {
         add([&](Writer& out) {
@@ -221,6 +223,33 @@ bool ParseKey(const std::string& text, ExportOptions& options)
     return true;
 }
 
+bool ParseColours(const std::string& text, vdp::ColourRamp& ramp)
+{
+    if (const vdp::ColourRamp* named = vdp::RampNamed(text)) {
+        ramp = *named;
+        return true;
+    }
+    vdp::ColourRamp custom{};
+    size_t at = 0;
+    for (size_t step = 0; step < custom.size(); ++step) {
+        const size_t end = step + 1 < custom.size() ? text.find(',', at) : text.size();
+        if (end == std::string::npos)
+            return false;
+        std::string number = text.substr(at, end - at);
+        number.erase(0, number.find_first_not_of(' '));
+        number.erase(number.find_last_not_of(' ') + 1);
+        if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const int value = std::stoi(number);
+        if (value > 255 || (step > 0 && value <= custom[step - 1]))
+            return false;
+        custom[step] = static_cast<uint8_t>(value);
+        at = end + 1;
+    }
+    ramp = custom;
+    return true;
+}
+
 std::vector<std::string> OutputFiles(const ExportOptions& options)
 {
     std::vector<std::string> files;
@@ -274,10 +303,10 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     std::vector<Task> tasks;
     for (const char* heavy : {"maps", "planes"})
         if (Wanted(options, heavy))
-            AddGroupTasks(heavy, state, facts, palette, tasks);
+            AddGroupTasks(heavy, state, facts, palette, options.Colours, tasks);
     for (const Group& g : Groups())
         if (Wanted(options, g.Name) && std::string(g.Name) != "maps" && std::string(g.Name) != "planes")
-            AddGroupTasks(g.Name, state, facts, palette, tasks);
+            AddGroupTasks(g.Name, state, facts, palette, options.Colours, tasks);
     std::vector<std::string> errors(tasks.size());
     std::atomic<size_t> next{0};
     const auto work = [&] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/OpenState.h"
+#include "vdp/Colour.h"
 #include "vdp/State.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@ struct ExportOptions {
     bool HasKey = false;            // pattern pixel 0 opaque in this colour instead of transparent
     uint8_t KeyR = 0, KeyG = 0, KeyB = 0;
     int Workers = 1;                // threads that write one state's files
+    vdp::ColourRamp Colours = vdp::LinearRamp;  // the colour table of every palette written
 };
 
 // The names --only takes, in the order they are written.
@@ -28,6 +30,9 @@ bool IsOutputGroup(const std::string& name);
 // --only LIST (groups split by commas) and --key RRGGBB (hex); false on a bad value.
 bool ParseOnly(const std::string& list, ExportOptions& options);
 bool ParseKey(const std::string& text, ExportOptions& options);
+// --colours NAME: a table of vdp::ColourTables() by name, or 15 numbers
+// 0-255 split by commas, each above the one before; false otherwise.
+bool ParseColours(const std::string& text, vdp::ColourRamp& ramp);
 
 // The files ExportState writes for these options, relative to the folder.
 std::vector<std::string> OutputFiles(const ExportOptions& options);

@@ -12,7 +12,7 @@
 
 namespace kit {
 
-// The 64 CRAM colours as the frame shows them; pattern pixel 0 of each line
+// The 64 CRAM colours as the frame shows them (in options.Colours); pattern pixel 0 of each line
 // (indices 0, 16, 32, 48) transparent, or opaque in the key colour.
 std::vector<PaletteColour> CramPalette(const vdp::VdpState& state, const ExportOptions& options);
 
@@ -45,11 +45,12 @@ constexpr int TilesPerLine = 2048;
 std::string TiledMap(const vdp::VdpState& state, vdp::PlaneId plane);
 std::string TiledTileset(const vdp::VdpState& state);
 
-// Palettes.cpp: GIMP, JASC-PAL, Adobe colour table, and 16 x 4 swatches.
-std::string GimpPalette(const vdp::VdpState& state);
-std::string JascPalette(const vdp::VdpState& state);
-std::vector<uint8_t> AdobeColourTable(const vdp::VdpState& state);
-IndexedImage PaletteImage(const vdp::VdpState& state);
+// Palettes.cpp: GIMP, JASC-PAL, Adobe colour table, and 16 x 4 swatches,
+// in the colours of one table.
+std::string GimpPalette(const vdp::VdpState& state, const vdp::ColourRamp& ramp);
+std::string JascPalette(const vdp::VdpState& state, const vdp::ColourRamp& ramp);
+std::vector<uint8_t> AdobeColourTable(const vdp::VdpState& state, const vdp::ColourRamp& ramp);
+IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::ColourRamp& ramp);
 
 // Raw memories, words high byte first.
 std::vector<uint8_t> RawCram(const vdp::VdpState& state);

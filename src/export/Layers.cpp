@@ -7,7 +7,7 @@ namespace kit {
 
 std::vector<PaletteColour> CramPalette(const vdp::VdpState& state, const ExportOptions& options)
 {
-    const std::array<vdp::Rgb, 192> colours = vdp::FramePalette(state);
+    const std::array<vdp::Rgb, 192> colours = vdp::FramePalette(state, options.Colours);
     std::vector<PaletteColour> palette;
     for (int i = 0; i < 64; ++i) {
         const vdp::Rgb& c = colours[static_cast<size_t>(i)];

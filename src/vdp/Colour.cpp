@@ -15,21 +15,44 @@ Levels CramLevels(uint16_t word, bool fullColour)
     return l;
 }
 
-Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity)
+namespace {
+
+// measured: the DAC levels measured on real consoles (the ones MAME and ares
+// show); blastem and gpgx: those emulators' own tables.
+constexpr NamedRamp Tables[] = {
+    {"linear", LinearRamp},
+    {"measured", {0, 29, 52, 70, 87, 101, 116, 130, 144, 158, 172, 187, 206, 228, 255}},
+    {"blastem", {0, 27, 49, 71, 87, 103, 119, 130, 146, 157, 174, 190, 206, 228, 255}},
+    {"gpgx", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238}},
+};
+
+}  // namespace
+
+std::span<const NamedRamp> ColourTables() { return Tables; }
+
+const ColourRamp* RampNamed(std::string_view name)
 {
-    const Levels l = CramLevels(word, fullColour);
-    return {StepTo8Bit(OutputStep(l.R, intensity)), StepTo8Bit(OutputStep(l.G, intensity)),
-            StepTo8Bit(OutputStep(l.B, intensity))};
+    for (const NamedRamp& table : Tables)
+        if (name == table.Name)
+            return &table.Ramp;
+    return nullptr;
 }
 
-std::array<Rgb, 192> FramePalette(const VdpState& state)
+Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity, const ColourRamp& ramp)
+{
+    const Levels l = CramLevels(word, fullColour);
+    const auto channel = [&](int level) { return ramp[static_cast<size_t>(OutputStep(level, intensity))]; };
+    return {channel(l.R), channel(l.G), channel(l.B)};
+}
+
+std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp)
 {
     std::array<Rgb, 192> palette{};
     static constexpr Intensity Rows[3] = {Intensity::Normal, Intensity::Shadow, Intensity::Highlight};
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 64; ++i)
             palette[static_cast<size_t>(row * 64 + i)] = CramColour(state.Cram[static_cast<size_t>(i)],
-                                                                    state.Regs.FullColour, Rows[row]);
+                                                                    state.Regs.FullColour, Rows[row], ramp);
     return palette;
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace vdp {
 
@@ -29,9 +31,32 @@ constexpr int OutputStep(int level, Intensity intensity)
 // An output step as an 8-bit channel: round(step * 255 / 14).
 constexpr uint8_t StepTo8Bit(int step) { return static_cast<uint8_t>((step * 255 * 2 + 14) / 28); }
 
-Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity = Intensity::Normal);
+// The 8-bit value of each output step 0-14, the same for the three channels:
+// one colour table. The chip's DAC is not linear; emulators differ in the
+// numbers they show for one level.
+using ColourRamp = std::array<uint8_t, 15>;
+
+// round(step * 255 / 14).
+constexpr ColourRamp LinearRamp = [] {
+    ColourRamp ramp{};
+    for (int step = 0; step < 15; ++step)
+        ramp[static_cast<size_t>(step)] = StepTo8Bit(step);
+    return ramp;
+}();
+
+// The tables to choose by name, "linear" (the default) first.
+struct NamedRamp {
+    const char* Name;
+    ColourRamp Ramp;
+};
+std::span<const NamedRamp> ColourTables();
+// The table of that name, or null.
+const ColourRamp* RampNamed(std::string_view name);
+
+Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity = Intensity::Normal,
+               const ColourRamp& ramp = LinearRamp);
 
 // Frame pixel value v: CRAM index v & 63, shadowed for 64-127, highlighted for 128-191.
-std::array<Rgb, 192> FramePalette(const VdpState& state);
+std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp = LinearRamp);
 
 }  // namespace vdp
