@@ -541,9 +541,12 @@ private:
     void DrawSprites()
     {
         ImGui::Text("%zu sprites in link order from entry 0; select one to outline it on Screen", Sprites.size());
-        if (!ImGui::BeginTable("sprites", 10, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders))
+        ImGui::TextUnformatted(!State->HasSpriteCache ? "y, size and link from the table in VRAM (the state keeps no sprite cache)"
+                                                      : "y, size and link from the chip's sprite cache; where VRAM's differ they show beside");
+        if (!ImGui::BeginTable("sprites", 11, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders))
             return;
-        for (const char* heading : {"#", "x", "y", "size", "tile", "palette", "priority", "flips", "link", "fate"})
+        for (const char* heading :
+             {"#", "x", "y", "size", "tile", "palette", "priority", "flips", "link", "fate", "in VRAM: y, size, link"})
             ImGui::TableSetupColumn(heading);
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableHeadersRow();
@@ -565,6 +568,12 @@ private:
             ImGui::TableNextColumn(); ImGui::Text("%s%s", s.HFlip ? "H" : "", s.VFlip ? "V" : "");
             ImGui::TableNextColumn(); ImGui::Text("%d", s.Link);
             ImGui::TableNextColumn(); ImGui::TextUnformatted(vdp::Name(row.Fate));
+            ImGui::TableNextColumn();
+            if (row.CacheDiffers) {
+                const int size = (row.VramWords[1] >> 8) & 0x0F;
+                ImGui::TextColored(ImVec4(1.f, 0.8f, 0.2f, 1.f), "%d, %dx%d, %d", row.VramWords[0] & 0x3FF,
+                                   ((size >> 2) & 3) + 1, (size & 3) + 1, row.VramWords[1] & 0x7F);
+            }
         }
         ImGui::EndTable();
     }

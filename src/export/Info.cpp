@@ -1,6 +1,7 @@
 #include "export/Kit.h"
 
 #include "vdp/Geometry.h"
+#include "vdp/Readout.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +18,23 @@ std::string Hex(unsigned value, int digits)
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
 nlohmann::json Byte(int value) { return value < 0 ? nlohmann::json(nullptr) : nlohmann::json(value); }
+
+std::string SpriteCacheText(const nlohmann::json& cache)
+{
+    if (!cache["kept"].get<bool>())
+        return "not kept by the format (sprites drawn from the table in VRAM)";
+    const nlohmann::json& differs = cache["differs_from_vram"];
+    if (differs.empty())
+        return "kept, the same as the table in VRAM";
+    std::string text = "kept; Y, size or link differ from VRAM (the frame shows the cache's) in entr" +
+                       std::string(differs.size() == 1 ? "y" : "ies");
+    const char* separator = " ";
+    for (const nlohmann::json& entry : differs) {
+        text += separator + std::to_string(entry.get<int>());
+        separator = ", ";
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -63,6 +81,8 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
         shown += fates[table.Order[static_cast<size_t>(i)]] == vdp::SpriteFate::Shown;
     info["sprites"] = {{"table_entries", vdp::SpriteTableEntries(r)}, {"in_link_list", table.Listed},
                        {"on_screen", shown}};
+    // The chip's own copy of words 0 and 1 of each entry, where the format keeps it.
+    info["sprite_cache"] = {{"kept", state.HasSpriteCache}, {"differs_from_vram", vdp::SpriteCacheDifferences(state)}};
 
     std::vector<std::string> warnings = facts.Warnings;
     if (!facts.Complete)
@@ -131,6 +151,7 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
            info["scroll"]["vertical"].get<std::string>() + "\n";
     out += "  sprites: " + std::to_string(info["sprites"]["in_link_list"].get<int>()) + " in the link list, " +
            std::to_string(info["sprites"]["on_screen"].get<int>()) + " on screen\n";
+    out += "  sprite cache: " + SpriteCacheText(info["sprite_cache"]) + "\n";
     for (const nlohmann::json& w : info["warnings"])
         out += "  warning: " + w.get<std::string>() + "\n";
     return out;

@@ -7,6 +7,8 @@
 //   VRAM as the chip holds it, CRAM 64 words, VSRAM 40 words (version 1) or
 //   64 words (later), every word big-endian, 320 bytes of sprite cache, then
 //   registers 0 to 23.
+// The cache holds bytes 0-3 of each of the 80 entries, 4 bytes an entry, in
+// the chip's byte order.
 #include "state/FormatParts.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace {
 
 constexpr size_t IdentSize = 8, SectionHeader = 6;
 constexpr uint16_t VdpSection = 3;
-constexpr size_t SpriteCache = 320;
+constexpr size_t SpriteCacheEntries = 80, SpriteCache = 4 * SpriteCacheEntries;
 
 struct Section {
     size_t At = 0, Size = 0;
@@ -73,6 +75,8 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     for (size_t i = 0; i < chip.Vsram.size(); ++i)
         chip.Vsram[i] = Be16(section.data() + vsramAt + 2 * i);
     std::copy_n(section.data() + regsAt, chip.Registers.size(), chip.Registers.begin());
+    TakeSpriteCache(section.subspan(regsAt - SpriteCache, SpriteCache), SpriteCacheEntries, 4, 0, chip.SpriteCache);
+    chip.HasSpriteCache = true;
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::BlastEm;
     out.Info.FormatName = "BlastEm";

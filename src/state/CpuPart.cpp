@@ -216,10 +216,7 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
     v.VIntPending = b[gpgx::VintPending] != 0;
     v.DmaLength = Le32(b + gpgx::DmaLength);
     v.HasSpriteCache = true;
-    for (size_t i = 0; i < v.SpriteCache.size(); i += 2) {
-        v.SpriteCache[i] = b[gpgx::Sat + i + 1];
-        v.SpriteCache[i + 1] = b[gpgx::Sat + i];
-    }
+    TakeSpriteCache(bytes.subspan(gpgx::Sat, 0x400), 0x400 / 8, 8, 1, v.SpriteCache);
     // Handed out at the end of active line 223: the vertical blank is next.
     out.StartLine = 224;
     return CpuPartResult::Ok;
@@ -255,8 +252,8 @@ CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, s
         const size_t cacheAt = 2 + 0x10000 + 128 + (vdp[0] > 1 ? 128 : 80);
         if (vdp.size() >= cacheAt + 4 * blastem::SpriteCacheEntries) {
             out.Vdp.HasSpriteCache = true;
-            for (size_t n = 0; n < blastem::SpriteCacheEntries; ++n)
-                std::copy_n(vdp.data() + cacheAt + 4 * n, 4, out.Vdp.SpriteCache.begin() + static_cast<ptrdiff_t>(8 * n));
+            TakeSpriteCache(vdp.subspan(cacheAt, 4 * blastem::SpriteCacheEntries), blastem::SpriteCacheEntries, 4, 0,
+                            out.Vdp.SpriteCache);
         }
     }
     out.StartLine = 224;

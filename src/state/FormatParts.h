@@ -45,6 +45,12 @@ inline uint32_t Le32(const uint8_t* p)
 }
 inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p + 4)} << 32 | Le32(p); }
 
+// The chip's sprite cache (ChipMemories::SpriteCache) from a format's copy
+// of it: count entries, each stride bytes apart, whose first four bytes are
+// read at offset k ^ swap (swap 1 for 16-bit words a little-endian host
+// wrote, 0 for the chip's order).
+void TakeSpriteCache(Bytes kept, size_t count, size_t stride, size_t swap, std::array<uint8_t, 0x400>& cache);
+
 // Marks a decode of a recognised format: every region whole.
 void SetWhole(LoadedState& out, size_t fileSize);
 

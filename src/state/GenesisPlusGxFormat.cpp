@@ -5,6 +5,9 @@
 //   0x10      I/O registers
 // then the VDP block (vdp_context_save in core/vdp_ctrl.c):
 //   0x400 sprite table cache, 0x10000 VRAM, 0x80 CRAM, 0x80 VSRAM, 0x20 registers, ...
+// The cache mirrors the VRAM writes that land in the sprite table (reg 5),
+// at the same offset from the table's start, as host-order words; the core
+// draws only the first two words of each entry from it.
 // The core keeps VRAM and VSRAM as 16-bit words in host order, and CRAM as
 // 9-bit BBBGGGRRR words in host order. Master System and Game Gear states keep
 // only 0x2000 bytes of work RAM, so their VDP block sits elsewhere; the CRAM
@@ -15,6 +18,7 @@ namespace formats {
 namespace {
 
 constexpr size_t VdpAt = 16 + 0x10000 + 0x2000 + 1 + 4 + 0x10;
+constexpr size_t SatAt = VdpAt, SatEntries = 0x400 / 8;
 constexpr size_t VramAt = VdpAt + 0x400, CramAt = VramAt + 0x10000, VsramAt = CramAt + 0x80, RegsAt = VsramAt + 0x80;
 constexpr size_t VdpEnd = RegsAt + 0x20;
 
@@ -84,6 +88,8 @@ bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std
         chip.Vram[i] = bytes[VramAt + i + high];
         chip.Vram[i + 1] = bytes[VramAt + i + low];
     }
+    TakeSpriteCache(bytes.subspan(SatAt, 0x400), SatEntries, 8, low == 0 ? 1 : 0, chip.SpriteCache);
+    chip.HasSpriteCache = true;
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::GenesisPlusGx;
     out.Info.FormatName = "Genesis Plus GX";

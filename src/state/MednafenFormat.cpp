@@ -172,6 +172,12 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     if (!vdp || !FindVariables(*vdp, vars, what, error))
         return false;
     Decode(vars, header.BigEndian, out.Chip);
+    // sat: the chip's copy of the sprite table area (entry n at 8n), stored like vram.
+    const std::optional<Bytes> sat = FindVariable(*vdp, "sat");
+    if (sat && sat->size() >= 0x400) {
+        TakeSpriteCache(sat->first(0x400), 0x400 / 8, 8, 1, out.Chip.SpriteCache);
+        out.Chip.HasSpriteCache = true;
+    }
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::Mednafen;

@@ -96,7 +96,10 @@ bool OpenState(const StateSource& source, const OpenOptions& options, OpenedStat
 
 vdp::VdpState ToVdpState(const ChipMemories& chip)
 {
-    return vdp::MakeState(chip.Registers, chip.Vram, chip.Cram, chip.Vsram);
+    vdp::VdpState state = vdp::MakeState(chip.Registers, chip.Vram, chip.Cram, chip.Vsram);
+    state.HasSpriteCache = chip.HasSpriteCache;
+    state.SpriteCache = chip.SpriteCache;
+    return state;
 }
 
 std::string SignatureText(std::span<const uint8_t> head)

@@ -9,6 +9,8 @@
 //   6  VSRAM  64 words, entries 0-39 on the chip
 //   7  MISC   scan line at +4 (u16)
 //   8  VIDEO  the registers reg[0x20] first, 0-23 the chip's
+//   58 VDP    the FIFO state (its size the build's), then the sprite cache:
+//             80 entries of 4 bytes, words 0 and 1 of each (Y, size and link)
 #include "state/FormatParts.h"
 
 #include <array>
@@ -19,6 +21,8 @@ namespace {
 constexpr size_t HeaderSize = 12, ChunkHeader = 5;
 constexpr int32_t LongestChunk = 512 * 1024;  // state_load refuses longer ones
 constexpr uint8_t EndChunk = 0, VramChunk = 3, CramChunk = 5, VsramChunk = 6, MiscChunk = 7, VideoChunk = 8;
+constexpr uint8_t VdpChunk = 58;
+constexpr size_t SpriteCacheEntries = 80, SpriteCacheSize = 4 * SpriteCacheEntries;
 
 struct Chunk {
     uint8_t Id = 0;
@@ -82,7 +86,7 @@ bool CheckChunks(std::span<const Chunk> chunks, std::string_view what, std::stri
     return true;
 }
 
-void Decode(const std::array<Chunk, 5>& c, HostOrder order, ChipMemories& chip)
+void Decode(const std::array<Chunk, 6>& c, HostOrder order, ChipMemories& chip)
 {
     // Host-order words: on a little-endian host the chip's high byte comes second.
     const size_t swap = order.Big ? 0 : 1;
@@ -94,6 +98,12 @@ void Decode(const std::array<Chunk, 5>& c, HostOrder order, ChipMemories& chip)
         chip.Vsram[i] = order.U16(c[2].Data.data() + 2 * i);
     for (size_t i = 0; i < chip.Registers.size(); ++i)
         chip.Registers[i] = c[3].Data[i];
+    // The cache ends the VDP chunk, whatever the size of the FIFO state before it.
+    const Bytes vdp = c[5].Data;
+    if (vdp.size() >= SpriteCacheSize) {
+        TakeSpriteCache(vdp.last(SpriteCacheSize), SpriteCacheEntries, 4, swap, chip.SpriteCache);
+        chip.HasSpriteCache = true;
+    }
 }
 
 }  // namespace
@@ -106,11 +116,12 @@ bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::st
         return false;
     // The version's two high bytes are zero in either order.
     const HostOrder order{bytes[8] == 0 && bytes[9] == 0 && (bytes[10] | bytes[11]) != 0};
-    std::array<Chunk, 5> chunks{{{VramChunk, 0x10000, "VRAM", {}, false},
+    std::array<Chunk, 6> chunks{{{VramChunk, 0x10000, "VRAM", {}, false},
                                  {CramChunk, 128, "CRAM", {}, false},
                                  {VsramChunk, 80, "VSRAM", {}, false},
                                  {VideoChunk, 24, "VIDEO", {}, false},
-                                 {MiscChunk, 0, "MISC", {}, false}}};
+                                 {MiscChunk, 0, "MISC", {}, false},
+                                 {VdpChunk, 0, "VDP", {}, false}}};
     if (!ReadChunks(bytes, what, order, chunks, error) || !CheckChunks(chunks, what, error))
         return false;
     Decode(chunks, order, out.Chip);

@@ -16,6 +16,14 @@ bool Reaches(size_t available, size_t end, std::string_view what, std::string_vi
     return false;
 }
 
+void TakeSpriteCache(Bytes kept, size_t count, size_t stride, size_t swap, std::array<uint8_t, 0x400>& cache)
+{
+    cache.fill(0);
+    for (size_t n = 0; n < count && 8 * n < cache.size(); ++n)
+        for (size_t k = 0; k < 4; ++k)
+            cache[8 * n + k] = kept[n * stride + (k ^ swap)];
+}
+
 void SetWhole(LoadedState& out, size_t fileSize)
 {
     out.FileSize = fileSize;

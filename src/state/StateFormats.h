@@ -42,6 +42,11 @@ struct ChipMemories {
     std::array<uint8_t, 65536> Vram{};
     std::array<uint16_t, 64> Cram{};
     std::array<uint16_t, 40> Vsram{};
+    // The chip's own copy of each sprite entry's Y, size and link (the scan
+    // reads those fields from it), where the format keeps it: entry n at
+    // bytes 8n to 8n + 3 in VRAM byte order, bytes 4-7 of each 8 zero.
+    bool HasSpriteCache = false;
+    std::array<uint8_t, 0x400> SpriteCache{};
 };
 
 // What a loader makes of a file. About 65 KiB: keep one on the heap.

@@ -96,7 +96,8 @@ struct SpriteEntry {
     uint8_t Size = 0;               // word 1 bits 11-8, as the scan takes it
 };
 // Words 0 and 1 (Y, size, link): the chip reads them from its own sprite
-// cache, a copy of the table's first two words; here from VRAM.
+// cache, a copy of the table's first two words; from VRAM when the state
+// keeps no cache.
 std::array<uint16_t, 2> SpriteCacheWords(const VdpState& state, int number);
 SpriteEntry ReadSpriteEntry(const VdpState& state, int number);
 

@@ -319,6 +319,16 @@ ScreenReadout ReadScreen(const VdpState& state, int x, int row)
     return ReadScreen(state, record[static_cast<size_t>(x)], x, row);
 }
 
+namespace {
+
+std::array<uint16_t, 2> VramSpriteWords(const VdpState& state, int number)
+{
+    const uint32_t entry = state.Regs.SpriteTable + static_cast<uint32_t>(number) * 8;
+    return {state.VramWord(entry), state.VramWord(entry + 2)};
+}
+
+}  // namespace
+
 std::vector<SpriteListRow> SpriteList(const VdpState& state)
 {
     const SpriteTable table = ReadSpriteTable(state);
@@ -326,9 +336,21 @@ std::vector<SpriteListRow> SpriteList(const VdpState& state)
     std::vector<SpriteListRow> list;
     for (int i = 0; i < table.Listed; ++i) {
         const int n = table.Order[static_cast<size_t>(i)];
-        list.push_back({table.Entries[static_cast<size_t>(n)], fates[static_cast<size_t>(n)]});
+        SpriteListRow row{table.Entries[static_cast<size_t>(n)], fates[static_cast<size_t>(n)]};
+        row.VramWords = VramSpriteWords(state, n);
+        row.CacheDiffers = row.VramWords[0] != row.Entry.Words[0] || row.VramWords[1] != row.Entry.Words[1];
+        list.push_back(row);
     }
     return list;
+}
+
+std::vector<int> SpriteCacheDifferences(const VdpState& state)
+{
+    std::vector<int> entries;
+    for (int n = 0; state.HasSpriteCache && n < SpriteTableEntries(state.Regs); ++n)
+        if (SpriteCacheWords(state, n) != VramSpriteWords(state, n))
+            entries.push_back(n);
+    return entries;
 }
 
 void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Frame& out)

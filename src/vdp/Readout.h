@@ -83,11 +83,20 @@ std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
 
 // The sprite list in link order from entry 0 (up to the first entry seen
 // again), with each sprite's fate over the frame.
+// Entry holds words 0 and 1 as the chip's sprite cache has them; VramWords
+// the table's own, when they differ (CacheDiffers).
 struct SpriteListRow {
     SpriteEntry Entry;
     SpriteFate Fate = SpriteFate::OffScreen;
+    bool CacheDiffers = false;
+    std::array<uint16_t, 2> VramWords{};
 };
 std::vector<SpriteListRow> SpriteList(const VdpState& state);
+
+// The table entries (0 to 63, or 79 in H40) whose words 0 and 1 (Y, size,
+// link) in the chip's sprite cache differ from the table in VRAM (reg 5);
+// none when the state keeps no cache. The frame draws the cache's.
+std::vector<int> SpriteCacheDifferences(const VdpState& state);
 
 // Every pattern of VRAM as a sheet of cells, `columns` to a row: 2048 of
 // 8 x 8, or 1024 of 8 x 16 in interlace mode 2. Pixel value = paletteLine x

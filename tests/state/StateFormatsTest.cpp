@@ -148,14 +148,41 @@ const FormatCase FormatCases[] = {
 
 class EveryFormat : public testing::TestWithParam<FormatCase> {};
 
+// A cache that differs from the table in VRAM in every entry's Y, size and link.
+std::vector<uint8_t> MovedTableCache()
+{
+    std::vector<uint8_t> cache(0x400, 0);
+    for (size_t n = 0; n < 80; ++n) {
+        cache[8 * n] = static_cast<uint8_t>(n & 1);
+        cache[8 * n + 1] = static_cast<uint8_t>(0x80 + n);
+        cache[8 * n + 2] = static_cast<uint8_t>(n % 16);
+        cache[8 * n + 3] = static_cast<uint8_t>((n + 1) % 80);
+    }
+    return cache;
+}
+
+bool KeepsSpriteCache(StateFormat format)
+{
+    return format == StateFormat::GenesisPlusGx || format == StateFormat::BlastEm || format == StateFormat::PicoDrive ||
+           format == StateFormat::Mednafen || format == StateFormat::RetroArch;
+}
+
 TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
 {
     const FormatCase& format = GetParam();
-    const Scene scene = FormatScene();
+    Scene scene = FormatScene();
+    scene.SpriteCache = MovedTableCache();
     const Bytes bytes = format.Write(scene);
     const Load load = LoadBytes(bytes);
     ASSERT_TRUE(load.Ok) << load.Error;
     ExpectSameMemories(load.State->Chip, *ExpectedMemories(scene), format.Name);
+    // The chip's sprite cache where the format keeps it, in our layout.
+    const bool keeps = KeepsSpriteCache(format.Format);
+    EXPECT_EQ(load.State->Chip.HasSpriteCache, keeps);
+    if (keeps) {
+        EXPECT_TRUE(std::equal(scene.SpriteCache.begin(), scene.SpriteCache.end(), load.State->Chip.SpriteCache.begin()))
+            << format.Name << ": sprite cache";
+    }
     const LoadedState& state = *load.State;
     EXPECT_EQ(state.Info.Format, format.Format);
     EXPECT_EQ(state.Info.FormatName, format.FormatName);
