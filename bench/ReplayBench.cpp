@@ -5,8 +5,8 @@
 //                                      replayed one after another
 // The first benchmark's time is the figure: one frame.
 #include "machine/Replay.h"
-#include "state/ChipState.h"
 #include "state/CpuPart.h"
+#include "state/OpenState.h"
 #include "state/StateFormats.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
         std::fprintf(stderr, "replay_bench: %s\n", m->Rom.empty() ? "no ROM" : error.c_str());
         return nullptr;
     }
-    m->Chip = ToVdpState(loaded->Image);
+    m->Chip = ToVdpState(loaded->Chip);
     return m;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,21 @@ bool OpenRawDumps(const RawDumpPaths& dumps, LoadedState& loaded, std::string& e
     return LoadRawDumps(vram, cram, vsram, withRegisters ? &registerBytes : nullptr, loaded, error);
 }
 
+// The 68000 part from the state's own bytes, or a wrapped state's inner
+// bytes. A file read at the Genecyst layout's fixed offsets is read as one.
+void ReadCpu(const LoadedState& loaded, std::span<const uint8_t> bytes, OpenedState& out)
+{
+    const bool wrapped = !loaded.Inner.empty();
+    StateFormat format = wrapped ? loaded.InnerFormat : loaded.Info.Format;
+    if (format == StateFormat::Unrecognised)
+        format = StateFormat::Genecyst;
+    auto cpu = std::make_unique<formats::CpuPart>();
+    out.CpuResult = formats::ReadCpuPart(format, wrapped ? std::span<const uint8_t>(loaded.Inner) : bytes, *cpu,
+                                         out.CpuError);
+    if (out.CpuResult == formats::CpuPartResult::Ok)
+        out.Cpu = std::move(cpu);
+}
+
 void Finish(LoadedState& loaded, std::span<const uint8_t> bytes, OpenedState& out)
 {
     SetFacts(loaded, bytes, out.Facts);
@@ -71,17 +87,25 @@ bool OpenStateBytes(std::span<const uint8_t> bytes, const std::string& path, con
 {
     out.Facts = StateFacts{};
     out.Facts.Path = path;
+    out.Cpu.reset();
+    out.CpuResult = formats::CpuPartResult::NoCpuState;
+    out.CpuError = "this kind of state keeps no 68000 state";
     auto loaded = std::make_unique<LoadedState>();
     if (!LoadStateBytes(bytes, *loaded, error))
         return false;
     SettleVsramOrder(*loaded, options.Order, out.Facts);
     Finish(*loaded, bytes, out);
+    if (options.Cpu)
+        ReadCpu(*loaded, bytes, out);
     return true;
 }
 
 bool OpenState(const StateSource& source, const OpenOptions& options, OpenedState& out, std::string& error)
 {
     if (source.IsRawDumps) {
+        out.Cpu.reset();
+        out.CpuResult = formats::CpuPartResult::NoCpuState;
+        out.CpuError = "raw dumps keep no 68000 state";
         out.Facts = StateFacts{};
         out.Facts.Path = source.Path;
         auto loaded = std::make_unique<LoadedState>();

@@ -3,6 +3,7 @@
 // beside it. Every command, the export and the explorer open states here.
 #pragma once
 
+#include "state/CpuPart.h"
 #include "state/StateFormats.h"
 #include "vdp/State.h"
 
@@ -49,12 +50,18 @@ struct StateSource {
 // How a state is read.
 struct OpenOptions {
     ::VsramOrder Order = ::VsramOrder::Auto;  // of a Genecyst-layout file
+    bool Cpu = false;                         // also read the 68000 part (OpenedState::Cpu)
 };
 
 // An opened state: the chip's state and the facts of its file.
 struct OpenedState {
     std::unique_ptr<vdp::VdpState> Chip = std::make_unique<vdp::VdpState>();
     StateFacts Facts;
+    // With OpenOptions::Cpu: the 68000 part the state keeps (a wrapped
+    // state's from its inner state), or null with CpuError saying why not.
+    std::unique_ptr<formats::CpuPart> Cpu;
+    formats::CpuPartResult CpuResult = formats::CpuPartResult::NoCpuState;
+    std::string CpuError;
 };
 
 // Opens source; false with error set to the reason ("No such file or

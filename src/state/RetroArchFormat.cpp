@@ -146,6 +146,8 @@ bool LoadCore(Bytes core, const std::string& wrapping, LoadedState& out, std::st
     }
     if (!loaded)
         return false;
+    out.Inner.assign(core.begin(), core.end());
+    out.InnerFormat = out.Info.Format;
     out.Info.Format = StateFormat::RetroArch;
     out.Info.FormatName = "RetroArch (" + out.Info.FormatName + ")";
     out.Info.Details = wrapping + (out.Info.Details.empty() ? "" : "; " + out.Info.Details);
@@ -188,6 +190,14 @@ bool LoadRetroArch(Bytes bytes, LoadedState& out, std::string& error)
         if (rzip.Finished() || !rzip.InflateNext(error))
             return false;
     }
+    // The core's whole state for its 68000 part, which lies past the VDP's:
+    // the chunks after the ones the chip needed, when they inflate.
+    std::string later;
+    bool whole = rzip.Finished();
+    while (!whole && rzip.InflateNext(later))
+        whole = rzip.Finished();
+    if (whole && !LoadContent(rzip.Inflated(), rzip.TotalSize(), true, wrapping, out, error))
+        return false;
     out.FileSize = bytes.size();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace formats {
 
@@ -109,6 +110,10 @@ bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error)
     StateInfo& info = out.Info;
     info.Details = "gzip compressed, " + std::to_string(content.size()) + " bytes inflated" +
                    (info.Details.empty() ? "" : "; " + info.Details);
+    if (out.Inner.empty()) {
+        out.InnerFormat = info.Format;
+        out.Inner = std::move(content);
+    }
     return true;
 }
 
@@ -125,6 +130,8 @@ bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::strin
     out.Info = StateInfo{};
     out.VsramWordsRead = out.Chip.Vsram.size();
     out.VsramOrderOpen = false;
+    out.Inner.clear();
+    out.InnerFormat = StateFormat::Unrecognised;
     if (const SignedReader* reader = ReaderOf(bytes))
         return reader->Load(bytes, out, error);
     if (IsUnreadKind(bytes, error))

@@ -58,6 +58,10 @@ struct LoadedState {
     RegionsPresent Regions;
     size_t VsramWordsRead = 40;   // whole VSRAM words in the file (fewer when it ends inside VSRAM)
     bool VsramOrderOpen = false;  // the format does not fix VSRAM's byte order (the Genecyst layout)
+    // A wrapped state (RetroArch, gzip): the inner state's bytes and format,
+    // which the 68000 part is read from. Empty for a bare state.
+    std::vector<uint8_t> Inner;
+    StateFormat InnerFormat = StateFormat::Unrecognised;
 };
 
 // Detects the format by content and decodes it into out.

@@ -3,8 +3,8 @@
 //   replay_tool ROM STATE OUT-PREFIX N
 #include "image/Png.h"
 #include "machine/Replay.h"
-#include "state/ChipState.h"
 #include "state/CpuPart.h"
+#include "state/OpenState.h"
 #include "state/StateFormats.h"
 
 #include <cstdio>
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "replay_tool: %s\n", error.c_str());
         return 1;
     }
-    machine::Replay replay(rom, ToVdpState(loaded->Image), part);
+    machine::Replay replay(rom, ToVdpState(loaded->Chip), part);
     for (int n = 1; n <= frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         IndexedImage image;

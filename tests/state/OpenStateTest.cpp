@@ -2,6 +2,7 @@
 // chip model with the facts of the file.
 #include "state/OpenState.h"
 
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "TestSupport.h"
 
@@ -157,3 +158,60 @@ TEST(OpenState, AnUnsignedFileCutBeforeTheEndOfVramIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Genesis Plus GX's 68000 block where its usual build puts it: A7, PC, SR, ISP.
+std::vector<uint8_t> GenesisPlusGxWithCpu(uint32_t pc)
+{
+    std::vector<uint8_t> core = WriteGenesisPlusGx(FormatScene(), "GENPLUS-GX 1.7.5", false, 0x24000);
+    const auto put = [&core](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            core[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    const size_t cpu = 0x23414;
+    put(cpu + 60, 0xFFFF00, 4);
+    put(cpu + 64, pc, 4);
+    put(cpu + 68, 0x2700, 2);
+    put(cpu + 74, 0xFFFF00, 4);
+    return core;
+}
+
+}  // namespace
+
+// The 68000 part comes through the door whatever wraps the state.
+TEST(OpenState, TheCpuPartOfABareOrWrappedState)
+{
+    std::vector<uint8_t> genecyst = WriteGenecyst(FormatScene());
+    PutGenecystCpu(genecyst, 0x000400, 0xFFFE00);
+    const std::vector<uint8_t> gpgx = GenesisPlusGxWithCpu(0x3836);
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        uint32_t Pc;
+    } cases[] = {
+        {"Genecyst", genecyst, 0x400},
+        {"gzipped Genecyst", Gzip(genecyst), 0x400},
+        {"Genesis Plus GX", gpgx, 0x3836},
+        {"RASTATE", WriteRetroArch(gpgx, RetroArchWrap::Rastate), 0x3836},
+        {"RZIP", WriteRetroArch(gpgx, RetroArchWrap::Rzip, 4096), 0x3836},
+        {"gzipped Genesis Plus GX", Gzip(gpgx), 0x3836},
+    };
+    for (const auto& c : cases) {
+        OpenedState opened;
+        std::string error;
+        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {VsramOrder::Auto, true}, opened, error)) << c.Name << ": " << error;
+        ASSERT_NE(opened.Cpu, nullptr) << c.Name << ": " << opened.CpuError;
+        EXPECT_EQ(opened.Cpu->M68k.Pc, c.Pc) << c.Name;
+        ExpectChip(*opened.Chip, FormatScene());
+        // Without asking, no 68000 part is read.
+        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {}, opened, error)) << c.Name;
+        EXPECT_EQ(opened.Cpu, nullptr) << c.Name;
+    }
+    // A Genecyst file that ends before its 68000 RAM keeps none.
+    OpenedState opened;
+    std::string error;
+    ASSERT_TRUE(OpenStateBytes(WriteGenecyst(FormatScene()), "short", {VsramOrder::Auto, true}, opened, error));
+    EXPECT_EQ(opened.Cpu, nullptr);
+    EXPECT_EQ(opened.CpuResult, formats::CpuPartResult::NoCpuState);
+}
