@@ -146,6 +146,7 @@ def check_completion(prefix, workdir):
         (["--screen", ""], ["rip", "shot.png"]),
         (["--info", "so"], ["sonic.gs0"]),
         (["--key", ""], []),
+        (["--colours", ""], ["blastem", "gpgx", "linear", "measured"]),
     ]
     wrong = [(words, got, want) for words, want in cases if (got := complete(script, workdir, *words)) != want]
     assert not wrong, "\n".join(f"  {words}: offered {got}, wanted {want}" for words, got, want in wrong)
