@@ -65,7 +65,7 @@ bool VdpPorts::InBlank(int line) const { return line >= ActiveLineCount() || !st
 
 void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
 {
-    if (log_)
+    if (log_ && !inDma_)
         log_->Add({static_cast<int16_t>(line_), kind, DmaKind::MemoryToVram, address, value, 0, 0});
 }
 

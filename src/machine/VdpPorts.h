@@ -120,6 +120,7 @@ private:
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
+    bool inDma_ = false;  // the DMA's own log entry stands for its writes
 };
 
 }  // namespace machine
