@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    OpenedState opened;
+    static OpenedState opened;  // its chip state kept from input to input
     std::string error;
     if (!OpenStateBytes({data, size}, "", {}, opened, error))
         return 0;
