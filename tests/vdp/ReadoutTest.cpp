@@ -461,4 +461,9 @@ TEST(PatternSheet, EveryPatternAsCellsOf8x8Or8x16InInterlaceMode2)
     RenderPatternSheet(ToState(scene), 32, 2, sheet);
     EXPECT_EQ(sheet.At(0, 8), 32 + 1);
     EXPECT_EQ(sheet.At(7, 8), 32 + 8);
+    // Its places on a plane: tile bit 10 falls off, so tile 0x402 is pattern 2 too.
+    scene.SetMapTile(PlaneA, 64, 5, 1, 0x0402);
+    EXPECT_EQ(TileUses(ToState(scene), PlaneId::A, 2).size(), 2u);
+    scene.Registers[12] = 0x00;
+    EXPECT_EQ(TileUses(ToState(scene), PlaneId::A, 2).size(), 1u);
 }
