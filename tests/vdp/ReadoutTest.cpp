@@ -404,6 +404,7 @@ TEST(Registers, EachFieldInWords)
         {12, 0x89, "mode 4", "40 cells wide, shadow/highlight on, interlace none"},
         {16, 0x31, "plane size", "64 x 128 cells"},
         {17, 0x85, "window H position", "right of column 10"},
+        {10, 0x39, "H-interrupt counter", "every 58 lines"},
         {6, 0xFF, "unused", ""},
     };
     for (const Case& c : cases) {
