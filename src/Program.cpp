@@ -443,7 +443,9 @@ int RunChipCommand(const ChipOptions& options)
     const OpenOptions open{options.Order};
     if (options.Explore) {
         const std::vector<StateSource> sources = Sources(options);
-        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open);
+        const replay::RomOptions replayed = ReplayOf(options);
+        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open,
+                                 replayed.Rom.empty() ? nullptr : &replayed);
     }
     if (!options.Export.empty())
         return RunExport(Sources(options), options.Export, options.Kit, open);

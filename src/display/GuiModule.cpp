@@ -10,7 +10,8 @@ extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen
 }
 
 extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
-                                                                          const OpenOptions* options)
+                                                                          const OpenOptions* options,
+                                                                          const replay::RomOptions* rom)
 {
-    return RunExplorer(*first, *options);
+    return RunExplorer(*first, *options, rom);
 }

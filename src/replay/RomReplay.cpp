@@ -13,18 +13,22 @@ namespace replay {
 
 namespace {
 
-bool Failure(const std::string& path, const std::string& reason)
+bool Failure(const std::string& what)
 {
-    std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "vistrel: %s\n", what.c_str());
     return false;
 }
 
-// The ROM read whole, with one warning when its header lacks "SEGA".
-bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& header)
+bool Failure(const std::string& path, const std::string& reason) { return Failure(path + ": " + reason); }
+
+// The ROM read whole; warned when its header lacks "SEGA". false with
+// error = "PATH: reason".
+bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& header, std::string& error)
 {
-    std::string error;
-    if (!ReadRom(path, rom, error))
-        return Failure(path, error);
+    if (!ReadRom(path, rom, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     header = ReadRomHeader(rom);
     if (!header.Sega)
         std::fprintf(stderr, "vistrel: %s: warning: no \"SEGA\" at 0x100, not a Mega Drive ROM header; replaying anyway\n",
@@ -33,20 +37,38 @@ bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& head
 }
 
 // The state with its 68000 part, which must be able to run from this ROM.
-bool OpenForReplay(const StateSource& source, OpenOptions open, size_t romSize, OpenedState& state)
+bool OpenForReplay(const StateSource& source, OpenOptions open, size_t romSize, OpenedState& state, std::string& error)
 {
     open.Cpu = true;
+    std::string reason;
+    const bool ok = [&] {
+        if (!OpenState(source, open, state, reason))
+            return false;
+        if (state.CpuResult == formats::CpuPartResult::NoCpuState)
+            reason = "this state holds no 68000 state, which --rom needs";
+        else if (!state.Cpu)
+            reason = "its 68000 state cannot be replayed: " + state.CpuError;
+        else if (!formats::CheckM68k(state.Cpu->M68k, romSize, reason))
+            reason = "its 68000 state cannot be replayed: " + reason;
+        return reason.empty();
+    }();
+    if (!ok)
+        error = source.Path + ": " + reason;
+    return ok;
+}
+
+// The ROM and the state, or false after reporting why.
+bool Prepare(const std::string& romPath, const StateSource& source, const OpenOptions& open, std::vector<uint8_t>& rom,
+             OpenedState& state)
+{
+    RomHeader header;
     std::string error;
-    if (!OpenState(source, open, state, error))
-        return Failure(source.Path, error);
+    if (rom.empty() && !LoadRom(romPath, rom, header, error))
+        return Failure(error);
+    if (!OpenForReplay(source, open, rom.size(), state, error))
+        return Failure(error);
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", source.Path.c_str());
-    if (state.CpuResult == formats::CpuPartResult::NoCpuState)
-        return Failure(source.Path, "this state holds no 68000 state, which --rom needs");
-    if (!state.Cpu)
-        return Failure(source.Path, "its 68000 state cannot be replayed: " + state.CpuError);
-    if (!formats::CheckM68k(state.Cpu->M68k, romSize, error))
-        return Failure(source.Path, "its 68000 state cannot be replayed: " + error);
     return true;
 }
 
@@ -116,10 +138,8 @@ const char* RegionWord(machine::Region region)
 int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOptions& options)
 {
     std::vector<uint8_t> rom;
-    RomHeader header;
     auto opened = std::make_unique<OpenedState>();
-    if (!LoadRom(options.Rom, rom, header) || !OpenForReplay(state, open, rom.size(), *opened) ||
-        !InputsStayWhole(state.Path, options))
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options))
         return 1;
     machine::Replay replay(rom, *opened->Chip, *opened->Cpu, {options.Region});
     std::vector<IndexedImage> gifFrames;
@@ -148,14 +168,15 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
 {
     std::vector<uint8_t> rom;
     RomHeader header;
-    if (!LoadRom(options.Rom, rom, header))
-        return 1;
+    std::string error;
+    if (!LoadRom(options.Rom, rom, header, error))
+        return !Failure(error);
     const nlohmann::json romJson = RomJson(options.Rom, rom.size(), header);
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
     for (const StateSource& source : states) {
         auto opened = std::make_unique<OpenedState>();
-        if (!OpenForReplay(source, open, rom.size(), *opened)) {
+        if (!Prepare(options.Rom, source, open, rom, *opened)) {
             status = 1;
             continue;
         }
@@ -175,6 +196,27 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     if (json && !reports.empty())
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return status;
+}
+
+std::unique_ptr<Session> Session::Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
+                                       std::string& error)
+{
+    std::unique_ptr<Session> session(new Session);
+    RomHeader header;
+    session->state_ = std::make_unique<OpenedState>();
+    if (!LoadRom(options.Rom, session->rom_, header, error) ||
+        !OpenForReplay(state, open, session->rom_.size(), *session->state_, error))
+        return nullptr;
+    session->replay_ =
+        std::make_unique<machine::Replay>(session->rom_, *session->state_->Chip, *session->state_->Cpu,
+                                          machine::ReplayOptions{options.Region});
+    return session;
+}
+
+const machine::ReplayFrame& Session::Step()
+{
+    ++frame_;
+    return replay_->NextFrame();
 }
 
 }  // namespace replay

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "machine/Map.h"
+#include "machine/Replay.h"
 #include "state/OpenState.h"
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,5 +41,27 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
 // --rom with --info [--json]: each state's report, the ROM's header and the
 // changes of the first replayed frame.
 int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options);
+
+// A replay stepped frame by frame, as the explorer does: the ROM, the
+// state and the console held together.
+class Session {
+public:
+    // The ROM and the state's 68000 part, checked as --rom checks them; null
+    // with error = "PATH: reason" when either fails.
+    static std::unique_ptr<Session> Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
+                                         std::string& error);
+    // Runs the next frame; the chip then stands at the end of its last active line.
+    const machine::ReplayFrame& Step();
+    const vdp::VdpState& Chip() const { return replay_->Chip(); }
+    const StateFacts& Facts() const { return state_->Facts; }
+    int Frame() const { return frame_; }  // frames run since the state's moment
+
+private:
+    Session() = default;
+    std::vector<uint8_t> rom_;
+    std::unique_ptr<OpenedState> state_;
+    std::unique_ptr<machine::Replay> replay_;
+    int frame_ = 0;
+};
 
 }  // namespace replay
