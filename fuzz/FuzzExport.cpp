@@ -1,6 +1,6 @@
 // --info and --export on arbitrary save-state bytes: the report, its JSON and
-// the whole rip kit, written into memory through the export's file sink.
-// Every state must export, every file of the kit.
+// the rip kit, written into memory through the export's file sink. Every
+// state must export, every file of the groups asked for.
 #include "export/Export.h"
 #include "state/OpenState.h"
 
@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    OpenedState opened;
+    static OpenedState opened;  // its chip state kept from input to input
     std::string error;
     if (!OpenStateBytes({data, size}, "", {}, opened, error))
         return 0;
@@ -22,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string json = InfoJson(*state, facts).dump();
     if (text.empty() || json.empty())
         std::abort();
+    // The first byte picks the key and one output group (or every one), so
+    // that each input exports quickly and all groups are reached.
     ExportOptions options;
-    if (size > 0 && (data[0] & 1))
-        options.HasKey = true;
+    const uint8_t pick = size > 0 ? data[0] : 0;
+    options.HasKey = pick & 1;
+    const std::vector<std::string>& groups = OutputGroups();
+    if (const size_t group = (pick >> 1) % (groups.size() + 1); group < groups.size())
+        options.Only = {groups[group]};
     MemorySink sink;
     if (!ExportState(*state, facts, "kit", options, sink, error)) {
         std::fprintf(stderr, "export failed: %s\n", error.c_str());

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.HasArguments = true;
     options.NoWindow = true;
     options.SaveState = "state.gs0";
-    MemoryPlaneAreaIo io({data, size});
+    static MemoryPlaneAreaIo io;  // its buffer's memory kept from input to input
+    io.Use({data, size});
     if (RunPlaneArea(options, io) != 0)
         std::abort();  // nothing in a save state may fail the run
     CheckPlaneAreaBuffer({data, size}, io.Store.Memory.Bytes);

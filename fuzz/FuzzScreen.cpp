@@ -12,13 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    OpenedState opened;
+    static OpenedState opened;  // its chip state kept from input to input
     std::string error;
     if (!OpenStateBytes({data, size}, "fuzz", {}, opened, error))
         return 0;
     const vdp::VdpState* state = opened.Chip.get();
 
-    vdp::Frame frame;
+    static vdp::Frame frame;  // its pixels kept from input to input
     vdp::RenderFrame(*state, frame);
     if (frame.Pixels.size() != static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height))
         std::abort();

@@ -9,15 +9,13 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "planearea/PlaneAreaRun.h"
+#include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Screen.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +42,7 @@ struct ChipOptions {
     bool Explore = false;              // --explore [SAVESTATE]
     VsramOrder Order = VsramOrder::Auto;  // --vsram-order auto|low|high
     RawDumpPaths Dumps;                // --vram, --cram, --vsram, --regs: raw dumps instead of a state
+    replay::RomOptions Replay;         // --rom GAME.bin, --frames N, --gif FILE.gif, --region REGION
     std::vector<std::string> States;
     std::string Mistake;               // a usage mistake: the usage line and the reason
     bool RawDumps() const
@@ -65,6 +64,25 @@ bool TakeVsramOrder(const std::string& word, ChipOptions& options)
 {
     options.Order = word == "auto" ? VsramOrder::Auto : word == "low" ? VsramOrder::Low : VsramOrder::High;
     return word == "auto" || word == "low" || word == "high";
+}
+
+// At most this many frames a run: over half an hour of NTSC frames.
+constexpr int FramesLimit = 100000;
+
+bool TakeFrames(const std::string& word, ChipOptions& options)
+{
+    if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    options.Replay.Frames = std::stoi(word);
+    options.Replay.Numbered = true;
+    return options.Replay.Frames >= 1 && options.Replay.Frames <= FramesLimit;
+}
+
+template <std::string replay::RomOptions::*Slot>
+bool TakeReplayString(const std::string& value, ChipOptions& options)
+{
+    options.Replay.*Slot = value;
+    return true;
 }
 
 template <std::string ChipOptions::*Slot>
@@ -104,6 +122,11 @@ const ChipOption ChipOptionTable[] = {
     {"--cram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Cram>},
     {"--vsram", "a FILE", nullptr, TakeDump<&RawDumpPaths::Vsram>},
     {"--regs", "a FILE", nullptr, TakeDump<&RawDumpPaths::Registers>},
+    {"--rom", "a GAME.bin ROM file", nullptr, TakeReplayString<&replay::RomOptions::Rom>},
+    {"--gif", "a FILE.gif", nullptr, TakeReplayString<&replay::RomOptions::Gif>},
+    {"--frames", "a number of frames from 1 to 100000", nullptr, TakeFrames},
+    {"--region", "auto, ntsc-jp, ntsc-us or pal",  nullptr,
+     [](const std::string& v, ChipOptions& o) { return replay::ParseRegion(v, o.Replay.Region); }},
 };
 
 // The commands, one a run, with their usage lines.
@@ -116,6 +139,7 @@ constexpr ChipCommand ChipCommands[] = {
     {"--export", "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] [--vsram-order ORDER] SAVESTATE...\n"},
     {"--info", "usage: vistrel --info [--json] [--vsram-order ORDER] SAVESTATE...\n"},
     {"--explore", "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n"},
+    {"--gif", "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION] SAVESTATE\n"},
 };
 constexpr const char* ChipUsage =
     "usage: vistrel --screen FILE.png | --export DIR | --info | --explore [OPTION...] SAVESTATE... (see --help)\n";
@@ -189,7 +213,8 @@ const ChipCommand* OneCommand(const GivenOptions& given, std::string& reason)
 {
     const ChipCommand* command = nullptr;
     for (const ChipCommand& c : ChipCommands) {
-        if (!given.Given(c.Name))
+        // --gif beside --screen writes the same frames: one command.
+        if (!given.Given(c.Name) || (c.Name == std::string("--gif") && given.Given("--screen")))
             continue;
         if (command) {
             reason = std::string("one command at a time: ") + command->Name + " or " + c.Name;
@@ -229,6 +254,23 @@ bool TakeOptions(const GivenOptions& given, const ChipCommand& command, ChipOpti
     return true;
 }
 
+// The replay's options: --frames, --gif and --region need --rom, which goes
+// with the frame, the report and the explorer.
+bool TakeReplayOptions(const GivenOptions& given, const ChipCommand& command, std::string& reason)
+{
+    const std::string name = command.Name;
+    for (const char* option : {"--frames", "--gif", "--region"})
+        if (given.Given(option) && !given.Given("--rom")) {
+            reason = std::string(option) + " goes with --rom";
+            return false;
+        }
+    if (given.Given("--rom") && name == "--export")
+        reason = "--rom goes with --screen, --gif, --info or --explore, not --export";
+    else if (given.Given("--frames") && name != "--screen" && name != "--gif")
+        reason = "--frames goes with --screen or --gif, not " + name;
+    return reason.empty();
+}
+
 // The states the command reads: raw dumps stand for the one state.
 bool TakeStates(const GivenOptions& given, ChipOptions& options, std::string& reason)
 {
@@ -247,6 +289,8 @@ bool TakeStates(const GivenOptions& given, ChipOptions& options, std::string& re
         reason = options.Explore ? "--explore opens one SAVESTATE" : "no SAVESTATE given";
     else if (!options.Screen.empty() && states != 1)
         reason = "--screen draws one SAVESTATE";
+    else if (!options.Replay.Gif.empty() && states != 1)
+        reason = "--gif draws one SAVESTATE";
     return reason.empty();
 }
 
@@ -259,7 +303,8 @@ Command ParseChipCommandLine(int argc, char** argv, ChipOptions& options)
     std::string reason;
     const ChipCommand* command = nullptr;
     if (ReadWords(argc, argv, given, reason) && (command = OneCommand(given, reason)) &&
-        TakeOptions(given, *command, options, reason) && TakeStates(given, options, reason))
+        TakeOptions(given, *command, options, reason) && TakeReplayOptions(given, *command, reason) &&
+        TakeStates(given, options, reason))
         return Command::Chip;
     command = command ? command : FirstCommandNamed(argc, argv);
     options.Mistake = std::string(command ? command->Usage : ChipUsage) + "vistrel: " + reason + "\n";
@@ -356,6 +401,14 @@ int WriteScreen(const ChipOptions& options)
     return 0;
 }
 
+// The replay's options, with the frame's file.
+replay::RomOptions ReplayOf(const ChipOptions& options)
+{
+    replay::RomOptions replayed = options.Replay;
+    replayed.Screen = options.Screen;
+    return replayed;
+}
+
 // The raw dump that output would replace, or empty.
 std::string DumpReplacedBy(const ChipOptions& options, const std::string& output)
 {
@@ -370,8 +423,10 @@ std::string DumpReplacedBy(const ChipOptions& options, const std::string& output
 bool DumpsStayWhole(const ChipOptions& options)
 {
     std::vector<std::string> outputs;
-    if (!options.Screen.empty())
+    if (!options.Screen.empty() && options.Replay.Rom.empty())
         outputs.push_back(options.Screen);
+    if (!options.Replay.Rom.empty())
+        outputs = replay::OutputFiles(ReplayOf(options));
     if (!options.Export.empty())
         for (const std::string& file : OutputFiles(options.Kit))
             outputs.push_back(options.Export + "/" + file);
@@ -390,10 +445,15 @@ int RunChipCommand(const ChipOptions& options)
     const OpenOptions open{options.Order};
     if (options.Explore) {
         const std::vector<StateSource> sources = Sources(options);
-        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, options.Kit.Colours);
+        const replay::RomOptions replayed = ReplayOf(options);
+        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, options.Kit.Colours,
+                                 replayed.Rom.empty() ? nullptr : &replayed);
     }
     if (!options.Export.empty())
         return RunExport(Sources(options), options.Export, options.Kit, open);
+    if (!options.Replay.Rom.empty())
+        return options.Info ? replay::RunRomInfo(Sources(options), options.Json, open, ReplayOf(options))
+                            : replay::RunRomFrames(Sources(options).front(), open, ReplayOf(options));
     if (options.Info)
         return RunInfo(Sources(options), options.Json, open);
     return WriteScreen(options);
@@ -427,6 +487,20 @@ int main(int argc, char** argv)
                    "usage: vistrel --explore [SAVESTATE]\n"
                    "  --explore        a window with the frame, planes, sprites, tiles, palette and\n"
                    "                   registers of the state, with a readout under the mouse\n"
+                   "\n"
+                   "usage: vistrel --rom GAME.bin --screen FILE.png | --gif FILE.gif [--frames N]\n"
+                   "               [--region REGION] SAVESTATE\n"
+                   "  --rom GAME.bin   replay the console from the state's moment with the game's ROM:\n"
+                   "                   with --screen the frame displayed next, each line drawn from the\n"
+                   "                   chip as it stands then (192 colours as above, or one palette\n"
+                   "                   entry per colour shown when colours change within the frame);\n"
+                   "                   with --info the ROM's header and what changed in that frame;\n"
+                   "                   with --explore key N steps one frame\n"
+                   "  --frames N       the N frames that follow (1-100000): FILE-001.png ... FILE-N.png\n"
+                   "  --gif FILE.gif   the frames as an animated GIF at the console's frame rate\n"
+                   "  --region auto|ntsc-jp|ntsc-us|pal\n"
+                   "                   the console the version register reports (auto: the ROM\n"
+                   "                   header's); pal: 313 lines and 50 frames a second\n"
                    "\n"
                    "Save states are read by their content: the Genecyst layout (Gens, Kega Fusion,\n"
                    "DGen, BlastEm .gst), Gens/GS version 7, Genesis Plus GX, RetroArch's states of\n"

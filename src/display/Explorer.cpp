@@ -225,14 +225,23 @@ private:
 
 class Explorer {
 public:
-    Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options, const vdp::ColourRamp& colours)
-        : Window(window), Renderer(renderer), Options(options), Colours(colours), Given(colours)
+    Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options, const vdp::ColourRamp& colours,
+             const replay::RomOptions* rom)
+        : Window(window), Renderer(renderer), Options(options), Colours(colours), Given(colours), Rom(rom)
     {
     }
 
-    // Reads a state; on failure the current one stays and the reason shows.
+    // Reads a state (with the ROM, to replay it); on failure the current one
+    // stays and the reason shows.
     bool Open(const std::string& path, std::string& error)
     {
+        if (Rom) {
+            std::unique_ptr<replay::Session> session = replay::Session::Open(StateSource::File(path), Options, *Rom, error);
+            if (!session)
+                return false;
+            Replay(std::move(session));
+            return true;
+        }
         OpenedState opened;
         if (!OpenState(StateSource::File(path), Options, opened, error)) {
             error = path + ": " + error;
@@ -254,8 +263,33 @@ public:
         SelectedSprite = -1;
         SelectedTile = -1;
         Status = incomplete ? path + ": the file is cut short; missing bytes read as 0" : "opened " + path;
-        SDL_SetWindowTitle(Window, ("Vistrel - " + path).c_str());
+        ShowTitle();
         Rebuild();
+    }
+
+    // The state's replay: the chip as the state holds it, frame 0.
+    void Replay(std::unique_ptr<replay::Session> session)
+    {
+        Replayer = std::move(session);
+        Show(std::make_unique<vdp::VdpState>(Replayer->Chip()), Replayer->Facts());
+    }
+
+    // Key N: the console one frame on; the chip as it stands after the frame's last active line.
+    void StepFrame()
+    {
+        Replayer->Step();
+        State = std::make_unique<vdp::VdpState>(Replayer->Chip());
+        Sprites = vdp::SpriteList(*State);
+        Registers = vdp::DescribeRegisters(State->Regs);
+        Status = "frame " + std::to_string(Replayer->Frame()) + " after the state";
+        ShowTitle();
+        Rebuild();
+    }
+
+    void ShowTitle()
+    {
+        const std::string frame = Replayer ? " - frame " + std::to_string(Replayer->Frame()) : "";
+        SDL_SetWindowTitle(Window, ("Vistrel - " + Path + frame).c_str());
     }
 
     void Rebuild()
@@ -297,6 +331,8 @@ public:
             bool& flag = LayerFlag(Layers, key.sym - SDLK_1);
             flag = !flag;
             Rebuild();
+        } else if (key.sym == SDLK_n && Replayer) {
+            StepFrame();
         } else if (key.sym == SDLK_s) {
             SaveView();
         } else if (key.sym == SDLK_e) {
@@ -696,6 +732,8 @@ private:
     SDL_Renderer* Renderer;
     const OpenOptions& Options;
     vdp::ColourRamp Colours, Given;  // the table shown; the one the command line gave
+    const replay::RomOptions* Rom = nullptr;      // --rom: every state opened is replayed
+    std::unique_ptr<replay::Session> Replayer;    // the console stepped by key N
     StateFacts Facts;
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;
@@ -774,7 +812,8 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 
 }  // namespace
 
-int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours)
+int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+                const replay::RomOptions* rom)
 {
     StateSource source = first;
     if (source.Path.empty()) {
@@ -788,7 +827,12 @@ int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp:
     // The state first: a file that cannot be read needs no window.
     std::string error;
     OpenedState opened;
-    if (!OpenState(source, options, opened, error)) {
+    std::unique_ptr<replay::Session> session;
+    if (rom && !(session = replay::Session::Open(source, options, *rom, error))) {
+        std::fprintf(stderr, "vistrel: %s\n", error.c_str());
+        return 1;
+    }
+    if (!rom && !OpenState(source, options, opened, error)) {
         std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
         return 1;
     }
@@ -820,8 +864,11 @@ int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp:
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
     {
-        Explorer explorer(window, renderer, options, colours);
-        explorer.Show(std::move(opened.Chip), opened.Facts);
+        Explorer explorer(window, renderer, options, colours, rom);
+        if (session)
+            explorer.Replay(std::move(session));
+        else
+            explorer.Show(std::move(opened.Chip), opened.Facts);
         EventLoop(explorer, renderer);
     }
     ImGui_ImplSDLRenderer_Shutdown();

@@ -3,6 +3,7 @@
 // patterns, the colours and the registers, with a readout under the mouse.
 #pragma once
 
+#include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Colour.h"
 
@@ -14,4 +15,7 @@
 // until Esc or the window's close. Returns the process status: 0
 // when the user ended the run, 1 when the state or the display failed (the
 // reason is on stderr as "vistrel: ...").
-int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours);
+// With rom, each state opened is replayed with the game's ROM: key N runs the
+// console one frame, every view follows, and the title shows the frame number.
+int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+                const replay::RomOptions* rom = nullptr);

@@ -62,7 +62,8 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
     return show(width, height, picturePath.c_str());
 }
 
-int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours)
+int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+                      const replay::RomOptions* rom)
 {
     std::string error;
     const auto run = Find<RunExplorerEntry>(RunExplorerSymbol, error);
@@ -70,5 +71,5 @@ int RunExplorerWindow(const StateSource& first, const OpenOptions& options, cons
         std::fprintf(stderr, "vistrel: cannot open the explorer: %s\n", error.c_str());
         return 1;
     }
-    return run(&first, &options, &colours);
+    return run(&first, &options, &colours, rom);
 }

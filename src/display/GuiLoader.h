@@ -2,6 +2,7 @@
 // (beside the program, or in ../lib/vistrel/ when installed) on first use.
 #pragma once
 
+#include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Colour.h"
 
@@ -14,4 +15,5 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
 
 // As RunExplorer in display/Explorer.h; 1, with "vistrel: ..." on stderr,
 // when the module cannot be loaded.
-int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours);
+int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+                      const replay::RomOptions* rom = nullptr);

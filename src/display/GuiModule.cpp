@@ -11,7 +11,8 @@ extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen
 
 extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
                                                                           const OpenOptions* options,
-                                                                          const vdp::ColourRamp* colours)
+                                                                          const vdp::ColourRamp* colours,
+                                                                          const replay::RomOptions* rom)
 {
-    return RunExplorer(*first, *options, *colours);
+    return RunExplorer(*first, *options, *colours, rom);
 }

@@ -3,6 +3,7 @@
 // libraries under it are then mapped only by the runs that need them.
 #pragma once
 
+#include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Colour.h"
 
@@ -11,7 +12,8 @@
 // The module's entry points, looked up by these names.
 extern "C" {
 using ShowPlaneAndScreenEntry = bool (*)(int32_t width, int32_t height, const char* picturePath);
-using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options, const vdp::ColourRamp* colours);
+using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options,
+                                 const vdp::ColourRamp* colours, const replay::RomOptions* rom);
 }
 constexpr const char* ShowPlaneAndScreenSymbol = "VistrelShowPlaneAndScreen";
 constexpr const char* RunExplorerSymbol = "VistrelRunExplorer";

@@ -24,6 +24,17 @@ int TableSize(size_t colours)
 struct MapDeleter {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
+using MapPointer = std::unique_ptr<ColorMapObject, MapDeleter>;
+
+// A colour table padded to a power of two; null when out of memory.
+MapPointer MakeMap(const std::vector<PaletteColour>& palette)
+{
+    MapPointer map(GifMakeMapObject(TableSize(palette.size()), nullptr));
+    if (map)
+        for (size_t i = 0; i < palette.size(); ++i)
+            map->Colors[i] = {palette[i].R, palette[i].G, palette[i].B};
+    return map;
+}
 
 // NETSCAPE2.0 application extension: loop count 0, for ever.
 bool PutLoopForever(GifFileType* gif)
@@ -45,7 +56,8 @@ bool PutFrame(GifFileType* gif, int width, int height, const GifFrame& frame)
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
         return false;
-    if (EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
+    MapPointer local = frame.Palette ? MakeMap(*frame.Palette) : nullptr;
+    if ((frame.Palette && !local) || EGifPutImageDesc(gif, 0, 0, width, height, false, local.get()) != GIF_OK)
         return false;
     auto* row = const_cast<GifPixelType*>(frame.Pixels->data());
     for (int y = 0; y < height; ++y)
@@ -69,14 +81,15 @@ bool EncodeGif(int width, int height, const std::vector<PaletteColour>& palette,
             error = "a frame's size differs from the picture's";
             return false;
         }
-    const int tableSize = TableSize(palette.size());
-    std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(tableSize, nullptr));
+        else if (frame.Palette && (frame.Palette->empty() || frame.Palette->size() > 256)) {
+            error = "a frame's colour table holds no colour or more than 256";
+            return false;
+        }
+    MapPointer map = MakeMap(palette);
     if (!map) {
         error = "out of memory";
         return false;
     }
-    for (size_t i = 0; i < palette.size(); ++i)
-        map->Colors[i] = {palette[i].R, palette[i].G, palette[i].B};
 
     out.clear();
     int status = 0;

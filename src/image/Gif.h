@@ -1,5 +1,5 @@
-// Animated GIF encoding through giflib: palette frames of one size and one
-// colour table, each with its own delay.
+// Animated GIF encoding through giflib: palette frames of one size over one
+// colour table or their own, each with its own delay.
 #pragma once
 
 #include "image/Image.h"
@@ -11,10 +11,12 @@
 struct GifFrame {
     const std::vector<uint8_t>* Pixels = nullptr;  // Width x Height indices into the colour table
     int DelayHundredths = 0;                        // how long the frame shows, in 1/100 s
+    const std::vector<PaletteColour>* Palette = nullptr;  // a local colour table (1-256), or the global one
 };
 
 // A GIF89a that loops for ever: the palette (at most 256 colours, padded to
-// a power of two) as its global colour table, every frame whole.
+// a power of two) as its global colour table, every frame whole; a frame
+// with a Palette carries it as its local colour table.
 bool EncodeGif(int width, int height, const std::vector<PaletteColour>& palette, const std::vector<GifFrame>& frames,
                std::vector<uint8_t>& out, std::string& error);
 

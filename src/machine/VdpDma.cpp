@@ -49,6 +49,7 @@ void VdpPorts::StartDma()
 
 void VdpPorts::StepDma()
 {
+    inDma_ = true;
     switch (dma_.Kind) {
     case DmaKind::MemoryToVram:
     case DmaKind::MemoryToCram:
@@ -74,6 +75,7 @@ void VdpPorts::StepDma()
         AdvanceAddress();
         break;
     }
+    inDma_ = false;
     if (--dma_.Remaining == 0) {
         // The length counts down to 0 and the source registers count on.
         std::array<uint8_t, 24> raw = state_.Regs.Raw;

@@ -65,7 +65,7 @@ bool VdpPorts::InBlank(int line) const { return line >= ActiveLineCount() || !st
 
 void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
 {
-    if (log_)
+    if (log_ && !inDma_)
         log_->Add({static_cast<int16_t>(line_), kind, DmaKind::MemoryToVram, address, value, 0, 0});
 }
 
@@ -101,6 +101,9 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
         ++fetchChanges_;
     if (number == 5 || number == 12)
         ++spriteChanges_;
+    // reg 0 bit 1 set: the HV counter stops where it stands.
+    if (number == 0 && (value & 0x02) && !state_.Regs.HvCounterLatch)
+        in_.HvLatch = LiveHv();
     state_.Regs.Raw[static_cast<size_t>(number)] = value;
     state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
     Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
@@ -213,7 +216,9 @@ uint16_t VdpPorts::ReadStatus()
     return s;
 }
 
-uint16_t VdpPorts::ReadHv() const
+uint16_t VdpPorts::ReadHv() const { return state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv(); }
+
+uint16_t VdpPorts::LiveHv() const
 {
     const vdp::VdpRegisters& r = state_.Regs;
     const uint8_t v = VCounterByte(line_, pal_, r.V30, static_cast<int>(r.Interlace));

@@ -23,6 +23,7 @@ struct VdpInternals {
     bool SpriteCollision = false; // status bit 5
     bool OddFrame = false;      // status bit 4, interlace only
     bool FillPending = false;   // a VRAM fill waits for its data-port write
+    uint16_t HvLatch = 0;       // the HV counter as reg 0 bit 1 froze it
 };
 
 // The moment a port access happens, in master clocks.
@@ -49,6 +50,8 @@ public:
     void WriteData(uint16_t word);
     uint16_t ReadData();
     uint16_t ReadStatus();
+    // The HV counter: V in bits 15-8, H in 7-0; while reg 0 bit 1 is set,
+    // the value it held when the bit was set.
     uint16_t ReadHv() const;
     // Master clocks the 68000 waits after the last port access: a memory-to-
     // VDP DMA holds its bus until done. Reading clears it.
@@ -94,6 +97,7 @@ private:
     int ClockInLine() const;
     bool InBlank(int line) const;
     void WriteRegister(int number, uint8_t value);
+    uint16_t LiveHv() const;
     void WriteMemory(uint16_t word);
     void WriteVram(uint32_t address, uint8_t value);
     void StartDma();
@@ -116,6 +120,7 @@ private:
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
+    bool inDma_ = false;  // the DMA's own log entry stands for its writes
 };
 
 }  // namespace machine

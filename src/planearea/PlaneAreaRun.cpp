@@ -105,7 +105,10 @@ private:
 FileHandle MemoryPlaneAreaIo::OpenState(const std::string&)
 {
     // fmemopen reads as a file does: a seek past the end fails, a read there gives EOF.
-    return FileHandle(fmemopen(const_cast<uint8_t*>(State.data()), State.size(), "rb"));
+    // It needs a buffer even for no bytes.
+    static uint8_t none = 0;
+    uint8_t* bytes = State.empty() ? &none : const_cast<uint8_t*>(State.data());
+    return FileHandle(fmemopen(bytes, State.size(), "rb"));
 }
 
 bool MemoryPlaneAreaIo::ReadState(const std::string&, std::vector<uint8_t>& bytes, std::string&)

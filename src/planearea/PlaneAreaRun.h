@@ -29,10 +29,11 @@ public:
 };
 
 // The state's bytes and the buffer in memory: the run's stages without the
-// file system.
+// file system. One object may serve run after run (its buffer's memory stays).
 class MemoryPlaneAreaIo final : public PlaneAreaIo {
 public:
-    explicit MemoryPlaneAreaIo(std::span<const uint8_t> state) : State(state) {}
+    explicit MemoryPlaneAreaIo(std::span<const uint8_t> state = {}) : State(state) {}
+    void Use(std::span<const uint8_t> state) { State = state; }
     FileHandle OpenState(const std::string& path) override;
     bool ReadState(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) override;
     bool SameFile(const std::string&, const std::string&) override { return false; }

@@ -36,8 +36,10 @@ Signature SignatureOf(Bytes bytes)
 // Copies the file's bytes from offset on, as many as fit; returns how many.
 size_t Copy(Bytes bytes, std::span<uint8_t> destination, size_t offset)
 {
-    const size_t available = offset < bytes.size() ? std::min(bytes.size() - offset, destination.size()) : 0;
-    std::copy_n(bytes.data() + offset, available, destination.begin());
+    if (offset >= bytes.size())
+        return 0;
+    const size_t available = std::min(bytes.size() - offset, destination.size());
+    std::copy_n(bytes.subspan(offset).begin(), available, destination.begin());
     return available;
 }
 

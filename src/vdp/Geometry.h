@@ -17,11 +17,8 @@ inline int CellShift(const VdpRegisters& r) { return DoubleInterlace(r) ? 4 : 3;
 
 // Plane lines as the chip masks them: reg 16's line mask, with the half-line
 // bit below it in interlace mode 2.
-inline uint32_t PlaneLineMask(const VdpRegisters& r)
-{
-    const uint32_t mask = GetPlaneGeometry(r).RowMask;
-    return DoubleInterlace(r) ? (mask << 1) | 1u : mask;
-}
+constexpr uint32_t PlaneLineMask(uint32_t rowMask, bool doubleHeight) { return doubleHeight ? (rowMask << 1) | 1u : rowMask; }
+inline uint32_t PlaneLineMask(const VdpRegisters& r) { return PlaneLineMask(GetPlaneGeometry(r).RowMask, DoubleInterlace(r)); }
 
 // VRAM address of the pattern a nametable entry or sprite names (bits 10-0):
 // 32 bytes a pattern; 64 in interlace mode 2, where tile bit 10 falls off.

@@ -66,7 +66,7 @@ void DrawPlane(const VdpState& state, LinePosition at, int plane, int firstColum
     // In interlace mode 2 the plane is addressed in half lines, in 16-line cells.
     constexpr uint32_t CellShift = DoubleHeight ? 4 : 3;
     const uint32_t line = DoubleHeight ? static_cast<uint32_t>(at.Line * 2 + at.Field) : static_cast<uint32_t>(at.Line);
-    const uint32_t rowMask = PlaneLineMask(state.Regs);
+    const uint32_t rowMask = PlaneLineMask(g.RowMask, DoubleHeight);
     const uint32_t base = plane ? state.Regs.PlaneBNametable : state.Regs.PlaneANametable;
     const bool twoCell = state.Regs.VScroll == VScrollMode::TwoCell;
 

@@ -272,7 +272,8 @@ std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile)
     for (int cy = 0; cy < size.Height / cellLines; ++cy) {
         const uint32_t row = RowAddress(state.Regs, plane, cy);
         for (int cx = 0; cx < size.Width / 8; ++cx)
-            if ((state.VramWord(row + static_cast<uint32_t>(cx) * 2) & 0x7FF) == (tile & 0x7FF))
+            if (PatternAddress(state.Regs, state.VramWord(row + static_cast<uint32_t>(cx) * 2)) ==
+                PatternAddress(state.Regs, static_cast<uint16_t>(tile)))
                 uses.push_back({cx, cy});
     }
     return uses;

@@ -78,7 +78,8 @@ struct Segment {
 };
 std::vector<Segment> ScreenOutline(const VdpState& state, PlaneId plane);
 
-// The cells of a whole plane whose entry names a tile, as (CellX, CellY).
+// The cells of a whole plane whose entry names a tile's pattern (in
+// interlace mode 2 tile bit 10 falls off), as (CellX, CellY).
 std::vector<PlanePoint> TileUses(const VdpState& state, PlaneId plane, int tile);
 
 // The sprite list in link order from entry 0 (up to the first entry seen

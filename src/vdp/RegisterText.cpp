@@ -29,7 +29,8 @@ std::vector<std::string> Fields(const VdpRegisters& r, int n)
     case 4: return {Hex(r.PlaneBNametable, 4)};
     case 5: return {Hex(r.SpriteTable, 4)};
     case 7: return {"palette line " + to_string(r.Backdrop >> 4), "colour " + to_string(r.Backdrop & 15)};
-    case 10: return {to_string(r.HIntCounter) + " lines"};
+    // The counter reloads from reg 10 and the interrupt comes when it passes 0.
+    case 10: return {"every " + to_string(r.HIntCounter + 1) + " lines"};
     case 11: return {Flag("external interrupt", r.ExternalInt), std::string("V-scroll ") + Name(r.VScroll),
                      std::string("H-scroll ") + Name(r.HScroll)};
     case 12: return {r.H40 ? "40 cells wide" : "32 cells wide", Flag("shadow/highlight", r.ShadowHighlight),

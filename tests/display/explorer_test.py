@@ -4,7 +4,9 @@ the hover readout without a click, the zoom that fits the window, the sprite
 outline, the Tiles view, Ctrl+O through the file dialog and a dropped file,
 most of them under a window manager (openbox) too.
 
-usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP
+usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM]
+With TEST_ROM (a test ROM that sets the chip up from its reset vector), key N
+steps its replay and the title counts the frames.
 Starts its own Xvfb; prints one line a case and "N passed, M failed".
 """
 import contextlib
@@ -19,6 +21,7 @@ import windows_test  # noqa: E402
 from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, geometry, screenshot, window_manager, x  # noqa: E402
 
 VISTREL, MAKE_DEMO, SEND_CLOSE, SEND_DROP = sys.argv[1:5]
+TEST_ROM = sys.argv[5] if len(sys.argv) > 5 else None
 # The explorer scene (tests/fixtures ExplorerScene): plane A's high cells
 # cover frame pixels (32-47, 24-31) over plane B; the one sprite, 2 x 2 cells
 # of tile 3 on, covers (100-115, 60-75). Patterns: tile 1 all pixel 1, tile 2
@@ -83,12 +86,12 @@ class Explorer(Run):
     """The explorer on a state, with its one window; with trace, its readout
     lines (VISTREL_TRACE_READOUT) are read from stderr as it runs."""
 
-    def __init__(self, state, env=None, trace=False):
+    def __init__(self, state, env=None, trace=False, args=()):
         env = explorer_environment(env)
         folder = os.path.dirname(state) or "."
         if trace:
             env["VISTREL_TRACE_READOUT"] = "1"
-        super().__init__(folder, ["--explore", state], env,
+        super().__init__(folder, [*args, "--explore", state], env,
                          stderr_path=os.path.join(folder, "explorer.err") if trace else None)
 
     def readout(self):
@@ -300,10 +303,10 @@ def managed(case):
 
 
 @contextlib.contextmanager
-def explorer_window(state, env=None, trace=False):
+def explorer_window(state, env=None, trace=False, args=()):
     """(run, window) of the explorer on the state; closed through its window
     (status 0) when the case's checks pass, killed when they fail."""
-    run = Explorer(state, env, trace)
+    run = Explorer(state, env, trace, args)
     try:
         window = run.window()
         yield run, window
@@ -464,6 +467,41 @@ def check_drop(workdir):
         assert_second_shown("a failed drop changed the picture")
 
 
+def state_at_reset(path, rom):
+    """A Genecyst-layout state of a blank chip with the 68000 at the ROM's
+    reset vector: registers little-endian at 0x80 (A7 at 0xBC), PC at 0xC8,
+    SR at 0xD0, SSP at 0xD6; the 68000 RAM (0x2478) and the VRAM (0x12478)
+    zero."""
+    with open(rom, "rb") as f:
+        head = f.read(8)
+    ssp, pc = int.from_bytes(head[0:4], "big"), int.from_bytes(head[4:8], "big")
+    state = bytearray(0x12478 + 0x10000)
+    state[0:5] = b"GST\x40\xE0"
+    state[0xBC:0xC0] = ssp.to_bytes(4, "little")
+    state[0xC8:0xCC] = pc.to_bytes(4, "little")
+    state[0xD0:0xD2] = (0x2700).to_bytes(2, "little")
+    state[0xD6:0xDA] = ssp.to_bytes(4, "little")
+    with open(path, "wb") as f:
+        f.write(state)
+
+
+def check_replay_steps(workdir):
+    # With --rom, N runs the console one frame: the title counts the frames
+    # and the frame shown follows the chip (blank at the moment, set up after).
+    state = os.path.join(workdir, "reset.gs0")
+    state_at_reset(state, TEST_ROM)
+    with explorer_window(state, args=("--rom", TEST_ROM)) as (run, window):
+        run.wait_title(window, "Vistrel - " + state + " - frame 0")
+        pointer_away()
+        before = screenshot()
+        press(window, "n")
+        run.wait_title(window, "Vistrel - " + state + " - frame 1")
+        press(window, "n")
+        run.wait_title(window, "Vistrel - " + state + " - frame 2")
+        pointer_away()
+        assert screenshot() != before, "the views did not follow the replayed frames"
+
+
 def main():
     cases = [
         ("the window: frame, layer key, zoom, S, idle, close", check_views),
@@ -477,6 +515,8 @@ def main():
         ("under openbox: Ctrl+O through the file dialog", managed(check_open_dialog)),
         ("under openbox: a dropped file opens", managed(check_drop)),
     ]
+    if TEST_ROM:
+        cases.append(("with --rom: N steps a frame, the title counts it", check_replay_steps))
     return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 
 if __name__ == "__main__":

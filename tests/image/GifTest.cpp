@@ -95,3 +95,23 @@ TEST(Gif, FrameDelaysFollowTheClock)
 }
 
 }  // namespace
+
+TEST(Gif, AFrameWithItsOwnTableKeepsIt)
+{
+    const std::vector<PaletteColour> global(4, {10, 20, 30, 255}), local = {{200, 0, 0, 255}, {0, 200, 0, 255}};
+    std::vector<uint8_t> pixels = {0, 1, 1, 0}, bytes;
+    std::string error;
+    ASSERT_TRUE(EncodeGif(2, 2, global, {{&pixels, 2}, {&pixels, 1, &local}}, bytes, error)) << error;
+    Reader reader{&bytes};
+    int status = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadBytes, &status);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 2);
+    EXPECT_EQ(gif->SavedImages[0].ImageDesc.ColorMap, nullptr);
+    ASSERT_NE(gif->SavedImages[1].ImageDesc.ColorMap, nullptr);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.ColorMap->Colors[1].Green, 200);
+    DGifCloseFile(gif, &status);
+    const std::vector<PaletteColour> none;
+    EXPECT_FALSE(EncodeGif(2, 2, global, {{&pixels, 2, &none}}, bytes, error));
+}

@@ -3,7 +3,7 @@
 
 usage: install_test.py BUILD_DIR CMAKE CPACK MAKE_DEMO VERSION SOURCE_DIR
 BUILD_DIR is a Release build, as packagers make it: configured from SOURCE_DIR
-when it is not yet, and its installed targets brought up to date. Installs it
+when it is not yet, and brought up to date. Installs it
 into a temporary prefix, checks what landed there, then builds the .deb with
 cpack in a temporary folder and checks it with dpkg-deb and lintian.
 Prints one line a case and "N passed, M failed".
@@ -23,8 +23,6 @@ from script_cases import run_cases  # noqa: E402
 
 BUILD, CMAKE, CPACK, MAKE_DEMO, VERSION, SOURCE = sys.argv[1:7]
 BUILD = os.path.abspath(BUILD)
-# What the package holds: the program, its window module and the packaging files.
-INSTALLED_TARGETS = ["vistrel", "vistrel_gui", "packaging_files"]
 MIME_TYPE = "application/x-genesis-savestate"
 MIME_NS = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
 
@@ -185,13 +183,14 @@ def build_type(build):
 
 
 def release_build():
-    """Configures BUILD as a Release build if it is not one yet, then builds what is installed."""
+    """Configures BUILD as a Release build if it is not one yet, then builds it whole, as packagers do
+    before cpack (whose install step would otherwise build it)."""
     if not os.path.isfile(os.path.join(BUILD, "CMakeCache.txt")):
         # As the release preset configures it.
         run(CMAKE, "-S", SOURCE, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DVISTREL_WERROR=ON", timeout=600)
     kind = build_type(BUILD)
     assert kind == "Release", f"{BUILD} is a {kind or 'typeless'} build; the package is made from a Release build"
-    run(CMAKE, "--build", BUILD, "--target", *INSTALLED_TARGETS, "-j2", timeout=1800)
+    run(CMAKE, "--build", BUILD, "-j2", timeout=1800)
 
 
 def main():

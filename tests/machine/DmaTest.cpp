@@ -23,6 +23,7 @@ TEST(Dma, MemoryToVramCopiesWordsAndHoldsTheBusForTheTransfer)
     EXPECT_FALSE(f.Ports.DmaBusy());
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(f.Chip.VramWord(0x4000 + 2 * i), 0x1100 + i);
+
     // The length counts down to 0, the source on.
     EXPECT_EQ(f.Chip.Regs.DmaLength, 0);
     EXPECT_EQ(f.Chip.Regs.Raw[21], ((0x800 >> 1) + 16) & 0xFF);
@@ -64,6 +65,9 @@ TEST(Dma, TransferRunsLineByLineInDisplay)
     EXPECT_EQ(f.Chip.VramWord(2 * 8), 0xFFFF);
     EXPECT_EQ(f.Chip.VramWord(2 * 9), 0x0000);
     EXPECT_TRUE(f.Ports.DmaBusy());
+    // Into the H-scroll table (reg 13 = 0): the DMA's entry stands for its words.
+    for (const machine::Change& c : f.Log.Entries())
+        EXPECT_NE(c.Kind, machine::ChangeKind::HScroll);
 }
 
 TEST(Dma, CramAndVsramTargets)

@@ -197,3 +197,19 @@ TEST(VdpPorts, SpriteCacheTakesTheFirstFourBytesOfEachEntry)
     EXPECT_EQ(entry.Size, 5);
     EXPECT_EQ(entry.Words[2], 0x0007);
 }
+
+TEST(VdpPorts, HvCounterLiveOrLatched)
+{
+    PortsFixture f;
+    f.AtLine(100, 0);
+    EXPECT_EQ(f.Ports.ReadHv(), 100 << 8 | 0xA6);  // at the H-interrupt point of line 100
+    f.Clock = machine::ClocksPerLine / 2;
+    EXPECT_EQ(f.Ports.ReadHv() >> 8, 100);
+    // reg 0 bit 1 freezes it; clearing the bit lets it run on.
+    f.Register(0, 0x06);
+    const uint16_t latched = f.Ports.ReadHv();
+    f.AtLine(150, 0);
+    EXPECT_EQ(f.Ports.ReadHv(), latched);
+    f.Register(0, 0x04);
+    EXPECT_EQ(f.Ports.ReadHv() >> 8, 150);
+}

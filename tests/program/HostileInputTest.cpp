@@ -147,8 +147,14 @@ std::vector<std::string> WithDialog(const TempDir& dir, const std::string& scrip
         WriteText(bin + "/zenity", "#!/bin/sh\n" + script);
         fs::permissions(bin + "/zenity", fs::perms::owner_all);
     }
-    const char* path = std::getenv("PATH");
-    return {"DISPLAY=:99", "PATH=" + bin + (script.empty() ? std::string() : ":" + std::string(path ? path : ""))};
+    // Built in steps: GCC 12 at -O3 sees a false overlap in the one-expression form (-Wrestrict).
+    std::string search = "PATH=" + bin;
+    if (!script.empty()) {
+        const char* path = std::getenv("PATH");
+        search += ':';
+        search += path ? path : "";
+    }
+    return {"DISPLAY=:99", search};
 }
 
 TEST_F(Hostile, TheGraphicalDialogMissingFailingOrPrintingJunk)

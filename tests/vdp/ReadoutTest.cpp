@@ -121,11 +121,24 @@ TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
 {
     // The readout scene with the window on the lines from 40 down, holes in
     // plane B where the backdrop shows, a scroll, and sprite 0 over plane A.
-    struct Mode { const char* Name; uint8_t Reg12; };
-    for (const Mode& mode : {Mode{"normal", 0x00}, Mode{"shadow/highlight", 0x08}, Mode{"interlace mode 2", 0x06}}) {
+    // ScreenToPlane, which draws the screen's outline on Planes, must name
+    // the cell the renderer read for every plane pixel shown.
+    struct Mode { const char* Name; uint8_t Reg11, Reg12, Reg17; };
+    for (const Mode& mode : {Mode{"normal", 0, 0x00, 0}, Mode{"shadow/highlight", 0, 0x08, 0},
+                             Mode{"interlace mode 2", 0, 0x06, 0},
+                             Mode{"2-cell V-scroll, the window bug", 0x04, 0x00, 0x02}}) {
         SCOPED_TRACE(mode.Name);
         Scene scene = ReadoutScene();
+        scene.Registers[11] = mode.Reg11;
         scene.Registers[12] = mode.Reg12;
+        scene.Registers[17] = mode.Reg17;
+        scene.SetWord(HScroll, 3);
+        scene.Vsram[2] = 9;
+        scene.Vsram[5] = 17;
+        if (mode.Reg17)  // plane A right of the window, opaque but for every fifth cell
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 64; ++x)
+                    scene.SetMapTile(PlaneA, 64, x, y, (x + y) % 5 ? 0x4000 | (x % 3 + 1) : 0);
         scene.Registers[18] = 0x85;
         for (int x = 0; x < 32; ++x)
             scene.SetMapTile(Window, 32, x, 5 + x % 4, static_cast<uint16_t>(0x2003 | (x & 1) << 11 | (x & 2) << 11));
@@ -156,6 +169,13 @@ TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
                     const uint16_t attributes = p.Source == PixelSource::Sprite ? ReadSpriteEntry(state, p.Sprite).Words[2]
                                                                                 : state.VramWord(p.Entry);
                     index = ((attributes >> 13) & 3) * 16 + pixel;
+                }
+                if (p.Source == PixelSource::PlaneA || p.Source == PixelSource::PlaneB) {
+                    const PlaneId plane = p.Source == PixelSource::PlaneA ? PlaneId::A : PlaneId::B;
+                    const PlanePoint at = ScreenToPlane(state, plane, x, y);
+                    const CellReadout cell = ReadPlaneCell(state, plane, at.X, at.Y);
+                    ASSERT_EQ(cell.EntryAddress, p.Entry) << "(" << x << ", " << y << ") " << Name(p.Source);
+                    ASSERT_EQ(cell.PatternPixel, p.PatternPixel) << "(" << x << ", " << y << ")";
                 }
                 const int shade = p.Shade == Intensity::Shadow ? 64 : p.Shade == Intensity::Highlight ? 128 : 0;
                 ASSERT_EQ(index + shade, frame.At(x, y)) << "(" << x << ", " << y << ") " << Name(p.Source);
@@ -384,6 +404,7 @@ TEST(Registers, EachFieldInWords)
         {12, 0x89, "mode 4", "40 cells wide, shadow/highlight on, interlace none"},
         {16, 0x31, "plane size", "64 x 128 cells"},
         {17, 0x85, "window H position", "right of column 10"},
+        {10, 0x39, "H-interrupt counter", "every 58 lines"},
         {6, 0xFF, "unused", ""},
     };
     for (const Case& c : cases) {
@@ -461,4 +482,9 @@ TEST(PatternSheet, EveryPatternAsCellsOf8x8Or8x16InInterlaceMode2)
     RenderPatternSheet(ToState(scene), 32, 2, sheet);
     EXPECT_EQ(sheet.At(0, 8), 32 + 1);
     EXPECT_EQ(sheet.At(7, 8), 32 + 8);
+    // Its places on a plane: tile bit 10 falls off, so tile 0x402 is pattern 2 too.
+    scene.SetMapTile(PlaneA, 64, 5, 1, 0x0402);
+    EXPECT_EQ(TileUses(ToState(scene), PlaneId::A, 2).size(), 2u);
+    scene.Registers[12] = 0x00;
+    EXPECT_EQ(TileUses(ToState(scene), PlaneId::A, 2).size(), 1u);
 }

@@ -289,6 +289,43 @@ TEST_F(Sprite, MaskingCarriesOverFromALineThatHitThePixelLimit)
     EXPECT_EQ(f.At(100, 9), 3);  // the line after that: not
 }
 
+TEST_F(Sprite, RowByRowTheLineRendererCarriesMaskingAndDrawsTheStateAsItStands)
+{
+    // The pixel-limit line above masks line 8, as in the whole frame.
+    for (int n = 0; n < 10; ++n)
+        SetSprite(s, n, 0, 0, 4, 1, n + 1, Entry(1));
+    SetSprite(s, 10, -128, 8, 1, 1, 11, Entry(2));
+    SetSprite(s, 11, 100, 8, 1, 2, 0, Entry(3));
+    auto state = StateOf(s);
+    vdp::Frame whole, rows;
+    vdp::RenderFrame(*state, whole);
+    vdp::LineRenderer renderer;
+    renderer.Begin(*state, rows);
+    ASSERT_EQ(rows.Width, whole.Width);
+    ASSERT_EQ(rows.Height, whole.Height);
+    for (int y = 0; y < rows.Height; ++y)
+        renderer.DrawRow(*state, y);
+    EXPECT_EQ(rows.Pixels, whole.Pixels);
+    EXPECT_EQ(rows.At(100, 8), 0);
+    EXPECT_EQ(rows.At(100, 9), 3);
+    // A sprite moved in VRAM between lines shows once the table is read again.
+    renderer.Begin(*state, rows);
+    for (int y = 0; y < rows.Height; ++y) {
+        if (y == 50) {
+            SetSprite(s, 11, 200, 60, 1, 1, 0, Entry(3));
+            state = StateOf(s);
+            renderer.ReloadSprites(*state);
+        }
+        if (y == 150)
+            state->Regs.Backdrop = 5;  // reg 7 written during the frame
+        renderer.DrawRow(*state, y);
+    }
+    EXPECT_EQ(rows.At(100, 9), 3);    // drawn before the move
+    EXPECT_EQ(rows.At(200, 60), 3);   // after it
+    EXPECT_EQ(rows.At(300, 149), 0);
+    EXPECT_EQ(rows.At(300, 150), 5);
+}
+
 TEST(ShadowHighlight, PlanesOperatorsAndTheBackdrop)
 {
     Scene s = ChipScene();

@@ -1,0 +1,107 @@
+#include "replay/Frames.h"
+
+#include "image/Gif.h"
+#include "vdp/Colour.h"
+
+#include <algorithm>
+
+namespace replay {
+
+namespace {
+
+vdp::Intensity ShadeOf(uint8_t value)
+{
+    return value >= 128 ? vdp::Intensity::Highlight : value >= 64 ? vdp::Intensity::Shadow : vdp::Intensity::Normal;
+}
+
+std::array<vdp::Rgb, 192> RowPalette(const machine::RowColours& row)
+{
+    std::array<vdp::Rgb, 192> palette{};
+    for (size_t v = 0; v < palette.size(); ++v)
+        palette[v] = vdp::CramColour(row.Cram[v & 63], row.FullColour, ShadeOf(static_cast<uint8_t>(v)));
+    return palette;
+}
+
+bool SameColours(const machine::RowColours& a, const machine::RowColours& b)
+{
+    return a.FullColour == b.FullColour && a.Cram == b.Cram;
+}
+
+// Every pixel of every row in the colour first gives its value.
+bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rgb, 192>& first)
+{
+    const vdp::Frame& f = frame.Pixels;
+    const size_t width = static_cast<size_t>(f.Width);
+    for (size_t y = 1; y < frame.Rows.size() && y < static_cast<size_t>(f.Height); ++y) {
+        if (SameColours(frame.Rows[y], frame.Rows[0]))
+            continue;
+        const std::array<vdp::Rgb, 192> row = RowPalette(frame.Rows[y]);
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t v = f.Pixels[y * width + x];
+            if (v >= 192 || !(row[v] == first[v]))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image)
+{
+    if (frame.Rows.empty() || frame.Pixels.Height <= 0)
+        return machine::FrameImage(frame, image);
+    const std::array<vdp::Rgb, 192> first = RowPalette(frame.Rows[0]);
+    if (!ShownAsFirstRow(frame, first))
+        return machine::FrameImage(frame, image);
+    image = {};
+    image.Width = frame.Pixels.Width;
+    image.Height = frame.Pixels.Height;
+    image.Pixels = frame.Pixels.Pixels;
+    for (const vdp::Rgb& c : first)
+        image.Palette.push_back({c.R, c.G, c.B, 255});
+    return true;
+}
+
+std::string NumberedName(const std::string& path, int n, int count)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string extension = hasExtension ? path.substr(dot) : "";
+    const int digits = std::max<int>(3, static_cast<int>(std::to_string(std::max(count, 1)).size()));
+    std::string number = std::to_string(n);
+    number.insert(0, static_cast<size_t>(std::max(0, digits - static_cast<int>(number.size()))), '0');
+    return stem + "-" + number + extension;
+}
+
+bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
+                     std::string& error)
+{
+    if (frames.empty()) {
+        error = "no frame to write";
+        return false;
+    }
+    const IndexedImage& first = frames.front();
+    const auto samePalette = [&](const IndexedImage& image) {
+        return std::equal(image.Palette.begin(), image.Palette.end(), first.Palette.begin(), first.Palette.end(),
+                          [](const PaletteColour& a, const PaletteColour& b) {
+                              return a.R == b.R && a.G == b.G && a.B == b.B;
+                          });
+    };
+    const std::vector<int> delays = FrameDelays(static_cast<int>(frames.size()), framesPerSecond);
+    std::vector<GifFrame> gifFrames;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].Width != first.Width || frames[i].Height != first.Height) {
+            error = "frame " + std::to_string(i + 1) + " is " + std::to_string(frames[i].Width) + " x " +
+                    std::to_string(frames[i].Height) + ", the first " + std::to_string(first.Width) + " x " +
+                    std::to_string(first.Height) + ": a GIF keeps one size";
+            return false;
+        }
+        gifFrames.push_back({&frames[i].Pixels, delays[i], samePalette(frames[i]) ? nullptr : &frames[i].Palette});
+    }
+    return EncodeGif(first.Width, first.Height, first.Palette, gifFrames, out, error);
+}
+
+}  // namespace replay

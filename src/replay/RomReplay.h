@@ -1,0 +1,67 @@
+// The door to replaying a state with its game's ROM: the frames the console
+// displays after the state's moment, written as PNGs or an animated GIF, and
+// the --info report of the ROM and of what changed in the replayed frame.
+#pragma once
+
+#include "machine/Map.h"
+#include "machine/Replay.h"
+#include "state/OpenState.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+struct RomOptions {
+    std::string Rom;                       // --rom GAME.bin
+    std::optional<machine::Region> Region; // --region; else the ROM header's
+    int Frames = 1;                        // --frames N
+    bool Numbered = false;                 // --frames given: FILE-001.png ... FILE-N.png
+    std::string Screen;                    // --screen FILE.png
+    std::string Gif;                       // --gif FILE.gif
+};
+
+// --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.
+bool ParseRegion(const std::string& word, std::optional<machine::Region>& region);
+// The word --region takes for a region.
+const char* RegionWord(machine::Region region);
+
+// The files --screen and --gif write.
+std::vector<std::string> OutputFiles(const RomOptions& options);
+
+// --rom with --screen and/or --gif: replays options.Frames frames after the
+// state's moment and writes them. Failures are reported as
+// "vistrel: PATH: reason" on stderr; 0, or 1 on failure.
+int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOptions& options);
+
+// --rom with --info [--json]: each state's report, the ROM's header and the
+// changes of the first replayed frame.
+int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options);
+
+// A replay stepped frame by frame, as the explorer does: the ROM, the
+// state and the console held together.
+class Session {
+public:
+    // The ROM and the state's 68000 part, checked as --rom checks them; null
+    // with error = "PATH: reason" when either fails.
+    static std::unique_ptr<Session> Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
+                                         std::string& error);
+    // Runs the next frame; the chip then stands at the end of its last active line.
+    const machine::ReplayFrame& Step();
+    const vdp::VdpState& Chip() const { return replay_->Chip(); }
+    const StateFacts& Facts() const { return state_->Facts; }
+    int Frame() const { return frame_; }  // frames run since the state's moment
+
+private:
+    Session() = default;
+    std::vector<uint8_t> rom_;
+    std::unique_ptr<OpenedState> state_;
+    std::unique_ptr<machine::Replay> replay_;
+    int frame_ = 0;
+};
+
+}  // namespace replay

@@ -1,0 +1,282 @@
+// --rom as a user runs it: the frames after a state's moment as PNGs and a
+// GIF, the --info summary, and the mistakes and failures.
+#include "FormatWriters.h"
+#include "SaveStateBuilder.h"
+#include "TestSupport.h"
+#include "image/Png.h"
+#include "vdp/Colour.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::vector<uint8_t> TestRom(const std::string& name) { return ReadAll(std::string(TEST_ROM_DIR) + "/" + name + ".bin"); }
+
+uint32_t Long(const std::vector<uint8_t>& rom, size_t at)
+{
+    return static_cast<uint32_t>(rom[at] << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3]);
+}
+
+// A blank chip and a 68000 at the ROM's reset vector: the ROM sets all up.
+std::vector<uint8_t> StateAtReset(const std::vector<uint8_t>& rom, uint32_t pcOffset = 0)
+{
+    std::vector<uint8_t> state = WriteGenecyst(Scene{});
+    PutGenecystCpu(state, Long(rom, 4) + pcOffset, Long(rom, 0));
+    return state;
+}
+
+// A folder with game.bin (a test ROM) and game.gs0 (its state at reset).
+struct Game {
+    TempDir Dir;
+    explicit Game(const std::string& rom = "frame_steps")
+    {
+        const std::vector<uint8_t> bytes = TestRom(rom);
+        EXPECT_FALSE(bytes.empty());
+        WriteBytes(bytes, Dir / "game.bin");
+        WriteBytes(StateAtReset(bytes), Dir / "game.gs0");
+    }
+    ProcessResult Run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--rom", "game.bin"});
+        args.push_back("game.gs0");
+        return RunVistrel(args, Dir.Path.string());
+    }
+    IndexedImage Png(const std::string& name) const
+    {
+        IndexedImage image;
+        std::string error;
+        EXPECT_TRUE(DecodeIndexedPng(ReadAll(Dir / name), image, error)) << name << ": " << error;
+        return image;
+    }
+};
+
+PaletteColour ColourAt(const IndexedImage& image, int x, int y)
+{
+    return image.Palette[image.Pixels[static_cast<size_t>(y * image.Width + x)]];
+}
+
+bool Same(const PaletteColour& c, uint16_t cram)
+{
+    const vdp::Rgb rgb = vdp::CramColour(cram, true);
+    return c.R == rgb.R && c.G == rgb.G && c.B == rgb.B;
+}
+
+TEST(RomCommand, ScreenWritesTheNextFrameInTheStillFramesForm)
+{
+    Game game;
+    const ProcessResult run = game.Run({"--screen", "out.png"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_EQ(run.Errors, "");
+    const IndexedImage first = game.Png("out.png");
+    EXPECT_EQ(first.Width, 320);
+    EXPECT_EQ(first.Height, 224);
+    // The first frame is the one --frames numbers 001.
+    ASSERT_EQ(game.Run({"--screen", "out.png", "--frames", "2"}).ExitStatus, 0);
+    EXPECT_EQ(ReadAll(game.Dir / "out.png"), ReadAll(game.Dir / "out-001.png"));
+    // The ROM sets the chip up during frame 1; frame 2 changes no colour
+    // within it: CRAM index + 64 x shade over 192 colours.
+    const IndexedImage png = game.Png("out-002.png");
+    ASSERT_EQ(png.Palette.size(), 192u);
+    EXPECT_EQ(png.Pixels[0], 1);
+    EXPECT_EQ(png.Pixels[4], 2);
+    EXPECT_TRUE(Same(png.Palette[2], 0x000E));
+}
+
+TEST(RomCommand, FramesWriteNumberedFilesThatFollowTheGame)
+{
+    Game game;
+    const ProcessResult run = game.Run({"--screen", "out.png", "--frames", "3"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "out.png"));
+    // Each V-interrupt steps colour 1's red level: frames 2 and 3 one step apart.
+    const IndexedImage second = game.Png("out-002.png"), third = game.Png("out-003.png");
+    game.Png("out-001.png");
+    const PaletteColour a = ColourAt(second, 0, 100), b = ColourAt(third, 0, 100);
+    EXPECT_NE(a.R, b.R);
+    EXPECT_EQ(a.G, b.G);
+    EXPECT_EQ(second.Pixels, third.Pixels);
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "out-004.png"));
+}
+
+TEST(RomCommand, AMidFrameColourChangeGivesOneEntryPerColourShown)
+{
+    Game game("hint_cram");
+    ASSERT_EQ(game.Run({"--screen", "out.png", "--frames", "2"}).ExitStatus, 0);
+    const IndexedImage png = game.Png("out-002.png");
+    EXPECT_LT(png.Palette.size(), 192u);
+    EXPECT_TRUE(Same(ColourAt(png, 0, 98), 0x0E00));   // blue above the H-interrupt's line
+    EXPECT_TRUE(Same(ColourAt(png, 0, 99), 0x000E));   // red from it
+}
+
+struct GifRead {
+    int Frames = 0;
+    int Width = 0, Height = 0;
+    std::vector<int> Delays;
+    bool LocalTables = false;
+};
+
+int ReadFromVector(GifFileType* gif, GifByteType* to, int length)
+{
+    auto* source = static_cast<std::pair<const std::vector<uint8_t>*, size_t>*>(gif->UserData);
+    const size_t n = std::min(static_cast<size_t>(length), source->first->size() - source->second);
+    std::memcpy(to, source->first->data() + source->second, n);
+    source->second += n;
+    return static_cast<int>(n);
+}
+
+GifRead ReadGif(const std::vector<uint8_t>& bytes)
+{
+    GifRead read;
+    std::pair<const std::vector<uint8_t>*, size_t> source{&bytes, 0};
+    int status = 0;
+    GifFileType* gif = DGifOpen(&source, ReadFromVector, &status);
+    if (!gif)
+        return read;
+    if (DGifSlurp(gif) == GIF_OK) {
+        read.Frames = gif->ImageCount;
+        read.Width = gif->SWidth;
+        read.Height = gif->SHeight;
+        for (int f = 0; f < gif->ImageCount; ++f) {
+            GraphicsControlBlock control{};
+            DGifSavedExtensionToGCB(gif, f, &control);
+            read.Delays.push_back(control.DelayTime);
+            read.LocalTables = read.LocalTables || gif->SavedImages[f].ImageDesc.ColorMap;
+        }
+    }
+    DGifCloseFile(gif, &status);
+    return read;
+}
+
+TEST(RomCommand, GifHoldsTheFramesAtTheConsolesFrameRate)
+{
+    Game game;
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<int> Delays;
+    } cases[] = {
+        {{"--gif", "out.gif", "--frames", "4"}, {2, 1, 2, 2}},                      // NTSC, 1/60 s
+        {{"--gif", "out.gif", "--frames", "3", "--region", "pal"}, {2, 2, 2}},      // PAL, 1/50 s
+        {{"--gif", "out.gif", "--screen", "out.png", "--frames", "2"}, {2, 1}},     // both at once
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = game.Run(c.Args);
+        ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+        const GifRead gif = ReadGif(ReadAll(game.Dir / "out.gif"));
+        EXPECT_EQ(gif.Frames, static_cast<int>(c.Delays.size()));
+        EXPECT_EQ(gif.Width, 320);
+        EXPECT_EQ(gif.Height, 224);
+        EXPECT_EQ(gif.Delays, c.Delays);
+        // Each frame's colours differ from the first's: they carry their own table.
+        EXPECT_TRUE(gif.LocalTables);
+    }
+    EXPECT_TRUE(std::filesystem::exists(game.Dir / "out-002.png"));
+}
+
+TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
+{
+    Game game("hint_cram");
+    const ProcessResult text = game.Run({"--info"});
+    ASSERT_EQ(text.ExitStatus, 0) << text.Errors;
+    EXPECT_NE(text.Output.find("ROM: game.bin"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("console: \"SEGA MEGA DRIVE\""), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("checksum: 0x0000 (does not hold"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("V-interrupts on lines: 224"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("CRAM writes on lines: "), std::string::npos) << text.Output;
+
+    const ProcessResult json = game.Run({"--info", "--json"});
+    ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
+    const nlohmann::json info = nlohmann::json::parse(json.Output);
+    EXPECT_EQ(info["format"], "Genecyst (Gens)");
+    EXPECT_EQ(info["rom"]["regions"], "JUE");
+    EXPECT_FALSE(info["rom"]["checksum_holds"].get<bool>());
+    EXPECT_EQ(info["replay"]["region"], "ntsc-us");  // "JUE": an overseas NTSC console
+    EXPECT_EQ(info["replay"]["vint_lines"], nlohmann::json::array({224}));
+    EXPECT_TRUE(info["replay"]["dmas"].empty());
+    for (const char* key : {"register_lines", "cram_lines", "vsram_lines", "hscroll_lines", "hint_lines"})
+        EXPECT_TRUE(info["replay"][key].is_array()) << key;
+    EXPECT_EQ(info["replay"]["lines_per_frame"], 262);
+}
+
+TEST(RomCommand, InfoTellsWhetherTheChecksumHolds)
+{
+    Game game;
+    std::vector<uint8_t> rom = ReadAll(game.Dir / "game.bin");
+    uint16_t sum = 0;
+    for (size_t i = 0x200; i + 1 < rom.size(); i += 2)
+        sum = static_cast<uint16_t>(sum + (rom[i] << 8 | rom[i + 1]));
+    rom[0x18E] = static_cast<uint8_t>(sum >> 8);
+    rom[0x18F] = static_cast<uint8_t>(sum);
+    WriteBytes(rom, game.Dir / "game.bin");
+    const ProcessResult json = game.Run({"--info", "--json"});
+    ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
+    const nlohmann::json info = nlohmann::json::parse(json.Output);
+    EXPECT_TRUE(info["rom"]["checksum_holds"].get<bool>());
+    EXPECT_EQ(info["rom"]["checksum"], sum);
+}
+
+TEST(RomCommand, FailuresNameTheFileAndWhy)
+{
+    Game game;
+    const std::vector<uint8_t> rom = ReadAll(game.Dir / "game.bin");
+    WriteBytes({}, game.Dir / "empty.bin");
+    WriteBytes(std::vector<uint8_t>((size_t{8} << 20) + 2, 0), game.Dir / "big.bin");
+    std::vector<uint8_t> unsigned_rom = rom;
+    std::memcpy(unsigned_rom.data() + 0x100, "SOGA", 4);
+    WriteBytes(unsigned_rom, game.Dir / "unsigned.bin");
+    WriteBytes(WriteGenecyst(Scene{}), game.Dir / "nocpu.gs0");
+    WriteBytes(StateAtReset(rom, 1), game.Dir / "odd.gs0");
+    std::vector<uint8_t> outside = WriteGenecyst(Scene{});
+    PutGenecystCpu(outside, 0x300000, 0xFFFE00);
+    WriteBytes(outside, game.Dir / "outside.gs0");
+    const RawDumpFiles dumps = WriteRawDumps(DemoScene());
+    WriteBytes(dumps.Vram, game.Dir / "vram.bin");
+    WriteBytes(dumps.Cram, game.Dir / "cram.bin");
+    WriteBytes(dumps.Vsram, game.Dir / "vsram.bin");
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Errors;  // the start of stderr
+    } cases[] = {
+        {{"--rom", "game.bin", "--screen", "o.png", "nocpu.gs0"}, 1,
+         "vistrel: nocpu.gs0: this state holds no 68000 state, which --rom needs\n"},
+        {{"--rom", "game.bin", "--screen", "o.png", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"}, 1,
+         "vistrel: vram.bin: this state holds no 68000 state, which --rom needs\n"},
+        {{"--rom", "game.bin", "--info", "odd.gs0"}, 1, "vistrel: odd.gs0: its 68000 state cannot be replayed: PC 0x"},
+        {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"}, 1,
+         "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is neither in the ROM nor in RAM"},
+        {{"--rom", "empty.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: empty.bin: the ROM is empty\n"},
+        {{"--rom", "big.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: big.bin: larger than 8 MiB"},
+        {{"--rom", "missing.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: missing.bin: No such file"},
+        {{"--rom", "game.bin", "--screen", "game.bin", "game.gs0"}, 1, "vistrel: game.bin: would overwrite the ROM"},
+        {{"--rom", "game.bin", "--gif", "game.gs0", "game.gs0"}, 1, "vistrel: game.gs0: would overwrite the save state"},
+        {{"--rom", "unsigned.bin", "--screen", "o.png", "game.gs0"}, 0,
+         "vistrel: unsigned.bin: warning: no \"SEGA\" at 0x100"},
+        {{"--screen", "o.png", "--frames", "3", "game.gs0"}, 2, "usage: vistrel --screen"},
+        {{"--gif", "o.gif", "game.gs0"}, 2, "usage: vistrel --rom GAME.bin --gif"},
+        {{"--rom", "game.bin", "--export", "kit", "game.gs0"}, 2, "usage: vistrel --export"},
+        {{"--rom", "game.bin", "--info", "--frames", "2", "game.gs0"}, 2, "usage: vistrel --info"},
+        {{"--rom", "game.bin", "--screen", "o.png", "--frames", "0", "game.gs0"}, 2, "usage: vistrel --screen"},
+        {{"--rom", "game.bin", "--screen", "o.png", "--region", "mars", "game.gs0"}, 2, "usage: vistrel --screen"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = RunVistrel(c.Args, game.Dir.Path.string());
+        std::string line;
+        for (const std::string& a : c.Args)
+            line += a + " ";
+        EXPECT_EQ(run.ExitStatus, c.Status) << line << run.Errors;
+        EXPECT_EQ(run.Errors.substr(0, c.Errors.size()), c.Errors) << line;
+        if (c.Status == 0) {
+            EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << line << run.Errors;
+        }
+    }
+    // Nothing was written over the inputs, and the ROM is as it was.
+    EXPECT_EQ(ReadAll(game.Dir / "game.bin"), rom);
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "o.gif"));
+}
+
+}  // namespace
