@@ -406,6 +406,7 @@ replay::RomOptions ReplayOf(const ChipOptions& options)
 {
     replay::RomOptions replayed = options.Replay;
     replayed.Screen = options.Screen;
+    replayed.Colours = options.Kit.Colours;
     return replayed;
 }
 

@@ -14,12 +14,29 @@ vdp::Intensity ShadeOf(uint8_t value)
     return value >= 128 ? vdp::Intensity::Highlight : value >= 64 ? vdp::Intensity::Shadow : vdp::Intensity::Normal;
 }
 
-std::array<vdp::Rgb, 192> RowPalette(const machine::RowColours& row)
+std::array<vdp::Rgb, 192> RowPalette(const machine::RowColours& row, const vdp::ColourRamp& ramp)
 {
     std::array<vdp::Rgb, 192> palette{};
     for (size_t v = 0; v < palette.size(); ++v)
-        palette[v] = vdp::CramColour(row.Cram[v & 63], row.FullColour, ShadeOf(static_cast<uint8_t>(v)));
+        palette[v] = vdp::CramColour(row.Cram[v & 63], row.FullColour, ShadeOf(static_cast<uint8_t>(v)), ramp);
     return palette;
+}
+
+// An image of linear-ramp colours in the ramp's: each channel's step found
+// again (the linear levels are all distinct, as a rising ramp's are, so the
+// palette's entries stay distinct).
+void Recolour(IndexedImage& image, const vdp::ColourRamp& ramp)
+{
+    const auto channel = [&](uint8_t& value) {
+        const auto step = std::find(vdp::LinearRamp.begin(), vdp::LinearRamp.end(), value);
+        if (step != vdp::LinearRamp.end())
+            value = ramp[static_cast<size_t>(step - vdp::LinearRamp.begin())];
+    };
+    for (PaletteColour& c : image.Palette) {
+        channel(c.R);
+        channel(c.G);
+        channel(c.B);
+    }
 }
 
 bool SameColours(const machine::RowColours& a, const machine::RowColours& b)
@@ -28,14 +45,15 @@ bool SameColours(const machine::RowColours& a, const machine::RowColours& b)
 }
 
 // Every pixel of every row in the colour first gives its value.
-bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rgb, 192>& first)
+bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rgb, 192>& first,
+                     const vdp::ColourRamp& ramp)
 {
     const vdp::Frame& f = frame.Pixels;
     const size_t width = static_cast<size_t>(f.Width);
     for (size_t y = 1; y < frame.Rows.size() && y < static_cast<size_t>(f.Height); ++y) {
         if (SameColours(frame.Rows[y], frame.Rows[0]))
             continue;
-        const std::array<vdp::Rgb, 192> row = RowPalette(frame.Rows[y]);
+        const std::array<vdp::Rgb, 192> row = RowPalette(frame.Rows[y], ramp);
         for (size_t x = 0; x < width; ++x) {
             const uint8_t v = f.Pixels[y * width + x];
             if (v >= 192 || !(row[v] == first[v]))
@@ -47,13 +65,19 @@ bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rg
 
 }  // namespace
 
-bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image)
+bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp)
 {
+    const auto perColour = [&] {
+        if (!machine::FrameImage(frame, image))
+            return false;
+        Recolour(image, ramp);
+        return true;
+    };
     if (frame.Rows.empty() || frame.Pixels.Height <= 0)
-        return machine::FrameImage(frame, image);
-    const std::array<vdp::Rgb, 192> first = RowPalette(frame.Rows[0]);
-    if (!ShownAsFirstRow(frame, first))
-        return machine::FrameImage(frame, image);
+        return perColour();
+    const std::array<vdp::Rgb, 192> first = RowPalette(frame.Rows[0], ramp);
+    if (!ShownAsFirstRow(frame, first, ramp))
+        return perColour();
     image = {};
     image.Width = frame.Pixels.Width;
     image.Height = frame.Pixels.Height;

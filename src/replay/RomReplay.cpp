@@ -145,7 +145,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     std::vector<IndexedImage> gifFrames;
     for (int n = 1; n <= options.Frames; ++n) {
         IndexedImage image;
-        if (!ReplayImage(replay.NextFrame(), image))
+        if (!ReplayImage(replay.NextFrame(), image, options.Colours))
             return !Failure(state.Path, "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
         if (!options.Screen.empty() &&
             !WritePng(image, options.Numbered ? NumberedName(options.Screen, n, options.Frames) : options.Screen))

@@ -6,6 +6,7 @@
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
+#include "vdp/Colour.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@ struct RomOptions {
     bool Numbered = false;                 // --frames given: FILE-001.png ... FILE-N.png
     std::string Screen;                    // --screen FILE.png
     std::string Gif;                       // --gif FILE.gif
+    vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
 };
 
 // --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.

@@ -67,6 +67,26 @@ TEST(Frames, TheStillFramesFormUnlessAShownColourChanges)
     EXPECT_EQ(second.G, vdp::CramColour(0x00E0, true).G);
 }
 
+// --colours: both forms take the table's levels; the pixels stay.
+TEST(Frames, BothFormsTakeTheColourTable)
+{
+    const vdp::ColourRamp& measured = *vdp::RampNamed("measured");
+    machine::ReplayFrame f = SmallFrame();
+    for (int form = 0; form < 2; ++form) {
+        if (form == 1)
+            f.Rows[1].Cram[1] = 0x00E0;  // the per-colour form
+        IndexedImage linear, image;
+        ASSERT_TRUE(ReplayImage(f, linear));
+        ASSERT_TRUE(ReplayImage(f, image, measured));
+        EXPECT_EQ(image.Pixels, linear.Pixels) << form;
+        const PaletteColour red = image.Palette[image.Pixels[1]], shadowRed = image.Palette[image.Pixels[2]];
+        EXPECT_EQ(red.R, measured[14]) << form;
+        EXPECT_EQ(shadowRed.R, measured[7]) << form;
+        EXPECT_EQ(image.Palette[image.Pixels[3]].R, measured[14]) << form;  // highlighted level 7: step 14
+        EXPECT_EQ(image.Palette[image.Pixels[0]].B, measured[14]) << form;
+    }
+}
+
 TEST(Frames, GifFramesWithOtherColoursCarryTheirOwnTable)
 {
     IndexedImage a, b;
