@@ -578,11 +578,11 @@ private:
     {
         ImGui::Text("%zu sprites in link order from entry 0; select one to outline it on Screen", Sprites.size());
         ImGui::TextUnformatted(!State->HasSpriteCache ? "y, size and link from the table in VRAM (the state keeps no sprite cache)"
-                                                      : "y, size and link from the chip's sprite cache; where VRAM's differ they show beside");
+                                                      : "y, size and link from the chip's sprite cache; VRAM: the table's own y, size, link where they differ");
         if (!ImGui::BeginTable("sprites", 11, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders))
             return;
         for (const char* heading :
-             {"#", "x", "y", "size", "tile", "palette", "priority", "flips", "link", "fate", "in VRAM: y, size, link"})
+             {"#", "x", "y", "size", "tile", "palette", "priority", "flips", "link", "fate", "VRAM"})
             ImGui::TableSetupColumn(heading);
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableHeadersRow();
