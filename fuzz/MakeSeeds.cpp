@@ -121,6 +121,38 @@ void DialogSeeds(const fs::path& dir)
 
 }  // namespace
 
+// Seeds of the replay's target: a 16-bit little-endian ROM length, the ROM,
+// then a state whose 68000 starts at the ROM's code.
+void ReplaySeeds(const fs::path& dir)
+{
+    // Vectors: SSP 0xFFFE00, PC 0x200; "SEGA" at 0x100. At 0x200: display on
+    // (reg 1 = 0x44), a CRAM write command, then CRAM words counting up for ever:
+    //   move.w #$8144,$C00004 / move.l #$C0000000,$C00004
+    //   loop: move.w d0,$C00000 / addq.w #1,d0 / bra.s loop
+    std::vector<uint8_t> rom(0x220, 0);
+    const uint8_t vectors[] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00};
+    std::copy(std::begin(vectors), std::end(vectors), rom.begin());
+    const std::string console = "SEGA MEGA DRIVE ";
+    std::copy(console.begin(), console.end(), rom.begin() + 0x100);
+    const uint8_t code[] = {0x33, 0xFC, 0x81, 0x44, 0x00, 0xC0, 0x00, 0x04, 0x23, 0xFC, 0xC0, 0x00, 0x00,
+                            0x00, 0x00, 0xC0, 0x00, 0x04, 0x33, 0xC0, 0x00, 0xC0, 0x00, 0x00, 0x52, 0x40,
+                            0x60, 0xEC};
+    std::copy(std::begin(code), std::end(code), rom.begin() + 0x200);
+    const auto seed = [&dir, &rom](const std::string& name, const std::vector<uint8_t>& state) {
+        std::vector<uint8_t> bytes = {static_cast<uint8_t>(rom.size()), static_cast<uint8_t>(rom.size() >> 8)};
+        bytes.insert(bytes.end(), rom.begin(), rom.end());
+        bytes.insert(bytes.end(), state.begin(), state.end());
+        Write(dir, name, bytes);
+    };
+    std::vector<uint8_t> genecyst = WriteGenecyst(DemoScene());
+    PutGenecystCpu(genecyst, 0x200, 0xFFFE00);
+    seed("genecyst", genecyst);
+    seed("genecyst-gz", Gzip(genecyst));
+    std::vector<uint8_t> blank = WriteGenecyst(Scene{});
+    PutGenecystCpu(blank, 0x200, 0xFFFE00);
+    seed("blank", blank);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -132,5 +164,6 @@ int main(int argc, char** argv)
     BmpSeeds(root / "bmp");
     DialogSeeds(root / "dialog");
     FormatSeeds(root / "formats");
+    ReplaySeeds(root / "replay");
     return 0;
 }

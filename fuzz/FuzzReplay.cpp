@@ -1,0 +1,51 @@
+// Arbitrary bytes as a small ROM and a save state, replayed for a few frames:
+// the state door's 68000 part, the 68000 running whatever the ROM holds over
+// the console, the frames as palette images and the --info summary. Input:
+// a 16-bit little-endian ROM length, the ROM, then the state.
+#include "machine/Replay.h"
+#include "replay/Frames.h"
+#include "replay/ReplaySummary.h"
+#include "state/OpenState.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int Frames = 3;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const size_t romSize = std::min<size_t>(data[0] | data[1] << 8, size - 2);
+    const std::span<const uint8_t> rom(data + 2, romSize);
+    const std::span<const uint8_t> state(data + 2 + romSize, size - 2 - romSize);
+    if (rom.empty())
+        return 0;
+    static OpenedState opened;  // its chip state kept from input to input
+    std::string error;
+    if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Cpu ||
+        !formats::CheckM68k(opened.Cpu->M68k, rom.size(), error))
+        return 0;
+    machine::Replay replay(rom, *opened.Chip, *opened.Cpu);
+    for (int n = 1; n <= Frames; ++n) {
+        const machine::ReplayFrame& frame = replay.NextFrame();
+        if (frame.Rows.size() != static_cast<size_t>(frame.Pixels.Height) ||
+            frame.Pixels.Pixels.size() != static_cast<size_t>(frame.Pixels.Width) * static_cast<size_t>(frame.Pixels.Height))
+            std::abort();
+        IndexedImage image;
+        if (replay::ReplayImage(frame, image)) {
+            if (image.Palette.empty() || image.Palette.size() > 256 || image.Pixels.size() != frame.Pixels.Pixels.size())
+                std::abort();
+            for (uint8_t p : image.Pixels)
+                if (p >= image.Palette.size())
+                    std::abort();
+        }
+    }
+    if (replay::ReplayText(replay::ReplayJson(replay, Frames)).empty())
+        std::abort();
+    return 0;
+}
