@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace formats {
 namespace {
@@ -54,7 +55,7 @@ bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error)
     }
     const size_t consumed = bytes.size() - stream.avail_in;
     if (status == Z_STREAM_END)
-        content.resize(produced);
+        content.erase(content.begin() + static_cast<std::ptrdiff_t>(produced), content.end());
     else if (status == Z_OK)
         error = "gzip file inflates to more than " + std::to_string(StateFileLimit >> 20) +
                 " MiB, more than any save state";
