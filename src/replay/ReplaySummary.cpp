@@ -41,9 +41,13 @@ std::string Ranges(const nlohmann::json& lines)
         size_t j = i;
         while (j + 1 < lines.size() && lines[j + 1].get<int>() == lines[j].get<int>() + 1)
             ++j;
-        text += (text.empty() ? "" : ", ") + std::to_string(lines[i].get<int>());
-        if (j > i)
-            text += "-" + std::to_string(lines[j].get<int>());
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(lines[i].get<int>());
+        if (j > i) {
+            text += '-';
+            text += std::to_string(lines[j].get<int>());
+        }
         i = j + 1;
     }
     return text.empty() ? "none" : text;

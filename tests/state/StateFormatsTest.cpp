@@ -473,9 +473,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, BrokenFile, testing::ValuesIn(BrokenCases),
 // Kinds known but not read: each refused with what it is, never drawn as noise.
 TEST(KnownKinds, AreRefusedWithWhatTheyAre)
 {
-    Bytes rom(0x200, 0xFF);
+    Bytes rom(0x80000, 0x4E);
+    std::fill_n(rom.begin(), 0x200, 0xFF);
     std::copy_n("SEGA MEGA DRIVE ", 16, rom.begin() + 0x100);
-    rom.resize(0x80000, 0x4E);
     const auto padded = [](std::string head) {
         Bytes bytes(head.begin(), head.end());
         bytes.resize(200000, 0x20);
