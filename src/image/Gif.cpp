@@ -57,6 +57,12 @@ bool PutFrame(GifFileType* gif, int width, int height, const GifFrame& frame)
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
         return false;
     MapPointer local = frame.Palette ? MakeMap(*frame.Palette) : nullptr;
+    // giflib 5.2 drops the previous frame's local table without freeing it
+    // when the next frame has none: free it here first.
+    if (!local && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     if ((frame.Palette && !local) || EGifPutImageDesc(gif, 0, 0, width, height, false, local.get()) != GIF_OK)
         return false;
     auto* row = const_cast<GifPixelType*>(frame.Pixels->data());
