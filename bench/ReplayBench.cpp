@@ -54,15 +54,16 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
 {
     auto m = std::make_unique<Moment>();
     m->Rom = ReadAll(romPath);
-    const std::vector<uint8_t> bytes = ReadAll(statePath);
-    auto loaded = std::make_unique<LoadedState>();
+    OpenedState opened;
+    OpenOptions options;
+    options.Cpu = true;
     std::string error;
-    if (m->Rom.empty() || !LoadStateBytes(bytes, *loaded, error) ||
-        formats::ReadCpuPart(loaded->Info.Format, bytes, m->Cpu, error) != formats::CpuPartResult::Ok) {
-        std::fprintf(stderr, "replay_bench: %s\n", m->Rom.empty() ? "no ROM" : error.c_str());
+    if (m->Rom.empty() || !OpenState(StateSource::File(statePath), options, opened, error) || !opened.Cpu) {
+        std::fprintf(stderr, "replay_bench: %s\n", m->Rom.empty() ? "no ROM" : error.empty() ? opened.CpuError.c_str() : error.c_str());
         return nullptr;
     }
-    m->Chip = ToVdpState(loaded->Chip);
+    m->Cpu = *opened.Cpu;
+    m->Chip = *opened.Chip;
     return m;
 }
 

@@ -50,14 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "", "GENPLUS-GX 1.7.5", "RASTATE\x01", "#RZIPv\x01#", "BLSTSZ\x01\x07", "GST\x40\xE0", "",
         std::string_view("PicoSEXT\x91\x01\x00\x00", 12), "MDFNSVST", "\x1F\x8B\x08", "MAMESAVE",
     };
-    auto state = std::make_unique<LoadedState>();
+    // Kept from input to input (its 66 KiB of memories are not cleared); the
+    // fields a fresh one starts with are set again.
+    static auto state = std::make_unique<LoadedState>();
+    state->Regions = {};
+    state->Complete = true;
+    state->FileSize = 0;
+    state->Chip.HasSpriteCache = false;
     const std::span<const uint8_t> rest(data + 1, size - 1);
     const size_t choice = data[0] % std::size(Signatures);
     if (choice == 6) {
         RawDumps(rest, *state);
         return 0;
     }
-    std::vector<uint8_t> bytes(Signatures[choice].begin(), Signatures[choice].end());
+    static std::vector<uint8_t> bytes;  // its memory kept from input to input
+    bytes.assign(Signatures[choice].begin(), Signatures[choice].end());
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     std::string error;
     if (!LoadStateBytes(bytes, *state, error)) {

@@ -515,8 +515,11 @@ private:
         const float y = static_cast<float>(s.ScreenY) * z;
         const float w = static_cast<float>(s.WidthCells * 8) * z;
         const float h = static_cast<float>(s.HeightCells * vdp::CellLines(State->Regs)) * z;
-        ImGui::GetWindowDrawList()->AddRect(ImVec2(origin.x + x - 1, origin.y + y - 1),
-                                            ImVec2(origin.x + x + w + 1, origin.y + y + h + 1),
+        // A 2-pixel stroke is centred half a pixel inside the rectangle given:
+        // 2 pixels out, it stays off the sprite's own edge pixels, whose
+        // antialiased blend would otherwise hide them.
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(origin.x + x - 2, origin.y + y - 2),
+                                            ImVec2(origin.x + x + w + 2, origin.y + y + h + 2),
                                             IM_COL32(255, 0, 255, 255), 0, 0, 2);
     }
 

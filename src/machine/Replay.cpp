@@ -130,6 +130,7 @@ Replay::Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const fo
     VdpInternals& in = c.Ports.Internals();
     const formats::VdpInternalsPart& v = cpu.Vdp;
     in.HIntCounter = v.HIntCounter >= 0 ? v.HIntCounter : chip.Regs.HIntCounter;
+    in.CommandKnown = v.Present;
     if (v.Present) {
         in.Pending = v.Pending;
         in.Code = v.Code;
@@ -196,6 +197,7 @@ const ReplayFrame& Replay::NextFrame()
 
 const ChangeLog& Replay::Log() const { return console_->Changes; }
 bool Replay::Halted() const { return console_->HaltLogged; }
+uint32_t Replay::UnknownCommandAccesses() const { return console_->Ports.Internals().UnknownCommandAccesses; }
 const vdp::VdpState& Replay::Chip() const { return console_->Chip; }
 std::span<const uint8_t> Replay::Ram() const { return console_->Bus.Ram(); }
 Region Replay::ConsoleRegion() const { return console_->ConsoleRegion; }

@@ -59,6 +59,9 @@ public:
     const ChangeLog& Log() const;
     // The 68000 halted (double fault) and the chip runs on alone.
     bool Halted() const;
+    // Data-port accesses the 68000 made before it set a command, when the
+    // state keeps none: their words went nowhere here, somewhere on the chip.
+    uint32_t UnknownCommandAccesses() const;
     const vdp::VdpState& Chip() const;
     // 68000 work RAM (0xFF0000-0xFFFFFF) in the 68000's order.
     std::span<const uint8_t> Ram() const;

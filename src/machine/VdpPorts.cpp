@@ -86,6 +86,7 @@ void VdpPorts::WriteControl(uint16_t word)
     }
     // 0000 0000 CD5-CD2 00 A16-A14: the second word
     in_.Pending = false;
+    in_.CommandKnown = true;
     in_.Code = static_cast<uint8_t>((in_.Code & 0x03) | ((word >> 2) & 0x3C));
     in_.Address = (in_.Address & 0x3FFF) | (static_cast<uint32_t>(word & 7) << 14);
     if ((in_.Code & DmaBit) && state_.Regs.DmaEnabled)
@@ -163,6 +164,7 @@ void VdpPorts::WriteData(uint16_t word)
 {
     CatchUp();
     in_.Pending = false;
+    in_.UnknownCommandAccesses += !in_.CommandKnown;
     WriteMemory(word);
     if (in_.FillPending) {
         // The fill's first write is the one just made; the high byte follows.
@@ -178,6 +180,7 @@ uint16_t VdpPorts::ReadData()
 {
     CatchUp();
     in_.Pending = false;
+    in_.UnknownCommandAccesses += !in_.CommandKnown;
     const uint32_t a = in_.Address;
     uint16_t value = 0;
     switch (in_.Code & 0x0F) {

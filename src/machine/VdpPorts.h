@@ -24,6 +24,12 @@ struct VdpInternals {
     bool OddFrame = false;      // status bit 4, interlace only
     bool FillPending = false;   // a VRAM fill waits for its data-port write
     uint16_t HvLatch = 0;       // the HV counter as reg 0 bit 1 froze it
+    // False while the code and address registers are unknown (a state that
+    // keeps no command latch), until the 68000 writes a whole command.
+    bool CommandKnown = true;
+    // Data-port reads and writes made while the command was unknown: the
+    // chip did something with them that the state cannot tell.
+    uint32_t UnknownCommandAccesses = 0;
 };
 
 // The moment a port access happens, in master clocks.

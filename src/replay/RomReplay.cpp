@@ -90,11 +90,19 @@ bool WritePng(const IndexedImage& image, const std::string& path)
     return (EncodePng(image, png, error) && WriteFileAtomically(path, png, error)) || Failure(path, error);
 }
 
-void WarnHalted(const machine::Replay& replay, const std::string& state)
+// What the replay could not follow: a halted 68000, and data-port accesses
+// made under a command the state did not keep.
+void WarnReplay(const machine::Replay& replay, const std::string& state)
 {
     if (replay.Halted())
         std::fprintf(stderr, "vistrel: %s: warning: the 68000 halted (double fault); the chip ran on alone\n",
                      state.c_str());
+    if (const uint32_t lost = replay.UnknownCommandAccesses())
+        std::fprintf(stderr,
+                     "vistrel: %s: warning: this kind of state keeps no VDP address or command, and the game used the "
+                     "data port %u time%s before setting one; those words were dropped, so the frames may differ "
+                     "from the console's\n",
+                     state.c_str(), lost, lost == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -153,7 +161,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
         if (!options.Gif.empty())
             gifFrames.push_back(std::move(image));
     }
-    WarnHalted(replay, state.Path);
+    WarnReplay(replay, state.Path);
     if (options.Gif.empty())
         return 0;
     std::vector<uint8_t> gif;
@@ -182,7 +190,7 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
         }
         machine::Replay replay(rom, *opened->Chip, *opened->Cpu, {options.Region});
         replay.NextFrame();
-        WarnHalted(replay, source.Path);
+        WarnReplay(replay, source.Path);
         const nlohmann::json replayed = ReplayJson(replay, 1);
         if (json) {
             nlohmann::json info = InfoJson(*opened->Chip, opened->Facts);

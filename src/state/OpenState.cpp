@@ -91,6 +91,7 @@ bool OpenStateBytes(std::span<const uint8_t> bytes, const std::string& path, con
     out.CpuResult = formats::CpuPartResult::NoCpuState;
     out.CpuError = "this kind of state keeps no 68000 state";
     auto loaded = std::make_unique<LoadedState>();
+    loaded->KeepInner = options.Cpu;
     if (!LoadStateBytes(bytes, *loaded, error))
         return false;
     SettleVsramOrder(*loaded, options.Order, out.Facts);

@@ -146,7 +146,8 @@ bool LoadCore(Bytes core, const std::string& wrapping, LoadedState& out, std::st
     }
     if (!loaded)
         return false;
-    out.Inner.assign(core.begin(), core.end());
+    if (out.KeepInner)
+        out.Inner.assign(core.begin(), core.end());
     out.InnerFormat = out.Info.Format;
     out.Info.Format = StateFormat::RetroArch;
     out.Info.FormatName = "RetroArch (" + out.Info.FormatName + ")";
@@ -194,9 +195,9 @@ bool LoadRetroArch(Bytes bytes, LoadedState& out, std::string& error)
     // the chunks after the ones the chip needed, when they inflate.
     std::string later;
     bool whole = rzip.Finished();
-    while (!whole && rzip.InflateNext(later))
+    while (out.KeepInner && !whole && rzip.InflateNext(later))
         whole = rzip.Finished();
-    if (whole && !LoadContent(rzip.Inflated(), rzip.TotalSize(), true, wrapping, out, error))
+    if (out.KeepInner && whole && !LoadContent(rzip.Inflated(), rzip.TotalSize(), true, wrapping, out, error))
         return false;
     out.FileSize = bytes.size();
     return true;

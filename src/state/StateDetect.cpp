@@ -110,7 +110,7 @@ bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error)
     StateInfo& info = out.Info;
     info.Details = "gzip compressed, " + std::to_string(content.size()) + " bytes inflated" +
                    (info.Details.empty() ? "" : "; " + info.Details);
-    if (out.Inner.empty()) {
+    if (out.KeepInner && out.Inner.empty()) {
         out.InnerFormat = info.Format;
         out.Inner = std::move(content);
     }

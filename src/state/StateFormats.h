@@ -58,8 +58,11 @@ struct LoadedState {
     RegionsPresent Regions;
     size_t VsramWordsRead = 40;   // whole VSRAM words in the file (fewer when it ends inside VSRAM)
     bool VsramOrderOpen = false;  // the format does not fix VSRAM's byte order (the Genecyst layout)
-    // A wrapped state (RetroArch, gzip): the inner state's bytes and format,
-    // which the 68000 part is read from. Empty for a bare state.
+    // Set before loading when the 68000 part is wanted: a wrapped state
+    // (RetroArch, gzip) then keeps its inner state's bytes and format, inflated
+    // whole where compressed, which the 68000 part is read from. Inner stays
+    // empty for a bare state, or when KeepInner is false.
+    bool KeepInner = false;
     std::vector<uint8_t> Inner;
     StateFormat InnerFormat = StateFormat::Unrecognised;
 };

@@ -165,3 +165,14 @@ TEST(Replay, AMomentInsideTheActiveLinesRunsOnToTheNextWholeFrame)
     EXPECT_EQ(Shown(g, 0, 98), Blue);
     EXPECT_EQ(Shown(g, 0, 99), Red);
 }
+
+TEST(Replay, GamesThatSetTheirCommandsCountNoUnknownDataPortUse)
+{
+    // These start with no command latch kept; each sets an address before
+    // its first data-port access, so the warning for lost words stays quiet.
+    for (const char* name : {"hint_cram", "hscroll", "dma_vram", "cram_dma", "fill_copy", "busy"}) {
+        RomReplay r(name);
+        r.SecondFrame();
+        EXPECT_EQ(r.Run->UnknownCommandAccesses(), 0u) << name;
+    }
+}

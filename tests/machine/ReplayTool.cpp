@@ -31,21 +31,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::vector<uint8_t> rom = ReadAll(argv[1]);
-    const std::vector<uint8_t> bytes = ReadAll(argv[2]);
     const int frames = std::atoi(argv[4]);
-    auto loaded = std::make_unique<LoadedState>();
+    OpenedState opened;
+    OpenOptions options;
+    options.Cpu = true;
     std::string error;
-    if (rom.empty() || !LoadStateBytes(bytes, *loaded, error)) {
-        std::fprintf(stderr, "replay_tool: %s\n", rom.empty() ? "the ROM is empty or unreadable" : error.c_str());
+    if (rom.empty() || !OpenState(StateSource::File(argv[2]), options, opened, error) || !opened.Cpu) {
+        std::fprintf(stderr, "replay_tool: %s\n",
+                     rom.empty() ? "the ROM is empty or unreadable" : error.empty() ? opened.CpuError.c_str() : error.c_str());
         return 1;
     }
-    formats::CpuPart part;
-    if (formats::ReadCpuPart(loaded->Info.Format, bytes, part, error) != formats::CpuPartResult::Ok ||
-        !formats::CheckM68k(part.M68k, rom.size(), error)) {
+    if (!formats::CheckM68k(opened.Cpu->M68k, rom.size(), error)) {
         std::fprintf(stderr, "replay_tool: %s\n", error.c_str());
         return 1;
     }
-    machine::Replay replay(rom, ToVdpState(loaded->Chip), part);
+    machine::Replay replay(rom, *opened.Chip, *opened.Cpu);
     for (int n = 1; n <= frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         IndexedImage image;

@@ -213,3 +213,23 @@ TEST(VdpPorts, HvCounterLiveOrLatched)
     f.Register(0, 0x04);
     EXPECT_EQ(f.Ports.ReadHv() >> 8, 150);
 }
+
+TEST(VdpPorts, DataPortUseBeforeAnyCommandIsCountedWhenTheCommandIsUnknown)
+{
+    PortsFixture f;
+    f.Ports.Internals().CommandKnown = false;
+    f.Ports.WriteData(0x1234);
+    f.Ports.ReadData();
+    // Nothing reached VRAM under the unknown command (code 0 is a VRAM read).
+    EXPECT_EQ(f.Chip.VramWord(0), 0);
+    // A register write and a command's first word alone leave it unknown:
+    // the first word sets CD1-CD0 and A13-A0 only.
+    f.Register(15, 2);
+    f.Ports.WriteControl(0x4000);
+    f.Ports.WriteData(0x5678);
+    EXPECT_EQ(f.Ports.Internals().UnknownCommandAccesses, 3u);
+    f.Command(0x01, 0x0002);
+    f.Ports.WriteData(0x9ABC);
+    EXPECT_EQ(f.Ports.Internals().UnknownCommandAccesses, 3u);
+    EXPECT_EQ(f.Chip.VramWord(2), 0x9ABC);
+}
