@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS each (default 30) from the seed corpora,
-# in the "fuzz" build. A longer run: fuzz/run.sh 3600
+# in the "fuzz" build, or only the TARGETs named. A longer run:
+# fuzz/run.sh 3600; one target: fuzz/run.sh 600 fuzz_screen
 # Prints executions and time per target; fails on any crash or report.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
+shift $(($# > 0 ? 1 : 0))
+only=("$@")
 build="$root/build-fuzz/fuzz"
 work="${VISTREL_FUZZ_WORK:-$root/build-fuzz/fuzz-work}"
 mkdir -p "$work"
@@ -16,6 +19,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 status=0
 run() {
   local target="$1" seeds="$2"; shift 2
+  if ((${#only[@]})) && [[ " ${only[*]} " != *" $target "* ]]; then return; fi
   local corpus="$work/corpus-$target"
   mkdir -p "$corpus" "$work/crashes"
   local log="$work/$target.log"
