@@ -281,6 +281,10 @@ m68k::Bus Map::Bus()
     bus.ReadWord = [](void* c, uint32_t a, m68k::FunctionCode) { return static_cast<Map*>(c)->ReadWord(a); };
     bus.WriteByte = [](void* c, uint32_t a, uint8_t v, m68k::FunctionCode) { static_cast<Map*>(c)->WriteByte(a, v); };
     bus.WriteWord = [](void* c, uint32_t a, uint16_t v, m68k::FunctionCode) { static_cast<Map*>(c)->WriteWord(a, v); };
+    // Chip quirk: the Mega Drive's bus arbiter does not complete TAS's
+    // read-modify-write cycle, so TAS to memory sets no bit there (the flags
+    // still come from the byte read).
+    bus.TasWritesBack = false;
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);

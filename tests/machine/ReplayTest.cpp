@@ -176,3 +176,13 @@ TEST(Replay, GamesThatSetTheirCommandsCountNoUnknownDataPortUse)
         EXPECT_EQ(r.Run->UnknownCommandAccesses(), 0u) << name;
     }
 }
+
+TEST(Replay, TasToMemoryLeavesTheByteAsItWas)
+{
+    RomReplay r("tas");
+    r.Run->NextFrame();
+    const std::span<const uint8_t> ram = r.Run->Ram();
+    EXPECT_EQ(ram[0], 0x01);          // no write-back on this bus
+    EXPECT_EQ(ram[2] & 0x0C, 0x00);   // N and Z from the byte read: 0x01
+    EXPECT_EQ(ram[3], 0x85);          // a register does take bit 7
+}
