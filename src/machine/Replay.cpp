@@ -45,6 +45,20 @@ struct Replay::Console {
     }
 };
 
+namespace {
+
+// The H-interrupt counter at the start of line, for a state that keeps none:
+// as the chip leaves it after counting lines 0 to line - 1 from reg 10, on
+// the assumption that reg 10 held that value through the frame. It counts
+// the active lines and the first blank one, going below 0 (and reloading)
+// on every reg10 + 1-th; the other blank lines reload it.
+int CounterAt(int line, int active, int reg10)
+{
+    return line <= 0 || line > active + 1 ? reg10 : reg10 - line % (reg10 + 1);
+}
+
+}  // namespace
+
 void Replay::Console::RunUntil(int64_t until)
 {
     // Whole instructions: the last may end past until, and the next stretch
@@ -129,7 +143,9 @@ Replay::Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const fo
 
     VdpInternals& in = c.Ports.Internals();
     const formats::VdpInternalsPart& v = cpu.Vdp;
-    in.HIntCounter = v.HIntCounter >= 0 ? v.HIntCounter : chip.Regs.HIntCounter;
+    const int active = ActiveLines(chip.Regs.V30);
+    const int startLine = cpu.StartLine == formats::CpuPart::BlankStart ? active : cpu.StartLine;
+    in.HIntCounter = v.HIntCounter >= 0 ? v.HIntCounter : CounterAt(startLine, active, chip.Regs.HIntCounter);
     in.CommandKnown = v.Present;
     if (v.Present) {
         in.Pending = v.Pending;
@@ -162,7 +178,7 @@ Replay::Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const fo
     r.Stopped = cpu.M68k.Stopped;
     c.Cpu.SetRegisters(r);
     c.Base = -c.Cpu.Cycles() * M68kDivider;
-    c.NextLine = std::clamp(cpu.StartLine, 0, c.Lines() - 1);
+    c.NextLine = std::clamp(startLine, 0, c.Lines() - 1);
     c.Frame.Pixels.Pixels.reserve(320 * 480);
     c.Frame.Rows.reserve(480);
 }

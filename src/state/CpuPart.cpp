@@ -167,7 +167,7 @@ CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, CpuPart& out, 
     out.Z80BusRequested = b[gst::Z80BusHeld] != 0;
     out.Z80Bank = Le32(b + gst::Z80Bank) & 0xFF8000;
     // Saved at the start of the vertical blank, before its V-interrupt.
-    out.StartLine = 224;
+    out.StartLine = CpuPart::BlankStart;
     if (!CheckM68k(out.M68k, 0, error))
         return CpuPartResult::Invalid;
     return CpuPartResult::Ok;
@@ -218,7 +218,7 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
     v.HasSpriteCache = true;
     TakeSpriteCache(bytes.subspan(gpgx::Sat, 0x400), 0x400 / 8, 8, 1, v.SpriteCache);
     // Handed out at the end of active line 223: the vertical blank is next.
-    out.StartLine = 224;
+    out.StartLine = CpuPart::BlankStart;
     return CpuPartResult::Ok;
 }
 
@@ -256,7 +256,7 @@ CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, s
                             out.Vdp.SpriteCache);
         }
     }
-    out.StartLine = 224;
+    out.StartLine = CpuPart::BlankStart;
     if (!CheckM68k(m, 0, error))
         return CpuPartResult::Invalid;
     return CpuPartResult::Ok;

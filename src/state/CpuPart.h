@@ -41,9 +41,11 @@ struct CpuPart {
     bool Z80ResetReleased = false, Z80BusRequested = false;
     uint32_t Z80Bank = 0;
     VdpInternalsPart Vdp;
-    // The frame line the replay starts at: the moment stands at its start
-    // (224, the first blank line, when saved at the end of active display).
-    int StartLine = 224;
+    // The frame line the replay starts at: the moment stands at its start.
+    // BlankStart: the first blank line (224, or 240 with reg 1 bit 3 set),
+    // for a state saved at the end of active display.
+    static constexpr int BlankStart = -1;
+    int StartLine = BlankStart;
 };
 
 enum class CpuPartResult { Ok, NoCpuState, Invalid };

@@ -186,3 +186,62 @@ TEST(Replay, TasToMemoryLeavesTheByteAsItWas)
     EXPECT_EQ(ram[2] & 0x0C, 0x00);   // N and Z from the byte read: 0x01
     EXPECT_EQ(ram[3], 0x85);          // a register does take bit 7
 }
+
+namespace {
+
+// A replay of the idle ROM from a chip whose registers the test sets: the
+// state keeps no VDP internals, and the moment is the first blank line.
+std::unique_ptr<machine::Replay> IdleReplay(const std::vector<uint8_t>& rom, std::array<uint8_t, 24> regs,
+                                            machine::ReplayOptions options = {})
+{
+    vdp::VdpState chip;
+    chip.Regs = vdp::DecodeRegisters(regs);
+    formats::CpuPart cpu;
+    cpu.M68k.Ssp = cpu.M68k.A[7] = 0x00FFFE00;
+    cpu.M68k.Pc = RomLong(rom, 4);
+    cpu.M68k.Sr = 0x2000;
+    return std::make_unique<machine::Replay>(rom, chip, cpu, options);
+}
+
+std::vector<int> LinesOf(const machine::ChangeLog& log, ChangeKind kind)
+{
+    std::vector<int> lines;
+    for (const machine::Change& c : log.Entries())
+        if (c.Kind == kind)
+            lines.push_back(c.Line);
+    return lines;
+}
+
+}  // namespace
+
+TEST(Replay, AnUnkeptHIntCounterStandsAsTheFrameLeftIt)
+{
+    // reg 10 = 4: H-interrupts every 5 lines, on lines 4, 9, ... 219 and the
+    // first blank line, 224, which counts too. A counter taken as reg 10 at
+    // the moment would miss that one.
+    const std::vector<uint8_t> rom = TestRom("idle");
+    std::array<uint8_t, 24> regs{};
+    regs[0] = 0x14;   // H-interrupt on
+    regs[1] = 0x64;   // display and V-interrupt on, mode 5
+    regs[10] = 4;
+    regs[12] = 0x81;
+    auto replay = IdleReplay(rom, regs);
+    replay->NextFrame();
+    const std::vector<int> hints = LinesOf(replay->Log(), ChangeKind::HInt);
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.front(), 224);
+    EXPECT_EQ(hints.size(), 1u + 224 / 5);
+}
+
+TEST(Replay, AStateTakenAtTheBlankStartsAtLine240InV30)
+{
+    const std::vector<uint8_t> rom = TestRom("idle");
+    std::array<uint8_t, 24> regs{};
+    regs[1] = 0x6C;   // display and V-interrupt on, V30, mode 5
+    regs[12] = 0x81;
+    auto replay = IdleReplay(rom, regs, {machine::Region::Europe});
+    const machine::ReplayFrame& f = replay->NextFrame();
+    EXPECT_EQ(f.Pixels.Height, 240);
+    // The next frame's V-blank comes first: its V-interrupt is this frame's.
+    EXPECT_EQ(LinesOf(replay->Log(), ChangeKind::VInt), std::vector<int>{240});
+}

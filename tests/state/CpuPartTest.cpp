@@ -59,7 +59,7 @@ TEST(CpuPart, GenecystRegistersRamsAndZ80)
     EXPECT_TRUE(part.Z80ResetReleased);
     EXPECT_TRUE(part.Z80BusRequested);
     EXPECT_FALSE(part.Vdp.Present);
-    EXPECT_EQ(part.StartLine, 224);
+    EXPECT_EQ(part.StartLine, formats::CpuPart::BlankStart);
 }
 
 TEST(CpuPart, GenecystWithoutOrWithBadCpu)
