@@ -30,7 +30,11 @@ void Put(uint32_t& at, std::initializer_list<uint16_t> words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    if (argc > 2 || frames < 1) {
+        std::fprintf(stderr, "usage: m68k_bench [FRAMES]   (FRAMES a whole number from 1, default 600)\n");
+        return 2;
+    }
     uint32_t at = 0x1000;
     Put(at, {0x41F9, 0x0000, 0x8000,  // loop: LEA $8000,A0
              0x303C, 0x000F,          // MOVE.w #15,D0
