@@ -3,15 +3,9 @@
 #include <gif_lib.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
-
-int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
-    return length;
-}
 
 int TableSize(size_t colours)
 {
@@ -74,57 +68,110 @@ bool PutFrame(GifFileType* gif, int width, int height, const GifFrame& frame)
 
 }  // namespace
 
-bool EncodeGif(int width, int height, const std::vector<PaletteColour>& palette, const std::vector<GifFrame>& frames,
-               std::vector<uint8_t>& out, std::string& error)
+GifEncoder::GifEncoder(Sink sink) : sink_(std::move(sink)) {}
+
+GifEncoder::~GifEncoder()
 {
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || palette.empty() || palette.size() > 256) {
+    if (gif_) {
+        int status = 0;
+        EGifCloseFile(gif_, &status);
+    }
+}
+
+int GifEncoder::Output(GifFileType* gif, const GifByteType* bytes, int length)
+{
+    auto* encoder = static_cast<GifEncoder*>(gif->UserData);
+    return encoder->sink_({bytes, static_cast<size_t>(length)}) ? length : 0;
+}
+
+bool GifEncoder::Failed(int code, std::string& error)
+{
+    error = code == E_GIF_ERR_WRITE_FAILED ? "the GIF's bytes could not be written" : GifErrorString(code);
+    return false;
+}
+
+bool GifEncoder::Begin(int width, int height, const std::vector<PaletteColour>& palette, std::string& error)
+{
+    if (gif_ || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || palette.empty() ||
+        palette.size() > 256) {
         error = "no picture size or colour table a GIF can hold";
         return false;
     }
-    for (const GifFrame& frame : frames)
-        if (!frame.Pixels || frame.Pixels->size() != pixels) {
-            error = "a frame's size differs from the picture's";
-            return false;
-        }
-        else if (frame.Palette && (frame.Palette->empty() || frame.Palette->size() > 256)) {
-            error = "a frame's colour table holds no colour or more than 256";
-            return false;
-        }
     MapPointer map = MakeMap(palette);
     if (!map) {
         error = "out of memory";
         return false;
     }
-
-    out.clear();
     int status = 0;
-    GifFileType* gif = EGifOpen(&out, AppendBytes, &status);
-    if (!gif) {
-        error = GifErrorString(status);
+    gif_ = EGifOpen(this, Output, &status);
+    if (!gif_)
+        return Failed(status, error);
+    width_ = width;
+    height_ = height;
+    EGifSetGifVersion(gif_, true);
+    if (EGifPutScreenDesc(gif_, width, height, 8, 0, map.get()) != GIF_OK || !PutLoopForever(gif_))
+        return Failed(gif_->Error, error);
+    return true;
+}
+
+bool GifEncoder::Add(const GifFrame& frame, std::string& error)
+{
+    if (!gif_) {
+        error = "no GIF begun";
         return false;
     }
-    EGifSetGifVersion(gif, true);
-    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map.get()) == GIF_OK && PutLoopForever(gif);
-    for (size_t i = 0; ok && i < frames.size(); ++i)
-        ok = PutFrame(gif, width, height, frames[i]);
-    if (!ok)
-        error = GifErrorString(gif->Error);
-    if (EGifCloseFile(gif, &status) != GIF_OK && ok) {
-        error = GifErrorString(status);
-        ok = false;
+    if (!frame.Pixels || frame.Pixels->size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) {
+        error = "a frame's size differs from the picture's";
+        return false;
     }
-    return ok;
+    if (frame.Palette && (frame.Palette->empty() || frame.Palette->size() > 256)) {
+        error = "a frame's colour table holds no colour or more than 256";
+        return false;
+    }
+    return PutFrame(gif_, width_, height_, frame) || Failed(gif_->Error, error);
+}
+
+bool GifEncoder::Finish(std::string& error)
+{
+    if (!gif_) {
+        error = "no GIF begun";
+        return false;
+    }
+    int status = 0;
+    const int closed = EGifCloseFile(gif_, &status);
+    gif_ = nullptr;
+    return closed == GIF_OK || Failed(status, error);
+}
+
+bool EncodeGif(int width, int height, const std::vector<PaletteColour>& palette, const std::vector<GifFrame>& frames,
+               std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    GifEncoder encoder([&out](std::span<const uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    if (!encoder.Begin(width, height, palette, error))
+        return false;
+    for (const GifFrame& frame : frames)
+        if (!encoder.Add(frame, error))
+            return false;
+    return encoder.Finish(error);
+}
+
+int FrameDelay(long k, int framesPerSecond)
+{
+    // Frame k ends at (k + 1) / fps seconds; each delay is the step between
+    // the rounded ends, so the error never exceeds half a hundredth.
+    const auto end = [framesPerSecond](long n) { return (n * 200 + framesPerSecond) / (2 * framesPerSecond); };
+    return static_cast<int>(end(k + 1) - end(k));
 }
 
 std::vector<int> FrameDelays(int n, int framesPerSecond)
 {
     std::vector<int> delays;
     delays.reserve(static_cast<size_t>(n > 0 ? n : 0));
-    // Frame k ends at (k + 1) / fps seconds; each delay is the step between
-    // the rounded ends, so the error never exceeds half a hundredth.
-    auto end = [framesPerSecond](long k) { return (k * 200 + framesPerSecond) / (2 * framesPerSecond); };
     for (long k = 0; k < n; ++k)
-        delays.push_back(static_cast<int>(end(k + 1) - end(k)));
+        delays.push_back(FrameDelay(k, framesPerSecond));
     return delays;
 }

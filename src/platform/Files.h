@@ -22,7 +22,35 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
 // Writes bytes to a new file beside path, then renames it over path, so a
 // reader sees the old file or the whole new one and a failure leaves no
 // half file (the data is not forced to the disk first). false with a reason (errno text) when any step failed.
+// A device or FIFO named as path is written to as it is; a folder is
+// refused; a link keeps pointing where it did, at the file replaced.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+// The same, piece by piece, for output too large to hold whole: Open, any
+// number of Writes, then Commit renames the new file over path. A writer
+// that is not committed leaves nothing under either name.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    // false once any write has failed; Commit then gives the reason.
+    bool Write(std::span<const uint8_t> bytes);
+    bool Commit(std::string& error);
+    // Open, with no write failed so far.
+    bool Good() const { return fd_ >= 0 && !failure_; }
+    // Drops the new file (a device or FIFO is only closed).
+    void Discard();
+
+private:
+    int fd_ = -1;
+    bool special_ = false;   // a device or FIFO, written to in place
+    int failure_ = 0;        // errno of the first failed write
+    std::string temporary_, target_;
+};
 
 // True when both paths name the same existing file (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);

@@ -74,77 +74,110 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes)
     return true;
 }
 
-// A device or FIFO named as the output is written to as it is: it is never
-// replaced by a file.
-bool WriteToSpecialFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = WriteAll(fd, bytes);
-    const int code = errno;
-    if (close(fd) != 0 || !written) {
-        error = std::strerror(written ? errno : code);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
+    AtomicFileWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    writer.Write(bytes);
+    return writer.Commit(error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard()
+{
+    if (fd_ < 0)
+        return;
+    close(fd_);
+    fd_ = -1;
+    if (!special_)
+        unlink(temporary_.c_str());
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string& error)
+{
+    Discard();
+    failure_ = 0;
+    special_ = false;
     // A file-size limit must give an error, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
     struct stat info {};
-    std::string target = path;
+    target_ = path;
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             error = std::strerror(EISDIR);
             return false;
         }
-        if (!S_ISREG(info.st_mode))
-            return WriteToSpecialFile(path, bytes, error);
+        if (!S_ISREG(info.st_mode)) {
+            // A device or FIFO named as the output is written to as it is:
+            // it is never replaced by a file.
+            special_ = true;
+            fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0)
+                error = std::strerror(errno);
+            return fd_ >= 0;
+        }
         // A link keeps pointing where it did: the file it names is replaced.
         std::error_code code;
         const std::filesystem::path resolved = std::filesystem::canonical(path, code);
         if (!code)
-            target = resolved.string();
+            target_ = resolved.string();
     }
-    const std::filesystem::path where(target);
+    const std::filesystem::path where(target_);
     const std::string folder = where.has_parent_path() ? where.parent_path().string() : ".";
-    std::string temporary = folder + "/." + where.filename().string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+    temporary_ = folder + "/." + where.filename().string() + ".XXXXXX";
+    fd_ = mkstemp(temporary_.data());
+    if (fd_ < 0)
         error = std::strerror(errno);
+    return fd_ >= 0;
+}
+
+bool AtomicFileWriter::Write(std::span<const uint8_t> bytes)
+{
+    if (fd_ < 0 || failure_)
+        return false;
+    if (!WriteAll(fd_, bytes))
+        failure_ = errno ? errno : EIO;
+    return !failure_;
+}
+
+bool AtomicFileWriter::Commit(std::string& error)
+{
+    if (fd_ < 0) {
+        error = std::strerror(EBADF);
         return false;
     }
     const auto fail = [&](int code) {
-        close(fd);
-        unlink(temporary.c_str());
+        Discard();
         error = std::strerror(code);
         return false;
     };
-    if (!WriteAll(fd, bytes))
-        return fail(errno);
-    // Files are made with the usual permissions, as fopen would. No fsync:
-    // the rename alone keeps a half file from ever standing under the name,
-    // and an export of many files would wait on the disk for each.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0)
-        return fail(errno);
+    if (failure_)
+        return fail(failure_);
+    if (!special_) {
+        // Files are made with the usual permissions, as fopen would. No
+        // fsync: the rename alone keeps a half file from ever standing under
+        // the name, and an export of many files would wait on the disk for each.
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd_, 0666 & ~mask) != 0)
+            return fail(errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
     if (close(fd) != 0) {
         const int code = errno;
-        unlink(temporary.c_str());
+        if (!special_)
+            unlink(temporary_.c_str());
         error = std::strerror(code);
         return false;
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!special_ && rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int code = errno;
-        unlink(temporary.c_str());
+        unlink(temporary_.c_str());
         error = std::strerror(code);
         return false;
     }

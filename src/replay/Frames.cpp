@@ -4,6 +4,7 @@
 #include "vdp/Colour.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace replay {
 
@@ -100,32 +101,54 @@ std::string NumberedName(const std::string& path, int n, int count)
     return stem + "-" + number + extension;
 }
 
-bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
-                     std::string& error)
+FramesGif::FramesGif(int framesPerSecond, GifEncoder::Sink sink)
+    : encoder_(std::move(sink)), framesPerSecond_(framesPerSecond)
 {
-    if (frames.empty()) {
+}
+
+bool FramesGif::Add(const IndexedImage& frame, std::string& error)
+{
+    if (count_ == 0) {
+        width_ = frame.Width;
+        height_ = frame.Height;
+        palette_ = frame.Palette;
+        if (!encoder_.Begin(width_, height_, palette_, error))
+            return false;
+    } else if (frame.Width != width_ || frame.Height != height_) {
+        error = "frame " + std::to_string(count_ + 1) + " is " + std::to_string(frame.Width) + " x " +
+                std::to_string(frame.Height) + ", the first " + std::to_string(width_) + " x " +
+                std::to_string(height_) + ": a GIF keeps one size";
+        return false;
+    }
+    const bool samePalette =
+        std::equal(frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
+                   [](const PaletteColour& a, const PaletteColour& b) { return a.R == b.R && a.G == b.G && a.B == b.B; });
+    const GifFrame gifFrame{&frame.Pixels, FrameDelay(count_, framesPerSecond_), samePalette ? nullptr : &frame.Palette};
+    ++count_;
+    return encoder_.Add(gifFrame, error);
+}
+
+bool FramesGif::Finish(std::string& error)
+{
+    if (count_ == 0) {
         error = "no frame to write";
         return false;
     }
-    const IndexedImage& first = frames.front();
-    const auto samePalette = [&](const IndexedImage& image) {
-        return std::equal(image.Palette.begin(), image.Palette.end(), first.Palette.begin(), first.Palette.end(),
-                          [](const PaletteColour& a, const PaletteColour& b) {
-                              return a.R == b.R && a.G == b.G && a.B == b.B;
-                          });
-    };
-    const std::vector<int> delays = FrameDelays(static_cast<int>(frames.size()), framesPerSecond);
-    std::vector<GifFrame> gifFrames;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (frames[i].Width != first.Width || frames[i].Height != first.Height) {
-            error = "frame " + std::to_string(i + 1) + " is " + std::to_string(frames[i].Width) + " x " +
-                    std::to_string(frames[i].Height) + ", the first " + std::to_string(first.Width) + " x " +
-                    std::to_string(first.Height) + ": a GIF keeps one size";
+    return encoder_.Finish(error);
+}
+
+bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
+                     std::string& error)
+{
+    out.clear();
+    FramesGif gif(framesPerSecond, [&out](std::span<const uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    for (const IndexedImage& frame : frames)
+        if (!gif.Add(frame, error))
             return false;
-        }
-        gifFrames.push_back({&frames[i].Pixels, delays[i], samePalette(frames[i]) ? nullptr : &frames[i].Palette});
-    }
-    return EncodeGif(first.Width, first.Height, first.Palette, gifFrames, out, error);
+    return gif.Finish(error);
 }
 
 }  // namespace replay

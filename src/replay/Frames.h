@@ -2,6 +2,7 @@
 // animated GIF at the console's frame rate.
 #pragma once
 
+#include "image/Gif.h"
 #include "image/Image.h"
 #include "machine/Replay.h"
 #include "vdp/Colour.h"
@@ -26,5 +27,21 @@ std::string NumberedName(const std::string& path, int n, int count);
 // carries its own. Frames must share the first one's size.
 bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
                      std::string& error);
+
+// The same GIF written frame by frame into a sink as the frames come, so a
+// long replay holds one frame at a time: Add each, then Finish.
+class FramesGif {
+public:
+    FramesGif(int framesPerSecond, GifEncoder::Sink sink);
+    bool Add(const IndexedImage& frame, std::string& error);
+    bool Finish(std::string& error);
+
+private:
+    GifEncoder encoder_;
+    int framesPerSecond_;
+    long count_ = 0;
+    int width_ = 0, height_ = 0;
+    std::vector<PaletteColour> palette_;  // the first frame's: the global colour table
+};
 
 }  // namespace replay

@@ -90,6 +90,16 @@ bool WritePng(const IndexedImage& image, const std::string& path)
     return (EncodePng(image, png, error) && WriteFileAtomically(path, png, error)) || Failure(path, error);
 }
 
+// A GIF that could not be made: the file's own write error (no space, a
+// size limit) where one is behind it, else the encoder's. Nothing is left.
+bool GifFailure(AtomicFileWriter& file, const std::string& path, std::string error)
+{
+    if (!file.Good())
+        file.Commit(error);
+    file.Discard();
+    return Failure(path, error);
+}
+
 // What the replay could not follow: a halted 68000, and data-port accesses
 // made under a command the state did not keep.
 void WarnReplay(const machine::Replay& replay, const std::string& state)
@@ -150,7 +160,13 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options))
         return 1;
     machine::Replay replay(rom, *opened->Chip, *opened->Cpu, {options.Region});
-    std::vector<IndexedImage> gifFrames;
+    // The GIF goes to its file frame by frame, under a temporary name until whole.
+    AtomicFileWriter gifFile;
+    std::string error;
+    if (!options.Gif.empty() && !gifFile.Open(options.Gif, error))
+        return !Failure(options.Gif, error);
+    FramesGif gif(machine::IsPal(replay.ConsoleRegion()) ? 50 : 60,
+                  [&gifFile](std::span<const uint8_t> bytes) { return gifFile.Write(bytes); });
     for (int n = 1; n <= options.Frames; ++n) {
         IndexedImage image;
         if (!ReplayImage(replay.NextFrame(), image, options.Colours))
@@ -158,18 +174,15 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
         if (!options.Screen.empty() &&
             !WritePng(image, options.Numbered ? NumberedName(options.Screen, n, options.Frames) : options.Screen))
             return 1;
-        if (!options.Gif.empty())
-            gifFrames.push_back(std::move(image));
+        if (!options.Gif.empty() && !gif.Add(image, error))
+            return !GifFailure(gifFile, options.Gif, error);
     }
     WarnReplay(replay, state.Path);
     if (options.Gif.empty())
         return 0;
-    std::vector<uint8_t> gif;
-    std::string error;
-    const int framesPerSecond = machine::IsPal(replay.ConsoleRegion()) ? 50 : 60;
-    if (!EncodeFramesGif(gifFrames, framesPerSecond, gif, error) || !WriteFileAtomically(options.Gif, gif, error))
-        return !Failure(options.Gif, error);
-    return 0;
+    if (!gif.Finish(error))
+        return !GifFailure(gifFile, options.Gif, error);
+    return gifFile.Commit(error) ? 0 : !Failure(options.Gif, error);
 }
 
 int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options)

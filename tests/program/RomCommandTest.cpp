@@ -177,6 +177,31 @@ TEST(RomCommand, GifHoldsTheFramesAtTheConsolesFrameRate)
     EXPECT_TRUE(std::filesystem::exists(game.Dir / "out-002.png"));
 }
 
+TEST(RomCommand, AGifThatCannotBeWrittenWholeLeavesWhatWasThere)
+{
+    // The GIF goes to its file frame by frame: a write that fails part-way
+    // is reported with its reason, and the old file stays whole with no
+    // temporary file beside it.
+    Game game;
+    WriteText(game.Dir / "out.gif", "old");
+    const ProcessResult full = game.Run({"--gif", "/dev/full", "--frames", "3"});
+    EXPECT_EQ(full.ExitStatus, 1);
+    EXPECT_EQ(full.Errors, "vistrel: /dev/full: No space left on device\n");
+    ProcessOptions options;
+    options.Directory = game.Dir.Path;
+    options.CaptureErrors = true;
+    const ProcessResult limited = RunProcess(
+        {"prlimit", "--fsize=3000", VISTREL_BINARY, "--rom", "game.bin", "--gif", "out.gif", "--frames", "60", "game.gs0"},
+        options);
+    EXPECT_EQ(limited.ExitStatus, 1);
+    EXPECT_EQ(limited.Errors, "vistrel: out.gif: File too large\n");
+    EXPECT_EQ(ReadAll(game.Dir / "out.gif"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(game.Dir.Path))
+        ++files;
+    EXPECT_EQ(files, 3u);  // game.bin, game.gs0, out.gif
+}
+
 TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
 {
     Game game("hint_cram");
