@@ -97,8 +97,10 @@ void Replay::Console::DrawRow(int line)
     }
     const int fields = Frame.Pixels.Height > Ports.ActiveLineCount() ? 2 : 1;
     for (int field = 0; field < fields; ++field)
-        if (line * fields + field < Frame.Pixels.Height)
+        if (line * fields + field < Frame.Pixels.Height) {
             Renderer.DrawRow(Chip, line * fields + field);
+            Ports.SpritesDrawn(Renderer.SpriteOverflow(), Renderer.SpriteCollision());
+        }
 }
 
 void Replay::Console::RunLine(int line)

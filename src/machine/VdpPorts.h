@@ -74,6 +74,13 @@ public:
     // lines; on going below 0 it reloads and raises the H-interrupt.
     void StartLine(int line, int64_t lineStart);
     void RaiseVInt();
+    // Status bits 6 and 5 as a displayed line's sprites set them (sprite
+    // overflow, collision); reading the status clears them.
+    void SpritesDrawn(bool overflow, bool collision)
+    {
+        in_.SpriteOverflow |= overflow;
+        in_.SpriteCollision |= collision;
+    }
     int Line() const { return line_; }
     int ActiveLineCount() const { return ActiveLines(state_.Regs.V30); }
     // Carries running DMA (fill, copy, and the transfer of a memory DMA) on

@@ -128,6 +128,7 @@ enum class SpriteFate : uint8_t { Shown, Masked, PixelLimit, LineLimit, OffScree
 const char* Name(SpriteFate fate);  // "shown", "masked", "pixel limit", "line limit", "off screen"
 struct SpriteDrawReport {
     std::array<SpriteFate, 20> Fates{};
+    bool Collision = false;  // two opaque sprite pixels met on the screen's part of the line (status bit 5)
 };
 
 // Draws the scanned sprites front to back into out (cleared first): the

@@ -126,6 +126,7 @@ void LineRenderer::DrawRow(const VdpState& state, int row, RowRecord* record)
     bool& masking = Masking[static_cast<size_t>(at.Field & 1)];
     if (at.Line == 0)
         masking = false;
+    RowDrawn = r.DisplayOn;
     // reg 1 bit 6 clear: the line shows the backdrop
     if (!r.DisplayOn) {
         std::fill_n(out, width, blank);

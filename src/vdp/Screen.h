@@ -77,6 +77,11 @@ public:
     void DrawRow(const VdpState& state, int row, RowRecord* record = nullptr);
     // The layers of the row drawn last.
     const LineLayers& Layers() const { return Line; }
+    // What the row drawn last set in the status register: bit 6, more
+    // sprites on the line than the scan takes (20 in H40, 16 in H32); bit 5,
+    // two opaque sprite pixels met. Neither on a blanked line.
+    bool SpriteOverflow() const { return RowDrawn && Line.Scan.Overflowed; }
+    bool SpriteCollision() const { return RowDrawn && Line.Report.Collision; }
 
 private:
     void Composite(const VdpState& state, uint8_t* out);
@@ -87,6 +92,7 @@ private:
     SpriteTable Sprites;
     std::array<bool, 2> Masking{};  // per field: carried from line to line
     LineLayers Line;
+    bool RowDrawn = false;          // the last row's layers were drawn (display on)
     struct Origins {
         LayerOrigins PlaneB, PlaneAOrWindow, Sprites;
     };

@@ -133,6 +133,19 @@ inline uint64_t OpaqueBytes(uint64_t pixels)
     return (((pixels + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull) >> 7) * 0xFF;
 }
 
+// 0xFF in each byte of the 8 pixels from x on that fall inside the screen.
+inline uint64_t VisibleBytes(int x, int screenWidth)
+{
+    if (x <= -8 || x >= screenWidth)
+        return 0;
+    uint64_t bytes = ~0ull;
+    if (x < 0)
+        bytes <<= 8 * -x;
+    if (x + 8 > screenWidth)
+        bytes &= ~0ull >> (8 * (x + 8 - screenWidth));
+    return bytes;
+}
+
 // Pattern row of cell (column, row) of a sprite, as its flips and layout pick it.
 uint32_t SpriteRowAddress(int cellShift, const SpriteOnLine& s, int column)
 {
@@ -157,6 +170,8 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
                  LayerOrigins* origins, SpriteDrawReport* report)
 {
     out.fill(0);
+    if (report)
+        report->Collision = false;
     const int screenWidth = ScreenWidth(state.Regs);
     const int cellShift = CellShift(state.Regs);
     const int maxPixels = SpritePixelsPerLine(state.Regs);
@@ -199,6 +214,9 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
                 const uint64_t opaque = OpaqueBytes(row);
                 const uint64_t taken = OpaqueBytes(current & 0x0F0F0F0F0F0F0F0Full);
                 const uint64_t drawn = opaque & ~taken;
+                // Status bit 5: an opaque pixel over one an earlier sprite drew.
+                if (report && (opaque & taken))
+                    report->Collision |= (opaque & taken & VisibleBytes(x + column * 8, screenWidth)) != 0;
                 current = (current & ~drawn) | ((row | attributes) & drawn);
                 std::memcpy(at, &current, 8);
                 if (origins && drawn)

@@ -192,9 +192,9 @@ namespace {
 // A replay of the idle ROM from a chip whose registers the test sets: the
 // state keeps no VDP internals, and the moment is the first blank line.
 std::unique_ptr<machine::Replay> IdleReplay(const std::vector<uint8_t>& rom, std::array<uint8_t, 24> regs,
-                                            machine::ReplayOptions options = {})
+                                            machine::ReplayOptions options = {}, const vdp::VdpState& memories = {})
 {
-    vdp::VdpState chip;
+    vdp::VdpState chip = memories;
     chip.Regs = vdp::DecodeRegisters(regs);
     formats::CpuPart cpu;
     cpu.M68k.Ssp = cpu.M68k.A[7] = 0x00FFFE00;
@@ -244,4 +244,52 @@ TEST(Replay, AStateTakenAtTheBlankStartsAtLine240InV30)
     EXPECT_EQ(f.Pixels.Height, 240);
     // The next frame's V-blank comes first: its V-interrupt is this frame's.
     EXPECT_EQ(LinesOf(replay->Log(), ChangeKind::VInt), std::vector<int>{240});
+}
+
+TEST(Replay, SpritesSetTheOverflowAndCollisionBitsOfTheStatus)
+{
+    // Tile 1 opaque, tile 0 clear; sprites at 0xD800, 8 x 8 each.
+    using Sprites = std::vector<std::array<int, 3>>;  // x, y on the screen, tile
+    const auto scene = [](const Sprites& sprites) {
+        vdp::VdpState chip;
+        for (size_t i = 0; i < 32; ++i)
+            chip.Vram[0x20 + i] = 0x11;
+        for (size_t n = 0; n < sprites.size(); ++n) {
+            const auto& [x, y, tile] = sprites[n];
+            const uint16_t words[4] = {static_cast<uint16_t>(128 + y),
+                                       static_cast<uint16_t>(n + 1 < sprites.size() ? n + 1 : 0),
+                                       static_cast<uint16_t>(tile), static_cast<uint16_t>(128 + x)};
+            for (size_t w = 0; w < 4; ++w) {
+                chip.Vram[0xD800 + 8 * n + 2 * w] = static_cast<uint8_t>(words[w] >> 8);
+                chip.Vram[0xD800 + 8 * n + 2 * w + 1] = static_cast<uint8_t>(words[w]);
+            }
+        }
+        return chip;
+    };
+    Sprites crowd;
+    for (int n = 0; n < 21; ++n)
+        crowd.push_back({12 * n, 50, 1});  // 21 apart on lines 50-57: one past the 20 scanned
+    const struct {
+        const char* Name;
+        vdp::VdpState Chip;
+        uint8_t Bits;  // status bits 6-5
+    } cases[] = {
+        {"apart", scene({{10, 10, 1}, {30, 10, 1}}), 0x00},
+        {"overlapping", scene({{10, 10, 1}, {14, 12, 1}}), 0x20},
+        {"a clear sprite over an opaque one", scene({{10, 10, 0}, {10, 10, 1}}), 0x00},
+        {"overlapping left of the screen", scene({{-8, 10, 1}, {-5, 10, 1}}), 0x00},
+        {"21 on a line", scene(crowd), 0x40},
+    };
+    const std::vector<uint8_t> rom = TestRom("sprite_status");
+    std::array<uint8_t, 24> regs{};
+    regs[1] = 0x64;   // display and V-interrupt on, mode 5
+    regs[5] = 0x6C;   // sprites at 0xD800
+    regs[12] = 0x81;
+    regs[15] = 2;
+    for (const auto& c : cases) {
+        auto replay = IdleReplay(rom, regs, {}, c.Chip);
+        replay->NextFrame();  // its V-interrupt reads the status the state left
+        replay->NextFrame();  // this one reads what the lines set
+        EXPECT_EQ(replay->Ram()[1] & 0x60, c.Bits) << c.Name;
+    }
 }
