@@ -2,6 +2,7 @@
 // HV counter and the DMA rates. Pure numbers and small functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace machine {
@@ -44,6 +45,19 @@ uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode);
 // raised, near count 0x86 in H32 and 0xA6 in H40): one count for 2 pixels,
 // H32 counting 0x00-0x93 then 0xE9-0xFF, H40 0x00-0xB6 then 0xE4-0xFF.
 uint8_t HCounterByte(int clockInLine, bool h40);
+
+// The write FIFO: the 68000's writes through the data port wait in 4
+// entries for the chip's access slots. In an active line with the display on
+// there are 16 slots (H32) or 18 (H40), at these master clocks from the
+// line's start; in the blank, or with the display off, a write goes through
+// at once. A VRAM word takes two slots (VRAM is byte-wide), a CRAM or VSRAM
+// word one. A write finding the FIFO full holds the 68000 until an entry
+// leaves.
+constexpr int FifoEntries = 4;
+constexpr std::array<int16_t, 16> AccessSlotsH32{230,  510,  810,  970,  1130, 1450, 1610, 1770,
+                                                 2090, 2250, 2410, 2730, 2890, 3050, 3350, 3370};
+constexpr std::array<int16_t, 18> AccessSlotsH40{352,  820,  948,  1076, 1332, 1460, 1588, 1844, 1972,
+                                                 2100, 2356, 2484, 2612, 2868, 2996, 3124, 3364, 3380};
 
 // DMA transfer rates, bytes a line, in active display and in blank.
 enum class DmaKind : uint8_t { MemoryToVram, MemoryToCram, MemoryToVsram, Fill, Copy };

@@ -13,7 +13,7 @@ constexpr uint8_t DmaBit = 0x20;  // CD5: the command starts a DMA
 
 // Status bits.
 constexpr uint16_t StatusFixed = 0x3400;  // bits 15-10: open bus, read as 001101
-constexpr uint16_t FifoEmpty = 0x200, VIntFlag = 0x80, OverflowFlag = 0x40, CollisionFlag = 0x20;
+constexpr uint16_t FifoEmpty = 0x200, FifoFull = 0x100, VIntFlag = 0x80, OverflowFlag = 0x40, CollisionFlag = 0x20;
 constexpr uint16_t OddFlag = 0x10, VBlankFlag = 0x08, HBlankFlag = 0x04, DmaFlag = 0x02, PalFlag = 0x01;
 
 }  // namespace
@@ -165,6 +165,7 @@ void VdpPorts::WriteData(uint16_t word)
     CatchUp();
     in_.Pending = false;
     in_.UnknownCommandAccesses += !in_.CommandKnown;
+    QueueFifoWrite();
     WriteMemory(word);
     if (in_.FillPending) {
         // The fill's first write is the one just made; the high byte follows.
@@ -174,6 +175,47 @@ void VdpPorts::WriteData(uint16_t word)
         dma_.Credit = 0;
         dma_.Remaining = state_.Regs.DmaLength ? state_.Regs.DmaLength : 0x10000;
     }
+}
+
+void VdpPorts::DrainFifo(int64_t now)
+{
+    int left = 0;
+    while (left < fifoCount_ && fifoLeaves_[static_cast<size_t>(left)] <= now)
+        ++left;
+    std::copy(fifoLeaves_.begin() + left, fifoLeaves_.begin() + fifoCount_, fifoLeaves_.begin());
+    fifoCount_ -= left;
+}
+
+int64_t VdpPorts::SlotAfter(int64_t clock, int slots) const
+{
+    const bool h40 = state_.Regs.H40;
+    const int16_t* table = h40 ? AccessSlotsH40.data() : AccessSlotsH32.data();
+    const size_t count = h40 ? AccessSlotsH40.size() : AccessSlotsH32.size();
+    for (int line = line_;; ++line) {
+        const int64_t start = lineStart_ + int64_t{line - line_} * ClocksPerLine;
+        if (line >= ActiveLineCount())
+            return std::max(start, clock);
+        for (size_t i = 0; i < count; ++i)
+            if (start + table[i] > clock && --slots == 0)
+                return start + table[i];
+    }
+}
+
+void VdpPorts::QueueFifoWrite()
+{
+    int64_t now = Now();
+    DrainFifo(now);
+    if (InBlank(line_))
+        return;
+    if (fifoCount_ == FifoEntries) {
+        // Full: the 68000 waits until the oldest entry is taken.
+        busHold_ += fifoLeaves_[0] - now;
+        now = fifoLeaves_[0];
+        DrainFifo(now);
+    }
+    const int64_t from = fifoCount_ ? std::max(now, fifoLeaves_[static_cast<size_t>(fifoCount_ - 1)]) : now;
+    const int slots = (in_.Code & 0x0F) == VramWrite ? 2 : 1;
+    fifoLeaves_[static_cast<size_t>(fifoCount_++)] = SlotAfter(from, slots);
 }
 
 uint16_t VdpPorts::ReadData()
@@ -197,7 +239,12 @@ uint16_t VdpPorts::ReadStatus()
 {
     CatchUp();
     in_.Pending = false;
-    uint16_t s = StatusFixed | FifoEmpty;
+    DrainFifo(Now());
+    uint16_t s = StatusFixed;
+    if (fifoCount_ == 0)
+        s |= FifoEmpty;
+    if (fifoCount_ == FifoEntries)
+        s |= FifoFull;
     if (in_.VIntPending)
         s |= VIntFlag;
     if (in_.SpriteOverflow)

@@ -7,6 +7,7 @@
 #include "machine/Timing.h"
 #include "vdp/State.h"
 
+#include <array>
 #include <cstdint>
 
 namespace machine {
@@ -119,6 +120,12 @@ private:
     // only counts, for the time a memory DMA holds the 68000.
     int64_t Advance(Dma& dma, int64_t until, bool apply);
     void Log(ChangeKind kind, uint32_t address, uint32_t value);
+    // The write FIFO (Timing.h): entries leave at access slots.
+    void DrainFifo(int64_t now);
+    void QueueFifoWrite();
+    // The clock of the slots-th access slot after clock; the start of the
+    // blank when the active lines end first.
+    int64_t SlotAfter(int64_t clock, int slots) const;
     void AdvanceAddress() { in_.Address = (in_.Address + state_.Regs.AutoIncrement) & 0x1FFFF; }
 
     vdp::VdpState& state_;
@@ -134,6 +141,8 @@ private:
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
     bool inDma_ = false;  // the DMA's own log entry stands for its writes
+    std::array<int64_t, FifoEntries> fifoLeaves_{};  // when each waiting entry is taken, oldest first
+    int fifoCount_ = 0;
 };
 
 }  // namespace machine

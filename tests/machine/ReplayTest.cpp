@@ -293,3 +293,24 @@ TEST(Replay, SpritesSetTheOverflowAndCollisionBitsOfTheStatus)
         EXPECT_EQ(replay->Ram()[1] & 0x60, c.Bits) << c.Name;
     }
 }
+
+TEST(Replay, DataPortWritesInDisplayWaitForTheFifosAccessSlots)
+{
+    RomReplay r("fifo");
+    // The set-up fills plane A through the second frame's top; the writes
+    // run in the second frame's display and the third frame's blank.
+    r.SecondFrame();
+    r.Run->NextFrame();
+    const std::span<const uint8_t> ram = r.Run->Ram();
+    const auto lines = [&](size_t from) { return ram[from + 2] - ram[from]; };  // V bytes of two HV reads
+    ASSERT_EQ(ram[0], 100);
+    // 40 VRAM words, half a line of the 68000's time: 80 slots at 18 a line.
+    EXPECT_GE(lines(0), 4);
+    EXPECT_LE(lines(0), 5);
+    // 40 VSRAM words: 40 slots.
+    EXPECT_GE(lines(4), 2);
+    EXPECT_LE(lines(4), 3);
+    // In the blank the writes go straight through.
+    EXPECT_EQ(ram[8], 226);
+    EXPECT_LE(lines(8), 1);
+}

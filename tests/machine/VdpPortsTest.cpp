@@ -233,3 +233,27 @@ TEST(VdpPorts, DataPortUseBeforeAnyCommandIsCountedWhenTheCommandIsUnknown)
     EXPECT_EQ(f.Ports.Internals().UnknownCommandAccesses, 3u);
     EXPECT_EQ(f.Chip.VramWord(2), 0x9ABC);
 }
+
+TEST(VdpPorts, TheWriteFifoFillsInDisplayAndEmptiesAtItsSlots)
+{
+    PortsFixture f;
+    f.AtLine(100, 0);
+    f.Clock = 100;  // before the line's first access slot (352 in H40)
+    f.Command(0x01, 0x0000);
+    EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x200);  // empty
+    for (int i = 0; i < 4; ++i)
+        f.Ports.WriteData(0x1111);
+    EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x100);  // full
+    EXPECT_EQ(f.Ports.TakeBusHold(), 0);
+    // A fifth VRAM word waits for the first to leave: its two slots, at 352 and 820.
+    f.Ports.WriteData(0x1111);
+    EXPECT_EQ(f.Ports.TakeBusHold(), 820 - 100);
+    // By the next line's start the entries have left; in the blank writes go through.
+    f.Clock = machine::ClocksPerLine * 3;
+    EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x200);
+    f.AtLine(230, machine::ClocksPerLine * 130);
+    for (int i = 0; i < 8; ++i)
+        f.Ports.WriteData(0x2222);
+    EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x200);
+    EXPECT_EQ(f.Ports.TakeBusHold(), 0);
+}
