@@ -269,6 +269,13 @@ CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, Cp
     case StateFormat::BlastEm: return ReadBlastEmCpuPart(bytes, out, error);
     case StateFormat::Genecyst:
     case StateFormat::GensGs7: return ReadGenecystCpuPart(bytes, out, error);
+    case StateFormat::PicoDrive:
+    case StateFormat::Mednafen:
+        // These keep a 68000 part, whose fields and moment are not read here.
+        error = std::string(format == StateFormat::PicoDrive ? "PicoDrive" : "Mednafen") +
+                " states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX and BlastEm "
+                "states)";
+        return CpuPartResult::Invalid;
     default:
         error = "this kind of state keeps no 68000 state";
         return CpuPartResult::NoCpuState;

@@ -60,7 +60,9 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
 CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error);
 
 // The reader for a detected format (the native one for Genecyst, Gens/GS 7,
-// Genesis Plus GX and BlastEm); any other keeps no 68000 state.
+// Genesis Plus GX and BlastEm). PicoDrive and Mednafen states keep a 68000
+// part that is not read: Invalid, with error saying so. Any other format
+// keeps no 68000 state.
 CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, CpuPart& out, std::string& error);
 
 // The checks a register set must pass to be run: PC even and in ROM or RAM,

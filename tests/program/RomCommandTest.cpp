@@ -1,5 +1,6 @@
 // --rom as a user runs it: the frames after a state's moment as PNGs and a
 // GIF, the --info summary, and the mistakes and failures.
+#include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"
@@ -258,6 +259,8 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
     std::vector<uint8_t> outside = WriteGenecyst(Scene{});
     PutGenecystCpu(outside, 0x300000, 0xFFFE00);
     WriteBytes(outside, game.Dir / "outside.gs0");
+    WriteBytes(WriteMednafen(Scene{}), game.Dir / "game.mc0");
+    WriteBytes(WritePicoDrive(Scene{}), game.Dir / "pico.mds");
     const RawDumpFiles dumps = WriteRawDumps(DemoScene());
     WriteBytes(dumps.Vram, game.Dir / "vram.bin");
     WriteBytes(dumps.Cram, game.Dir / "cram.bin");
@@ -272,6 +275,11 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         {{"--rom", "game.bin", "--screen", "o.png", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"}, 1,
          "vistrel: vram.bin: this state holds no 68000 state, which --rom needs\n"},
         {{"--rom", "game.bin", "--info", "odd.gs0"}, 1, "vistrel: odd.gs0: its 68000 state cannot be replayed: PC 0x"},
+        {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"}, 1,
+         "vistrel: game.mc0: its 68000 state cannot be replayed: Mednafen states' 68000 part is not read (--rom "
+         "replays Genecyst-layout, Genesis Plus GX and BlastEm states)\n"},
+        {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"}, 1,
+         "vistrel: pico.mds: its 68000 state cannot be replayed: PicoDrive states' 68000 part is not read"},
         {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"}, 1,
          "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is neither in the ROM nor in RAM"},
         {{"--rom", "empty.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: empty.bin: the ROM is empty\n"},
