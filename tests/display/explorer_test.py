@@ -375,6 +375,27 @@ def magenta_pixels(shot):
     return [(i // 3 % SCREEN_W, i // 3 // SCREEN_W) for i in (m.start() for m in MAGENTA.finditer(shot)) if i % 3 == 0]
 
 
+def settled(probe, timeout=5.0):
+    """probe() until it gives something, or its last answer after timeout:
+    a loaded machine may take longer than a fixed pause to redraw."""
+    end = time.time() + timeout
+    while True:
+        result = probe()
+        if result or time.time() >= end:
+            return result
+        time.sleep(0.2)
+
+
+def table_header(table, column, top, bottom):
+    """The rows (start, end) of the Sprites table's header in a column, or None."""
+    colours = [pixel(table, (column, j)) for j in range(top, bottom)]
+    header = next((j for j in range(len(colours) - 8)
+                   if colours[j] != colours[0] and len(set(colours[j:j + 8])) == 1), None)
+    if header is None:
+        return None
+    return header, next(j for j in range(header, len(colours)) if colours[j] != colours[header])
+
+
 def check_sprite_outline(workdir):
     # Selecting the sprite's row in Sprites outlines it on Screen, and only it.
     state, expected_png = fixture(workdir)
@@ -386,19 +407,19 @@ def check_sprite_outline(workdir):
         assert not magenta_pixels(shot), "an outline shows before any sprite is selected"
 
         open_tab(window, "Sprites")
-        table = screenshot()
         wl, wt, ww, wh = geometry(window)
         column = wl + ww - 30  # in the last column, right of its text
-        below_tabs = tab_centres(table, window)[0][1] + 12
-        colours = [pixel(table, (column, j)) for j in range(below_tabs, wt + wh)]
-        header = next(j for j in range(len(colours) - 8)
-                      if colours[j] != colours[0] and len(set(colours[j:j + 8])) == 1)
-        header_end = next(j for j in range(header, len(colours)) if colours[j] != colours[header])
-        click((wl + ww // 2, below_tabs + header_end + 8))  # the first row: the sprite
+        below_tabs = tab_centres(screenshot(), window)[0][1] + 12
+        found = settled(lambda: table_header(screenshot(), column, below_tabs, wt + wh))
+        assert found, "no sprite table under the Sprites tab"
+        click((wl + ww // 2, below_tabs + found[1] + 8))  # the first row: the sprite
         open_tab(window, "Screen")
         pointer_away()
 
-        shot = screenshot()
+        def outlined():
+            shot = screenshot()
+            return shot if magenta_pixels(shot) else None
+        shot = settled(outlined) or screenshot()
         sx, sy, sw, sh = (left + SPRITE[0] * zoom, top + SPRITE[1] * zoom, SPRITE[2] * zoom, SPRITE[3] * zoom)
         marked = magenta_pixels(shot)
         assert marked, "no outline after selecting the sprite"
