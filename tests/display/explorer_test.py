@@ -133,7 +133,11 @@ def press(window, key):
 
 
 def click(at):
-    x("xdotool", "mousemove", str(at[0]), str(at[1]), "click", "1")
+    # The pointer first, so that the window has a frame with it there before
+    # the button goes down.
+    x("xdotool", "mousemove", str(at[0]), str(at[1]))
+    time.sleep(0.2)
+    x("xdotool", "click", "1")
     time.sleep(0.4)
 
 
@@ -406,13 +410,23 @@ def check_sprite_outline(workdir):
         zoom, (left, top) = shown_zoom(shot, rows, width)
         assert not magenta_pixels(shot), "an outline shows before any sprite is selected"
 
-        open_tab(window, "Sprites")
         wl, wt, ww, wh = geometry(window)
         column = wl + ww - 30  # in the last column, right of its text
-        below_tabs = tab_centres(screenshot(), window)[0][1] + 12
-        found = settled(lambda: table_header(screenshot(), column, below_tabs, wt + wh))
+        below_tabs = tab_centres(shot, window)[0][1] + 12
+        open_tab(window, "Sprites")
+
+        on_screen_tab = table_header(shot, column, below_tabs, wt + wh)
+
+        def table_shown():
+            # The Sprites view drawn: a header found that the Screen view does not show.
+            found = table_header(screenshot(), column, below_tabs, wt + wh)
+            return found if found != on_screen_tab else None
+        found = settled(table_shown)
         assert found, "no sprite table under the Sprites tab"
-        click((wl + ww // 2, below_tabs + found[1] + 8))  # the first row: the sprite
+        row = (wl + ww // 2, below_tabs + found[1] + 8)  # the first row: the sprite
+        unselected = screenshot()
+        click(row)
+        settled(lambda: screenshot() != unselected)
         open_tab(window, "Screen")
         pointer_away()
 
