@@ -2,15 +2,15 @@
 
 #include "planearea/PlaneBuffer.h"
 #include "planearea/PlaneDrawing.h"
-#include "planearea/TileDrawing.h"
 #include "planearea/Registers.h"
+#include "planearea/TileDrawing.h"
 
 #include <cstdio>
 
 namespace {
 
-void DrawPass(const SaveStateImage& image, const PlaneLayout& plane, int32_t priority, int32_t nametable,
-              int32_t h, int32_t v, std::vector<uint8_t>& picture)
+void DrawPass(const SaveStateImage& image, const PlaneLayout& plane, int32_t priority, int32_t nametable, int32_t h,
+              int32_t v, std::vector<uint8_t>& picture)
 {
     const int32_t w = plane.Width, ht = plane.Height, stride = 3 * w;
     for (int32_t ty = 0; ty < ht / 8; ++ty)

@@ -23,11 +23,14 @@ const Format Formats[] = {
     {"GenesisPlusGx", [](const Scene& s) { return WriteGenesisPlusGx(s); }},
     // RetroArch's Genesis Plus GX core serialises into a 2 MiB buffer.
     {"RetroArchRzip",
-     [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
-                                                RetroArchWrap::RzipOfRastate); }},
+     [](const Scene& s) {
+         return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
+                               RetroArchWrap::RzipOfRastate);
+     }},
     {"RetroArchRastate",
-     [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
-                                                RetroArchWrap::Rastate); }},
+     [](const Scene& s) {
+         return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000), RetroArchWrap::Rastate);
+     }},
     {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }},
     {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }},
     {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }},

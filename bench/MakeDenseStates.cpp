@@ -13,8 +13,8 @@ int main(int argc, char** argv)
         return 2;
     }
     Scene scene = DenseScene(512, 512);
-    scene.Registers[1] = 0x44;   // display on
-    scene.Registers[5] = 0x78;   // sprite table at 0xF000
+    scene.Registers[1] = 0x44;  // display on
+    scene.Registers[5] = 0x78;  // sprite table at 0xF000
     for (int n = 0; n < 64; ++n) {
         const int at = 0xF000 + n * 8;
         scene.SetWord(at, static_cast<uint16_t>(128 + (n * 37) % 240));

@@ -4,8 +4,8 @@
 #include "InMemoryRenderer.h"
 #include "SaveStateBuilder.h"
 #include "planearea/PlaneArea.h"
-#include "state/FileHandle.h"
 #include "planearea/Registers.h"
+#include "state/FileHandle.h"
 
 #include <benchmark/benchmark.h>
 

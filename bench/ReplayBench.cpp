@@ -59,7 +59,10 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
     options.Cpu = true;
     std::string error;
     if (m->Rom.empty() || !OpenState(StateSource::File(statePath), options, opened, error) || !opened.Cpu) {
-        std::fprintf(stderr, "replay_bench: %s\n", m->Rom.empty() ? "no ROM" : error.empty() ? opened.CpuError.c_str() : error.c_str());
+        std::fprintf(stderr, "replay_bench: %s\n",
+                     m->Rom.empty()  ? "no ROM"
+                     : error.empty() ? opened.CpuError.c_str()
+                                     : error.c_str());
         return nullptr;
     }
     m->Cpu = *opened.Cpu;

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
 
     std::string args[] = {"vistrel", "--no-window", "--output", buffer, "--", state};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
-                    nullptr};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
     if (VistrelMain(6, argv) != 0)
         std::abort();  // nothing in a save state may fail the run
 

@@ -34,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int n = 1; n <= Frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         if (frame.Rows.size() != static_cast<size_t>(frame.Pixels.Height) ||
-            frame.Pixels.Pixels.size() != static_cast<size_t>(frame.Pixels.Width) * static_cast<size_t>(frame.Pixels.Height))
+            frame.Pixels.Pixels.size() !=
+                static_cast<size_t>(frame.Pixels.Width) * static_cast<size_t>(frame.Pixels.Height))
             std::abort();
         IndexedImage image;
         if (replay::ReplayImage(frame, image)) {
-            if (image.Palette.empty() || image.Palette.size() > 256 || image.Pixels.size() != frame.Pixels.Pixels.size())
+            if (image.Palette.empty() || image.Palette.size() > 256 ||
+                image.Pixels.size() != frame.Pixels.Pixels.size())
                 std::abort();
             for (uint8_t p : image.Pixels)
                 if (p >= image.Palette.size())

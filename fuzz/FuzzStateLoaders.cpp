@@ -47,8 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     static constexpr std::string_view Signatures[] = {
-        "", "GENPLUS-GX 1.7.5", "RASTATE\x01", "#RZIPv\x01#", "BLSTSZ\x01\x07", "GST\x40\xE0", "",
-        std::string_view("PicoSEXT\x91\x01\x00\x00", 12), "MDFNSVST", "\x1F\x8B\x08", "MAMESAVE",
+        "",
+        "GENPLUS-GX 1.7.5",
+        "RASTATE\x01",
+        "#RZIPv\x01#",
+        "BLSTSZ\x01\x07",
+        "GST\x40\xE0",
+        "",
+        std::string_view("PicoSEXT\x91\x01\x00\x00", 12),
+        "MDFNSVST",
+        "\x1F\x8B\x08",
+        "MAMESAVE",
     };
     // Kept from input to input (its 66 KiB of memories are not cleared); the
     // fields a fresh one starts with are set again.

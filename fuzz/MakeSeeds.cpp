@@ -73,8 +73,8 @@ void FormatSeeds(const fs::path& dir)
     seed("pico-chunks", 7, {5, 4, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0});
     seed("mednafen", 0, WriteMednafen(scene, {.PreviewWidth = 16, .PreviewHeight = 8}));
     seed("mednafen-raw", 0, WriteMednafenStream(scene, {.PreviewWidth = 0, .PreviewHeight = 0}));
-    seed("mednafen-header", 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x29, 0x10, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                'V', 'D', 'P', 0});
+    seed("mednafen-header", 8,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x29, 0x10, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'V', 'D', 'P', 0});
     seed("gzip-cut", 0, Gzip(pico), 500);
     seed("mame", 0, WriteMame(scene));
 }
@@ -134,9 +134,8 @@ void ReplaySeeds(const fs::path& dir)
     std::copy(std::begin(vectors), std::end(vectors), rom.begin());
     const std::string console = "SEGA MEGA DRIVE ";
     std::copy(console.begin(), console.end(), rom.begin() + 0x100);
-    const uint8_t code[] = {0x33, 0xFC, 0x81, 0x44, 0x00, 0xC0, 0x00, 0x04, 0x23, 0xFC, 0xC0, 0x00, 0x00,
-                            0x00, 0x00, 0xC0, 0x00, 0x04, 0x33, 0xC0, 0x00, 0xC0, 0x00, 0x00, 0x52, 0x40,
-                            0x60, 0xEC};
+    const uint8_t code[] = {0x33, 0xFC, 0x81, 0x44, 0x00, 0xC0, 0x00, 0x04, 0x23, 0xFC, 0xC0, 0x00, 0x00, 0x00,
+                            0x00, 0xC0, 0x00, 0x04, 0x33, 0xC0, 0x00, 0xC0, 0x00, 0x00, 0x52, 0x40, 0x60, 0xEC};
     std::copy(std::begin(code), std::end(code), rom.begin() + 0x200);
     const auto seed = [&dir, &rom](const std::string& name, const std::vector<uint8_t>& state) {
         std::vector<uint8_t> bytes = {static_cast<uint8_t>(rom.size()), static_cast<uint8_t>(rom.size() >> 8)};

@@ -6,9 +6,9 @@
 #include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
+#include "planearea/PlaneAreaRun.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "planearea/PlaneAreaRun.h"
 #include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Screen.h"
@@ -35,16 +35,16 @@ enum class Command { Run, Chip, Help, Version, Usage };
 
 // The commands that read the chip model: the frame, the rip kit, the report.
 struct ChipOptions {
-    std::string Screen;                // --screen FILE.png
-    std::string Export;                // --export DIR
-    ExportOptions Kit;                 // --only LIST, --key RRGGBB
-    bool Info = false, Json = false;   // --info [--json]
-    bool Explore = false;              // --explore [SAVESTATE]
+    std::string Screen;                   // --screen FILE.png
+    std::string Export;                   // --export DIR
+    ExportOptions Kit;                    // --only LIST, --key RRGGBB
+    bool Info = false, Json = false;      // --info [--json]
+    bool Explore = false;                 // --explore [SAVESTATE]
     VsramOrder Order = VsramOrder::Auto;  // --vsram-order auto|low|high
-    RawDumpPaths Dumps;                // --vram, --cram, --vsram, --regs: raw dumps instead of a state
-    replay::RomOptions Replay;         // --rom GAME.bin, --frames N, --gif FILE.gif, --region REGION
+    RawDumpPaths Dumps;                   // --vram, --cram, --vsram, --regs: raw dumps instead of a state
+    replay::RomOptions Replay;            // --rom GAME.bin, --frames N, --gif FILE.gif, --region REGION
     std::vector<std::string> States;
-    std::string Mistake;               // a usage mistake: the usage line and the reason
+    std::string Mistake;  // a usage mistake: the usage line and the reason
     bool RawDumps() const
     {
         return !Dumps.Vram.empty() || !Dumps.Cram.empty() || !Dumps.Vsram.empty() || !Dumps.Registers.empty();
@@ -78,29 +78,25 @@ bool TakeFrames(const std::string& word, ChipOptions& options)
     return options.Replay.Frames >= 1 && options.Replay.Frames <= FramesLimit;
 }
 
-template <std::string replay::RomOptions::*Slot>
-bool TakeReplayString(const std::string& value, ChipOptions& options)
+template <std::string replay::RomOptions::*Slot> bool TakeReplayString(const std::string& value, ChipOptions& options)
 {
     options.Replay.*Slot = value;
     return true;
 }
 
-template <std::string ChipOptions::*Slot>
-bool TakeString(const std::string& value, ChipOptions& options)
+template <std::string ChipOptions::*Slot> bool TakeString(const std::string& value, ChipOptions& options)
 {
     options.*Slot = value;
     return true;
 }
 
-template <std::string RawDumpPaths::*Slot>
-bool TakeDump(const std::string& value, ChipOptions& options)
+template <std::string RawDumpPaths::*Slot> bool TakeDump(const std::string& value, ChipOptions& options)
 {
     options.Dumps.*Slot = value;
     return true;
 }
 
-template <bool ChipOptions::*Slot>
-bool SetFlag(const std::string&, ChipOptions& options)
+template <bool ChipOptions::*Slot> bool SetFlag(const std::string&, ChipOptions& options)
 {
     options.*Slot = true;
     return true;
@@ -112,8 +108,10 @@ const ChipOption ChipOptionTable[] = {
     {"--export", "a DIR", nullptr, TakeString<&ChipOptions::Export>},
     {"--info", nullptr, nullptr, SetFlag<&ChipOptions::Info>},
     {"--explore", nullptr, nullptr, SetFlag<&ChipOptions::Explore>},
-    {"--only", "some of screen,planes,window,sprites,tiles,maps,palette,raw,info", "--export", [](const std::string& v, ChipOptions& o) { return ParseOnly(v, o.Kit); }},
-    {"--key", "a colour RRGGBB in hex", "--export", [](const std::string& v, ChipOptions& o) { return ParseKey(v, o.Kit); }},
+    {"--only", "some of screen,planes,window,sprites,tiles,maps,palette,raw,info", "--export",
+     [](const std::string& v, ChipOptions& o) { return ParseOnly(v, o.Kit); }},
+    {"--key", "a colour RRGGBB in hex", "--export",
+     [](const std::string& v, ChipOptions& o) { return ParseKey(v, o.Kit); }},
     {"--colours", "linear, measured, blastem, gpgx or 15 rising numbers 0-255 split by commas", nullptr,
      [](const std::string& v, ChipOptions& o) { return ParseColours(v, o.Kit.Colours); }},
     {"--json", nullptr, "--info", SetFlag<&ChipOptions::Json>},
@@ -125,7 +123,7 @@ const ChipOption ChipOptionTable[] = {
     {"--rom", "a GAME.bin ROM file", nullptr, TakeReplayString<&replay::RomOptions::Rom>},
     {"--gif", "a FILE.gif", nullptr, TakeReplayString<&replay::RomOptions::Gif>},
     {"--frames", "a number of frames from 1 to 100000", nullptr, TakeFrames},
-    {"--region", "auto, ntsc-jp, ntsc-us or pal",  nullptr,
+    {"--region", "auto, ntsc-jp, ntsc-us or pal", nullptr,
      [](const std::string& v, ChipOptions& o) { return replay::ParseRegion(v, o.Replay.Region); }},
 };
 
@@ -136,10 +134,12 @@ struct ChipCommand {
 };
 constexpr ChipCommand ChipCommands[] = {
     {"--screen", "usage: vistrel --screen FILE.png [--colours NAME] [--vsram-order ORDER] SAVESTATE\n"},
-    {"--export", "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] [--vsram-order ORDER] SAVESTATE...\n"},
+    {"--export",
+     "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] [--vsram-order ORDER] SAVESTATE...\n"},
     {"--info", "usage: vistrel --info [--json] [--vsram-order ORDER] SAVESTATE...\n"},
     {"--explore", "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n"},
-    {"--gif", "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION] SAVESTATE\n"},
+    {"--gif",
+     "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION] SAVESTATE\n"},
 };
 constexpr const char* ChipUsage =
     "usage: vistrel --screen FILE.png | --export DIR | --info | --explore [OPTION...] SAVESTATE... (see --help)\n";
@@ -396,7 +396,8 @@ int WriteScreen(const ChipOptions& options)
     vdp::RenderFrame(state, frame);
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(ScreenImage(state, frame, options.Kit.Colours), png, error) || !WriteFileAtomically(options.Screen, png, error))
+    if (!EncodePng(ScreenImage(state, frame, options.Kit.Colours), png, error) ||
+        !WriteFileAtomically(options.Screen, png, error))
         return ChipFailure(options.Screen, error);
     return 0;
 }
@@ -524,16 +525,10 @@ int main(int argc, char** argv)
                    "                   reg 15 = 02, reg 16 = 01 (64 x 32 cells), the rest 0\n",
                    stdout);
         return 0;
-    case Command::Version:
-        std::fputs("vistrel " VISTREL_VERSION "\n", stdout);
-        return 0;
-    case Command::Usage:
-        std::fputs(chip.Mistake.empty() ? Usage : chip.Mistake.c_str(), stderr);
-        return 2;
-    case Command::Chip:
-        return RunChipCommand(chip);
-    case Command::Run:
-        break;
+    case Command::Version: std::fputs("vistrel " VISTREL_VERSION "\n", stdout); return 0;
+    case Command::Usage: std::fputs(chip.Mistake.empty() ? Usage : chip.Mistake.c_str(), stderr); return 2;
+    case Command::Chip: return RunChipCommand(chip);
+    case Command::Run: break;
     }
     PrepareConsoleProcess();
     return RunPlaneArea(options);

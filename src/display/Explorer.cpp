@@ -1,11 +1,11 @@
 #include "display/Explorer.h"
 
 #include "display/SaveNames.h"
+#include "display/VideoDriver.h"
 #include "export/Export.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "platform/Files.h"
-#include "display/VideoDriver.h"
 #include "state/FindFile.h"
 #include "vdp/Readout.h"
 
@@ -52,16 +52,16 @@ public:
         std::vector<uint8_t> rgba(Image.Pixels.size() * 4);
         for (size_t i = 0; i < Image.Pixels.size(); ++i) {
             // Transparent entries show as the pane's dark grey.
-            const PaletteColour c = Image.Pixels[i] < Image.Palette.size() ? Image.Palette[Image.Pixels[i]]
-                                                                            : PaletteColour{0, 0, 0, 0};
+            const PaletteColour c =
+                Image.Pixels[i] < Image.Palette.size() ? Image.Palette[Image.Pixels[i]] : PaletteColour{0, 0, 0, 0};
             const bool clear = c.A == 0;
             rgba[4 * i] = clear ? 48 : c.R;
             rgba[4 * i + 1] = clear ? 48 : c.G;
             rgba[4 * i + 2] = clear ? 48 : c.B;
             rgba[4 * i + 3] = 255;
         }
-        Texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, Image.Width,
-                                    Image.Height);
+        Texture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, Image.Width, Image.Height);
         if (Texture)
             SDL_UpdateTexture(Texture, nullptr, rgba.data(), Image.Width * 4);
     }
@@ -110,13 +110,13 @@ vdp::Frame PaletteSheet(const vdp::VdpState& state)
     return sheet;
 }
 
-const char* const LayerNames[9] = {"B low",           "B high",      "A low",    "A high",         "window",
-                                   "sprites low",     "sprites high", "backdrop", "shadow/highlight"};
+const char* const LayerNames[9] = {"B low",       "B high",       "A low",    "A high",          "window",
+                                   "sprites low", "sprites high", "backdrop", "shadow/highlight"};
 
 bool& LayerFlag(vdp::LayerMask& m, int i)
 {
-    bool* flags[9] = {&m.PlaneBLow, &m.PlaneBHigh, &m.PlaneALow, &m.PlaneAHigh, &m.Window,
-                      &m.SpritesLow, &m.SpritesHigh, &m.Backdrop, &m.ShadowHighlight};
+    bool* flags[9] = {&m.PlaneBLow,  &m.PlaneBHigh,  &m.PlaneALow, &m.PlaneAHigh,     &m.Window,
+                      &m.SpritesLow, &m.SpritesHigh, &m.Backdrop,  &m.ShadowHighlight};
     return *flags[i];
 }
 
@@ -135,7 +135,9 @@ void ColourText(const vdp::VdpState& state, int index, vdp::Intensity shade, con
     const uint16_t word = state.CramWord(static_cast<uint32_t>(index));
     const vdp::Rgb c = vdp::CramColour(word, state.Regs.FullColour, shade, ramp);
     ImGui::Text("CRAM %d = $%03X -> #%02X%02X%02X%s", index, word, c.R, c.G, c.B,
-                shade == vdp::Intensity::Shadow ? " (shadowed)" : shade == vdp::Intensity::Highlight ? " (highlighted)" : "");
+                shade == vdp::Intensity::Shadow      ? " (shadowed)"
+                : shade == vdp::Intensity::Highlight ? " (highlighted)"
+                                                     : "");
     ImGui::SameLine();
     ImGui::ColorButton("##colour", ImVec4(c.R / 255.f, c.G / 255.f, c.B / 255.f, 1.f), ImGuiColorEditFlags_NoTooltip,
                        ImVec2(14, 14));
@@ -228,15 +230,15 @@ public:
     Explorer(SDL_Window* window, SDL_Renderer* renderer, const OpenOptions& options, const vdp::ColourRamp& colours,
              const replay::RomOptions* rom)
         : Window(window), Renderer(renderer), Options(options), Colours(colours), Given(colours), Rom(rom)
-    {
-    }
+    {}
 
     // Reads a state (with the ROM, to replay it); on failure the current one
     // stays and the reason shows.
     bool Open(const std::string& path, std::string& error)
     {
         if (Rom) {
-            std::unique_ptr<replay::Session> session = replay::Session::Open(StateSource::File(path), Options, *Rom, error);
+            std::unique_ptr<replay::Session> session =
+                replay::Session::Open(StateSource::File(path), Options, *Rom, error);
             if (!session)
                 return false;
             Replay(std::move(session));
@@ -491,7 +493,8 @@ private:
                     ImGui::TextUnformatted("Point at the screen for a readout.");
                     return;
                 }
-                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(ScreenView.Image.Width) + static_cast<size_t>(x);
+                const size_t at =
+                    static_cast<size_t>(y) * static_cast<size_t>(ScreenView.Image.Width) + static_cast<size_t>(x);
                 const vdp::ScreenReadout r = at < ScreenRecord.size() ? vdp::ReadScreen(*State, ScreenRecord[at], x, y)
                                                                       : vdp::ReadScreen(*State, x, y);
                 char line[64];
@@ -545,10 +548,11 @@ private:
                 const float z = static_cast<float>(PlaneZoom.Level);
                 const int cellLines = vdp::CellLines(State->Regs);
                 for (const vdp::PlanePoint& c : Uses[PlaneShown])
-                    draw->AddRect(ImVec2(o.x + static_cast<float>(c.X * 8) * z, o.y + static_cast<float>(c.Y * cellLines) * z),
-                                  ImVec2(o.x + static_cast<float>(c.X * 8 + 8) * z,
-                                         o.y + static_cast<float>((c.Y + 1) * cellLines) * z),
-                                  IM_COL32(0, 255, 255, 255));
+                    draw->AddRect(
+                        ImVec2(o.x + static_cast<float>(c.X * 8) * z, o.y + static_cast<float>(c.Y * cellLines) * z),
+                        ImVec2(o.x + static_cast<float>(c.X * 8 + 8) * z,
+                               o.y + static_cast<float>((c.Y + 1) * cellLines) * z),
+                        IM_COL32(0, 255, 255, 255));
                 for (const vdp::Segment& s : Outlines[PlaneShown])
                     draw->AddLine(ImVec2(o.x + static_cast<float>(s.X0) * z, o.y + static_cast<float>(s.Y0) * z),
                                   ImVec2(o.x + static_cast<float>(s.X1) * z, o.y + static_cast<float>(s.Y1) * z),
@@ -580,9 +584,12 @@ private:
     void DrawSprites()
     {
         ImGui::Text("%zu sprites in link order from entry 0; select one to outline it on Screen", Sprites.size());
-        ImGui::TextUnformatted(!State->HasSpriteCache ? "y, size and link from the table in VRAM (the state keeps no sprite cache)"
-                                                      : "y, size and link from the chip's sprite cache; VRAM: the table's own y, size, link where they differ");
-        if (!ImGui::BeginTable("sprites", 11, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders))
+        ImGui::TextUnformatted(!State->HasSpriteCache
+                                   ? "y, size and link from the table in VRAM (the state keeps no sprite cache)"
+                                   : "y, size and link from the chip's sprite cache; VRAM: the table's own y, size, "
+                                     "link where they differ");
+        if (!ImGui::BeginTable("sprites", 11,
+                               ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders))
             return;
         for (const char* heading :
              {"#", "x", "y", "size", "tile", "palette", "priority", "flips", "link", "fate", "VRAM"})
@@ -598,15 +605,24 @@ private:
             std::snprintf(label, sizeof label, "%d", s.Number);
             if (ImGui::Selectable(label, SelectedSprite == static_cast<int>(i), ImGuiSelectableFlags_SpanAllColumns))
                 SelectedSprite = SelectedSprite == static_cast<int>(i) ? -1 : static_cast<int>(i);
-            ImGui::TableNextColumn(); ImGui::Text("%d", s.X);
-            ImGui::TableNextColumn(); ImGui::Text("%d", s.Y);
-            ImGui::TableNextColumn(); ImGui::Text("%dx%d", s.WidthCells, s.HeightCells);
-            ImGui::TableNextColumn(); ImGui::Text("%d", s.Tile);
-            ImGui::TableNextColumn(); ImGui::Text("%d", s.PaletteLine);
-            ImGui::TableNextColumn(); ImGui::TextUnformatted(s.Priority ? "high" : "low");
-            ImGui::TableNextColumn(); ImGui::Text("%s%s", s.HFlip ? "H" : "", s.VFlip ? "V" : "");
-            ImGui::TableNextColumn(); ImGui::Text("%d", s.Link);
-            ImGui::TableNextColumn(); ImGui::TextUnformatted(vdp::Name(row.Fate));
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", s.X);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", s.Y);
+            ImGui::TableNextColumn();
+            ImGui::Text("%dx%d", s.WidthCells, s.HeightCells);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", s.Tile);
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", s.PaletteLine);
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(s.Priority ? "high" : "low");
+            ImGui::TableNextColumn();
+            ImGui::Text("%s%s", s.HFlip ? "H" : "", s.VFlip ? "V" : "");
+            ImGui::TableNextColumn();
+            ImGui::Text("%d", s.Link);
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(vdp::Name(row.Fate));
             ImGui::TableNextColumn();
             if (row.CacheDiffers) {
                 const int size = (row.VramWords[1] >> 8) & 0x0F;
@@ -650,7 +666,8 @@ private:
                     ImGui::TextUnformatted("Click a tile to mark its places on Planes.");
                 const int tile = hovered ? vdp::PatternAtSheet(State->Regs, TileSheetColumns, x, y) : -1;
                 if (tile >= 0)
-                    ImGui::Text("tile %d at $%04X", tile, vdp::PatternAddress(State->Regs, static_cast<uint16_t>(tile)));
+                    ImGui::Text("tile %d at $%04X", tile,
+                                vdp::PatternAddress(State->Regs, static_cast<uint16_t>(tile)));
             });
     }
 
@@ -659,8 +676,9 @@ private:
         const char* rows[3] = {"", " shadowed", " highlighted"};
         const int lines = State->Regs.ShadowHighlight ? 12 : 4;
         for (int line = 0; line < lines; ++line) {
-            const vdp::Intensity shade = line < 4 ? vdp::Intensity::Normal : line < 8 ? vdp::Intensity::Shadow
-                                                                                      : vdp::Intensity::Highlight;
+            const vdp::Intensity shade = line < 4   ? vdp::Intensity::Normal
+                                         : line < 8 ? vdp::Intensity::Shadow
+                                                    : vdp::Intensity::Highlight;
             ImGui::Text("line %d%-12s", line % 4, rows[line / 4]);
             for (int entry = 0; entry < 16; ++entry) {
                 const int index = (line % 4) * 16 + entry;
@@ -734,9 +752,9 @@ private:
     SDL_Window* Window;
     SDL_Renderer* Renderer;
     const OpenOptions& Options;
-    vdp::ColourRamp Colours, Given;  // the table shown; the one the command line gave
-    const replay::RomOptions* Rom = nullptr;      // --rom: every state opened is replayed
-    std::unique_ptr<replay::Session> Replayer;    // the console stepped by key N
+    vdp::ColourRamp Colours, Given;             // the table shown; the one the command line gave
+    const replay::RomOptions* Rom = nullptr;    // --rom: every state opened is replayed
+    std::unique_ptr<replay::Session> Replayer;  // the console stepped by key N
     StateFacts Facts;
     std::unique_ptr<vdp::VdpState> State;
     std::string Path, Status;

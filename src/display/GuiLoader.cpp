@@ -22,7 +22,8 @@ void* Module(std::string& error)
     std::error_code code;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", code);
     const std::filesystem::path folder = code ? std::filesystem::path(".") : program.parent_path();
-    for (const std::filesystem::path& candidate : {folder / GuiModuleName, folder / ".." / "lib" / "vistrel" / GuiModuleName}) {
+    for (const std::filesystem::path& candidate :
+         {folder / GuiModuleName, folder / ".." / "lib" / "vistrel" / GuiModuleName}) {
         if (!std::filesystem::exists(candidate, code))
             continue;
         handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -37,8 +38,7 @@ void* Module(std::string& error)
     return nullptr;
 }
 
-template <typename Entry>
-Entry Find(const char* symbol, std::string& error)
+template <typename Entry> Entry Find(const char* symbol, std::string& error)
 {
     void* handle = Module(error);
     if (!handle)

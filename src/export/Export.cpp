@@ -27,8 +27,8 @@ const std::vector<Group>& Groups()
 {
     static const std::vector<Group> groups = {
         {"screen", {"screen.png"}},
-        {"planes", {"plane-a.png", "plane-a-low.png", "plane-a-high.png", "plane-b.png", "plane-b-low.png",
-                    "plane-b-high.png"}},
+        {"planes",
+         {"plane-a.png", "plane-a-low.png", "plane-a-high.png", "plane-b.png", "plane-b-low.png", "plane-b-high.png"}},
         {"window", {"window.png"}},
         {"sprites", {"sprites.png", "sprites.json"}},
         {"tiles", {"tiles.png"}},
@@ -51,8 +51,7 @@ std::string Join(const std::string& folder, const std::string& name) { return fo
 class Writer {
 public:
     Writer(const std::string& folder, FileSink& sink, std::string& error) : folder_(folder), sink_(sink), error_(error)
-    {
-    }
+    {}
     bool Bytes(const std::string& name, std::span<const uint8_t> bytes)
     {
         std::string reason;
@@ -65,8 +64,7 @@ public:
     {
         return Bytes(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
-    template <typename Image>
-    bool Png(const std::string& name, const Image& image)
+    template <typename Image> bool Png(const std::string& name, const Image& image)
     {
         std::vector<uint8_t> png;
         std::string reason;
@@ -77,7 +75,8 @@ public:
     }
     bool Layers(const std::string& stem, const kit::NametableImages& images)
     {
-        return Png(stem + ".png", images.Both) && Png(stem + "-low.png", images.Low) && Png(stem + "-high.png", images.High);
+        return Png(stem + ".png", images.Both) && Png(stem + "-low.png", images.Low) &&
+               Png(stem + "-high.png", images.High);
     }
 
 private:
@@ -104,7 +103,9 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
         add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, vdp::PlaneId::A, palette)); });
         add([&](Writer& out) { return out.Layers("plane-b", kit::PlaneImages(state, vdp::PlaneId::B, palette)); });
     } else if (group == "window") {
-        add([&](Writer& out) { return out.Png("window.png", kit::PlaneImages(state, vdp::PlaneId::Window, palette).Both); });
+        add([&](Writer& out) {
+            return out.Png("window.png", kit::PlaneImages(state, vdp::PlaneId::Window, palette).Both);
+        });
     } else if (group == "sprites") {
         add([&](Writer& out) {
             const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
@@ -139,7 +140,8 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
 }
 
 // The first output in folder that is the same file as one of states, as its message, or empty.
-std::string OverwriteCheck(const std::string& folder, const ExportOptions& options, const std::vector<std::string>& states)
+std::string OverwriteCheck(const std::string& folder, const ExportOptions& options,
+                           const std::vector<std::string>& states)
 {
     for (const std::string& file : OutputFiles(options))
         for (const std::string& state : states)

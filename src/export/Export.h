@@ -19,7 +19,7 @@ struct ExportOptions {
     std::vector<std::string> Only;  // output groups (see OutputGroups); empty = all
     bool HasKey = false;            // pattern pixel 0 opaque in this colour instead of transparent
     uint8_t KeyR = 0, KeyG = 0, KeyB = 0;
-    int Workers = 1;                // threads that write one state's files
+    int Workers = 1;                            // threads that write one state's files
     vdp::ColourRamp Colours = vdp::LinearRamp;  // the colour table of every palette written
 };
 
@@ -73,7 +73,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
                  const ExportOptions& options, FileSink& sink, std::string& error);
 
 nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts);  // the --info --json report
-std::string InfoText(const vdp::VdpState& state, const StateFacts& facts);    // the --info report
+std::string InfoText(const vdp::VdpState& state, const StateFacts& facts);     // the --info report
 
 // --export DIR: one state into DIR, several into DIR/NAME/ (NAME the file's
 // name, NAME-2... when taken), one worker per core, each state opened with

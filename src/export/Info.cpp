@@ -50,7 +50,9 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     info["details"] = facts.Details;
     info["moment"] = facts.Moment;
     info["complete"] = facts.Complete;
-    info["regions"] = {{"registers", facts.RegistersWhole}, {"cram", facts.CramWhole}, {"vsram", facts.VsramWhole},
+    info["regions"] = {{"registers", facts.RegistersWhole},
+                       {"cram", facts.CramWhole},
+                       {"vsram", facts.VsramWhole},
                        {"vram", facts.VramWhole}};
     info["signature"] = facts.Signature;
     info["byte_50"] = Byte(facts.Byte50);
@@ -60,18 +62,28 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
 
     nlohmann::json registers = nlohmann::json::array();
     for (const vdp::RegisterDescription& reg : vdp::DescribeRegisters(r))
-        registers.push_back({{"number", reg.Number}, {"name", reg.Name}, {"value", reg.Value}, {"meaning", reg.Meaning()}});
+        registers.push_back(
+            {{"number", reg.Number}, {"name", reg.Name}, {"value", reg.Value}, {"meaning", reg.Meaning()}});
     info["registers"] = registers;
-    info["addresses"] = {{"plane_a", r.PlaneANametable}, {"plane_b", r.PlaneBNametable}, {"window", r.WindowNametable},
-                         {"sprites", r.SpriteTable}, {"hscroll", r.HScrollTable}};
-    info["screen"] = {{"width", vdp::ScreenWidth(r)}, {"height", vdp::FrameLines(r)}, {"display_on", r.DisplayOn},
-                      {"shadow_highlight", r.ShadowHighlight}, {"interlace", vdp::Name(r.Interlace)}};
+    info["addresses"] = {{"plane_a", r.PlaneANametable},
+                         {"plane_b", r.PlaneBNametable},
+                         {"window", r.WindowNametable},
+                         {"sprites", r.SpriteTable},
+                         {"hscroll", r.HScrollTable}};
+    info["screen"] = {{"width", vdp::ScreenWidth(r)},
+                      {"height", vdp::FrameLines(r)},
+                      {"display_on", r.DisplayOn},
+                      {"shadow_highlight", r.ShadowHighlight},
+                      {"interlace", vdp::Name(r.Interlace)}};
     const vdp::NametableLayout plane = vdp::GetNametableLayout(r, vdp::PlaneId::A);
     const vdp::NametableLayout window = vdp::GetNametableLayout(r, vdp::PlaneId::Window);
-    info["plane"] = {{"width", plane.WidthCells}, {"height", plane.HeightCells}, {"width_code", static_cast<int>(r.WidthCode)},
-                     {"height_code", static_cast<int>(r.HeightCode)}, {"cell_height", vdp::CellLines(r)}};
-    info["window"] = {{"width", window.WidthCells}, {"height", window.HeightCells},
-                      {"column", r.WindowColumn * 2}, {"right", r.WindowRight}, {"row", r.WindowRow}, {"down", r.WindowDown}};
+    info["plane"] = {{"width", plane.WidthCells},
+                     {"height", plane.HeightCells},
+                     {"width_code", static_cast<int>(r.WidthCode)},
+                     {"height_code", static_cast<int>(r.HeightCode)},
+                     {"cell_height", vdp::CellLines(r)}};
+    info["window"] = {{"width", window.WidthCells}, {"height", window.HeightCells}, {"column", r.WindowColumn * 2},
+                      {"right", r.WindowRight},     {"row", r.WindowRow},           {"down", r.WindowDown}};
     info["scroll"] = {{"horizontal", vdp::Name(r.HScroll)}, {"vertical", vdp::Name(r.VScroll)}};
 
     const vdp::SpriteTable table = vdp::ReadSpriteTable(state);
@@ -79,8 +91,8 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     int shown = 0;
     for (int i = 0; i < table.Listed; ++i)
         shown += fates[table.Order[static_cast<size_t>(i)]] == vdp::SpriteFate::Shown;
-    info["sprites"] = {{"table_entries", vdp::SpriteTableEntries(r)}, {"in_link_list", table.Listed},
-                       {"on_screen", shown}};
+    info["sprites"] = {
+        {"table_entries", vdp::SpriteTableEntries(r)}, {"in_link_list", table.Listed}, {"on_screen", shown}};
     // The chip's own copy of words 0 and 1 of each entry, where the format keeps it.
     info["sprite_cache"] = {{"kept", state.HasSpriteCache}, {"differs_from_vram", vdp::SpriteCacheDifferences(state)}};
 
@@ -110,9 +122,12 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
 {
     const nlohmann::json info = InfoJson(state, facts);
     const auto yes = [](const nlohmann::json& v) { return v.get<bool>() ? std::string("yes") : std::string("no"); };
-    const auto byte = [](const nlohmann::json& v) { return v.is_null() ? std::string("missing") : Hex(v.get<unsigned>(), 2); };
+    const auto byte = [](const nlohmann::json& v) {
+        return v.is_null() ? std::string("missing") : Hex(v.get<unsigned>(), 2);
+    };
     std::string out = info["path"].get<std::string>() + "\n";
-    out += "  file: " + std::to_string(info["file_size"].get<uint64_t>()) + " bytes, " + info["format"].get<std::string>();
+    out +=
+        "  file: " + std::to_string(info["file_size"].get<uint64_t>()) + " bytes, " + info["format"].get<std::string>();
     if (!info["version"].get<std::string>().empty())
         out += " " + info["version"].get<std::string>();
     out += ", complete: " + yes(info["complete"]) + "\n";
@@ -137,16 +152,17 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
         out += line;
     }
     const nlohmann::json& a = info["addresses"];
-    out += "  addresses: plane A " + Hex(a["plane_a"].get<unsigned>(), 4) + ", plane B " + Hex(a["plane_b"].get<unsigned>(), 4) +
-           ", window " + Hex(a["window"].get<unsigned>(), 4) + ", sprites " + Hex(a["sprites"].get<unsigned>(), 4) +
-           ", H-scroll " + Hex(a["hscroll"].get<unsigned>(), 4) + "\n";
+    out += "  addresses: plane A " + Hex(a["plane_a"].get<unsigned>(), 4) + ", plane B " +
+           Hex(a["plane_b"].get<unsigned>(), 4) + ", window " + Hex(a["window"].get<unsigned>(), 4) + ", sprites " +
+           Hex(a["sprites"].get<unsigned>(), 4) + ", H-scroll " + Hex(a["hscroll"].get<unsigned>(), 4) + "\n";
     const nlohmann::json& s = info["screen"];
     out += "  screen: " + std::to_string(s["width"].get<int>()) + " x " + std::to_string(s["height"].get<int>()) +
-           ", display " + OnOff(s["display_on"].get<bool>()) + ", interlace " + s["interlace"].get<std::string>() + "\n";
+           ", display " + OnOff(s["display_on"].get<bool>()) + ", interlace " + s["interlace"].get<std::string>() +
+           "\n";
     out += "  plane: " + std::to_string(info["plane"]["width"].get<int>()) + " x " +
-           std::to_string(info["plane"]["height"].get<int>()) + " cells; window: " +
-           std::to_string(info["window"]["width"].get<int>()) + " x " + std::to_string(info["window"]["height"].get<int>()) +
-           " cells\n";
+           std::to_string(info["plane"]["height"].get<int>()) +
+           " cells; window: " + std::to_string(info["window"]["width"].get<int>()) + " x " +
+           std::to_string(info["window"]["height"].get<int>()) + " cells\n";
     out += "  scroll: horizontal " + info["scroll"]["horizontal"].get<std::string>() + ", vertical " +
            info["scroll"]["vertical"].get<std::string>() + "\n";
     out += "  sprites: " + std::to_string(info["sprites"]["in_link_list"].get<int>()) + " in the link list, " +

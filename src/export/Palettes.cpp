@@ -84,7 +84,10 @@ IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::ColourRamp& ram
     return image;
 }
 
-std::vector<uint8_t> RawCram(const vdp::VdpState& state) { return WordsHighByteFirst(state.Cram.data(), state.Cram.size()); }
+std::vector<uint8_t> RawCram(const vdp::VdpState& state)
+{
+    return WordsHighByteFirst(state.Cram.data(), state.Cram.size());
+}
 std::vector<uint8_t> RawVsram(const vdp::VdpState& state)
 {
     return WordsHighByteFirst(state.Vsram.data(), state.Vsram.size());

@@ -9,8 +9,8 @@ class Progress {
 public:
     explicit Progress(int total);
     ~Progress();
-    void Done();                              // one more state finished
-    void Report(const std::string& line);     // an error line, printed above the bar
+    void Done();                           // one more state finished
+    void Report(const std::string& line);  // an error line, printed above the bar
 private:
     void Draw();
     std::mutex lock_;

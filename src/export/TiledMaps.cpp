@@ -11,7 +11,10 @@ namespace {
 
 constexpr const char* XmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-std::string Attribute(const char* name, int value) { return std::string(" ") + name + "=\"" + std::to_string(value) + "\""; }
+std::string Attribute(const char* name, int value)
+{
+    return std::string(" ") + name + "=\"" + std::to_string(value) + "\"";
+}
 
 // Tiled's flip bits of a GID.
 constexpr uint32_t FlippedHorizontally = 0x80000000u;
@@ -36,13 +39,14 @@ std::string TiledMap(const vdp::VdpState& state, vdp::PlaneId plane)
     const vdp::NametableLayout layout = vdp::GetNametableLayout(state.Regs, plane);
     const int widthCells = layout.WidthCells, height = layout.HeightCells;
     std::string out = XmlHeader;
-    out += "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\"" + Attribute("width", widthCells) +
-           Attribute("height", height) + Attribute("tilewidth", 8) + Attribute("tileheight", vdp::CellLines(state.Regs)) +
+    out += "<map version=\"1.8\" orientation=\"orthogonal\" renderorder=\"right-down\"" +
+           Attribute("width", widthCells) + Attribute("height", height) + Attribute("tilewidth", 8) +
+           Attribute("tileheight", vdp::CellLines(state.Regs)) +
            " infinite=\"0\" nextlayerid=\"3\" nextobjectid=\"1\">\n";
     out += " <tileset firstgid=\"1\" source=\"tileset.tsx\"/>\n";
     for (int priority = 0; priority < 2; ++priority) {
-        out += std::string(" <layer") + Attribute("id", priority + 1) + " name=\"" + (priority ? "high" : "low") + "\"" +
-               Attribute("width", widthCells) + Attribute("height", height) + ">\n  <data encoding=\"csv\">\n";
+        out += std::string(" <layer") + Attribute("id", priority + 1) + " name=\"" + (priority ? "high" : "low") +
+               "\"" + Attribute("width", widthCells) + Attribute("height", height) + ">\n  <data encoding=\"csv\">\n";
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < widthCells; ++x) {
                 const uint16_t entry = state.VramWord(vdp::EntryAddress(state.Regs, plane, x, y));

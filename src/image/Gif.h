@@ -13,8 +13,8 @@
 struct GifFileType;
 
 struct GifFrame {
-    const std::vector<uint8_t>* Pixels = nullptr;  // Width x Height indices into the colour table
-    int DelayHundredths = 0;                        // how long the frame shows, in 1/100 s
+    const std::vector<uint8_t>* Pixels = nullptr;         // Width x Height indices into the colour table
+    int DelayHundredths = 0;                              // how long the frame shows, in 1/100 s
     const std::vector<PaletteColour>* Palette = nullptr;  // a local colour table (1-256), or the global one
 };
 

@@ -11,42 +11,50 @@ enum Op { Add, Sub, Cmp };
 
 // a + b + x or a - b - x with the flags of the chip. With Extend, Z is only
 // cleared (never set) and X follows C; a compare leaves X alone.
-template <int S, Op O, bool Extend = false> uint32_t Compute(State& s, uint32_t a, uint32_t b) {
+template <int S, Op O, bool Extend = false> uint32_t Compute(State& s, uint32_t a, uint32_t b)
+{
     uint32_t carryIn = Extend && s.x ? 1 : 0;
-    uint64_t wide = O == Add ? uint64_t(a & Mask<S>) + (b & Mask<S>) + carryIn
-                             : uint64_t(a & Mask<S>) - (b & Mask<S>) - carryIn;
+    uint64_t wide =
+        O == Add ? uint64_t(a & Mask<S>) + (b & Mask<S>)+carryIn : uint64_t(a & Mask<S>) - (b & Mask<S>)-carryIn;
     uint32_t r = uint32_t(wide) & Mask<S>;
     s.c = (wide >> (S * 8)) & 1;
     s.v = O == Add ? ((a ^ r) & (b ^ r) & Msb<S>) : ((a ^ b) & (a ^ r) & Msb<S>);
     s.n = r & Msb<S>;
-    if (Extend) { if (r) s.z = false; }
-    else s.z = r == 0;
-    if (O != Cmp) s.x = s.c;
+    if (Extend) {
+        if (r)
+            s.z = false;
+    } else
+        s.z = r == 0;
+    if (O != Cmp)
+        s.x = s.c;
     return r;
 }
 
 // The internal clocks a long operation with a register destination adds:
 // 2, or 4 when the source is a register or immediate.
-inline void LongToRegisterTail(State& s, int mode, int reg) {
-    Idle(s, mode < 2 || (mode == 7 && reg == 4) ? 4 : 2);
-}
+inline void LongToRegisterTail(State& s, int mode, int reg) { Idle(s, mode < 2 || (mode == 7 && reg == 4) ? 4 : 2); }
 
 // ADD/SUB/CMP <ea>,Dn
-template <int S, Op O> void ToRegister(State& s) {
+template <int S, Op O> void ToRegister(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
     uint32_t r = Compute<S, O>(s, s.d[dn], src);
-    if (O != Cmp) SetDn<S>(s, dn, r);
+    if (O != Cmp)
+        SetDn<S>(s, dn, r);
     Prefetch(s);
     if (S == 4) {
-        if (O == Cmp) Idle(s, 2);
-        else LongToRegisterTail(s, mode, reg);
+        if (O == Cmp)
+            Idle(s, 2);
+        else
+            LongToRegisterTail(s, mode, reg);
     }
 }
 
 // ADD/SUB Dn,<ea>: read, prefetch, write.
-template <int S, Op O> void ToMemory(State& s) {
+template <int S, Op O> void ToMemory(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
     uint32_t r = Compute<S, O>(s, dst, s.d[RegField9(s)]);
@@ -55,35 +63,45 @@ template <int S, Op O> void ToMemory(State& s) {
 }
 
 // ADDA/SUBA/CMPA: the source sign-extended to 32 bits, no flags but CMPA's.
-template <int S, Op O> void Address(State& s) {
+template <int S, Op O> void Address(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t src = uint32_t(SignExtend<S>(ReadEa<S>(s, mode, reg)));
     uint32_t& an = s.a[RegField9(s)];
-    if (O == Cmp) Compute<4, Cmp>(s, an, src);
-    else an = O == Add ? an + src : an - src;
+    if (O == Cmp)
+        Compute<4, Cmp>(s, an, src);
+    else
+        an = O == Add ? an + src : an - src;
     Prefetch(s);
-    if (O == Cmp) Idle(s, 2);
-    else if (S == 2) Idle(s, 4);
-    else LongToRegisterTail(s, mode, reg);
+    if (O == Cmp)
+        Idle(s, 2);
+    else if (S == 2)
+        Idle(s, 4);
+    else
+        LongToRegisterTail(s, mode, reg);
 }
 
 // ADDI/SUBI/CMPI #imm,<ea>
-template <int S, Op O> void Immediate(State& s) {
+template <int S, Op O> void Immediate(State& s)
+{
     uint32_t imm = ReadImmediate<S>(s);
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
     uint32_t r = Compute<S, O>(s, dst, imm);
     Prefetch(s);
     if (o.mode == 0) {
-        if (O != Cmp) SetDn<S>(s, o.reg, r);
-        if (S == 4) Idle(s, O == Cmp ? 2 : 4);
+        if (O != Cmp)
+            SetDn<S>(s, o.reg, r);
+        if (S == 4)
+            Idle(s, O == Cmp ? 2 : 4);
     } else if (O != Cmp) {
         WriteOperand<S>(s, o, r);
     }
 }
 
 // ADDQ/SUBQ #1-8,<ea>: An takes the whole long and no flags.
-template <int S, Op O> void Quick(State& s) {
+template <int S, Op O> void Quick(State& s)
+{
     uint32_t q = ((s.opcode >> 9) & 7) ? (s.opcode >> 9) & 7 : 8;
     Operand o{EaModeField(s), EaRegField(s), 0};
     if (o.mode == 1) {
@@ -97,12 +115,14 @@ template <int S, Op O> void Quick(State& s) {
     uint32_t r = Compute<S, O>(s, dst, q);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
-    if (o.mode == 0 && S == 4) Idle(s, 4);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 4);
 }
 
 // -(An) of ADDX/SUBX: a long is read low word first, An moving by 2 per
 // word, so a fault on the first word leaves An as it was.
-template <int S> uint32_t ReadPreDecrementX(State& s, int reg) {
+template <int S> uint32_t ReadPreDecrementX(State& s, int reg)
+{
     if constexpr (S == 4) {
         uint32_t lo = Read<2>(s, s.a[reg] - 2);
         s.a[reg] -= 2;
@@ -116,12 +136,14 @@ template <int S> uint32_t ReadPreDecrementX(State& s, int reg) {
 }
 
 // ADDX/SUBX Dy,Dx or -(Ay),-(Ax).
-template <int S, Op O> void Extended(State& s) {
+template <int S, Op O> void Extended(State& s)
+{
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
         SetDn<S>(s, rx, Compute<S, O, true>(s, s.d[rx], s.d[ry]));
         Prefetch(s);
-        if (S == 4) Idle(s, 4);
+        if (S == 4)
+            Idle(s, 4);
         return;
     }
     Idle(s, 2);
@@ -142,7 +164,8 @@ template <int S, Op O> void Extended(State& s) {
 
 // CMPM (Ay)+,(Ax)+: Ay moves on by 2 before each word is read, Ax once
 // its operand is read (a fault leaves each as far as it got).
-template <int S> void CompareMemory(State& s) {
+template <int S> void CompareMemory(State& s)
+{
     int rx = RegField9(s), ry = EaRegField(s);
     s.aeBias = 2;
     uint32_t src;
@@ -161,18 +184,21 @@ template <int S> void CompareMemory(State& s) {
 }
 
 // NEG / NEGX: 0 - operand (- X).
-template <int S, bool Extend> void Negate(State& s) {
+template <int S, bool Extend> void Negate(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t v = ReadOperand<S>(s, o);
     uint32_t r = Compute<S, Sub, Extend>(s, 0, v);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
-    if (o.mode == 0 && S == 4) Idle(s, 2);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 2);
 }
 
 // MULU/MULS <ea>,Dn: 38 + 2n clocks, n the 1 bits of the source (MULU) or
 // the 01/10 pairs of the source with a 0 appended (MULS).
-template <bool Signed> void Multiply(State& s) {
+template <bool Signed> void Multiply(State& s)
+{
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
     uint32_t r;
@@ -191,8 +217,10 @@ template <bool Signed> void Multiply(State& s) {
 }
 
 // DIVU: the chip's non-restoring loop, 15 steps of 2 or 3 microcycles.
-int DivuClocks(uint32_t dividend, uint16_t divisor) {
-    if ((dividend >> 16) >= divisor) return 6;
+int DivuClocks(uint32_t dividend, uint16_t divisor)
+{
+    if ((dividend >> 16) >= divisor)
+        return 6;
     int mcycles = 38;
     uint32_t hdivisor = uint32_t(divisor) << 16;
     for (int i = 0; i < 15; ++i) {
@@ -202,30 +230,39 @@ int DivuClocks(uint32_t dividend, uint16_t divisor) {
             dividend -= hdivisor;
         } else {
             mcycles += 2;
-            if (dividend >= hdivisor) { dividend -= hdivisor; --mcycles; }
+            if (dividend >= hdivisor) {
+                dividend -= hdivisor;
+                --mcycles;
+            }
         }
     }
     return mcycles * 2 - 4;
 }
 
-int DivsClocks(int32_t dividend, int16_t divisor) {
+int DivsClocks(int32_t dividend, int16_t divisor)
+{
     int mcycles = 6;
-    if (dividend < 0) ++mcycles;
+    if (dividend < 0)
+        ++mcycles;
     uint32_t adividend = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
     uint32_t adivisor = divisor < 0 ? uint32_t(-int32_t(divisor)) : uint32_t(divisor);
-    if ((adividend >> 16) >= adivisor) return (mcycles + 2) * 2 - 4;
+    if ((adividend >> 16) >= adivisor)
+        return (mcycles + 2) * 2 - 4;
     mcycles += 55;
-    if (divisor >= 0) mcycles += dividend >= 0 ? -1 : 1;
+    if (divisor >= 0)
+        mcycles += dividend >= 0 ? -1 : 1;
     uint32_t aquot = adividend / adivisor;
     for (int i = 0; i < 15; ++i) {
-        if (!(aquot & 0x8000)) ++mcycles;
+        if (!(aquot & 0x8000))
+            ++mcycles;
         aquot <<= 1;
     }
     return mcycles * 2 - 4;
 }
 
 // Division by zero: the trap, after the chip's 8 internal clocks.
-void ZeroDivide(State& s) {
+void ZeroDivide(State& s)
+{
     s.n = s.z = s.v = s.c = false;
     Idle(s, 8);
     Exception(s, VecZeroDivide, s.pc - 2);
@@ -233,10 +270,14 @@ void ZeroDivide(State& s) {
 
 // DIVU/DIVS <ea>,Dn: quotient in the low word, remainder in the high word.
 // On overflow Dn is kept and V set.
-template <bool Signed> void Divide(State& s) {
+template <bool Signed> void Divide(State& s)
+{
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
-    if (src == 0) { ZeroDivide(s); return; }
+    if (src == 0) {
+        ZeroDivide(s);
+        return;
+    }
     s.c = false;
     int clocks;
     bool overflow;
@@ -270,7 +311,8 @@ template <bool Signed> void Divide(State& s) {
     Prefetch(s);
 }
 
-template <int S> void InstallSize(Installer& in, int sz) {
+template <int S> void InstallSize(Installer& in, int sz)
+{
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         bool source = EaIn(EaAll, mode, reg) && !(S == 1 && mode == 1);
@@ -312,7 +354,8 @@ template <int S> void InstallSize(Installer& in, int sz) {
 
 }  // namespace
 
-void InstallArithmetic(Installer& in) {
+void InstallArithmetic(Installer& in)
+{
     InstallSize<1>(in, 0);
     InstallSize<2>(in, 1);
     InstallSize<4>(in, 2);

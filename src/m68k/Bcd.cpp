@@ -10,7 +10,8 @@ namespace {
 
 // ABCD: the low digit is corrected by 6 when above 9, then the sum by 0x60
 // when its high digit is above 9 (C and X). V: bit 7 set by the correction.
-uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
+uint32_t AddBcd(State& s, uint32_t dst, uint32_t src)
+{
     uint32_t x = s.x;
     uint32_t binary = dst + src + x;
     uint32_t low = (dst & 15) + (src & 15) + x;
@@ -20,7 +21,8 @@ uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
     s.v = ~binary & r & 0x80;
     s.x = s.c = carry;
     s.n = r & 0x80;
-    if (r) s.z = false;
+    if (r)
+        s.z = false;
     return r;
 }
 
@@ -28,7 +30,8 @@ uint32_t AddBcd(State& s, uint32_t dst, uint32_t src) {
 // digit and by 0x60 on a borrow out of the byte; C and X: a borrow out of
 // the byte by the difference or its low correction. V: bit 7 cleared by
 // the correction.
-uint32_t SubBcd(State& s, uint32_t dst, uint32_t src) {
+uint32_t SubBcd(State& s, uint32_t dst, uint32_t src)
+{
     uint32_t x = s.x;
     uint32_t binary = dst - src - x;
     bool lowBorrow = (dst & 15) < (src & 15) + x;
@@ -38,12 +41,14 @@ uint32_t SubBcd(State& s, uint32_t dst, uint32_t src) {
     s.v = binary & ~r & 0x80;
     s.x = s.c = borrow || (lowCorrected & 0x100);
     s.n = r & 0x80;
-    if (r) s.z = false;
+    if (r)
+        s.z = false;
     return r;
 }
 
 // ABCD/SBCD Dy,Dx (6 clocks) or -(Ay),-(Ax) (18 clocks).
-template <bool Subtract> void Binary(State& s) {
+template <bool Subtract> void Binary(State& s)
+{
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
         uint32_t r = Subtract ? SubBcd(s, s.d[rx] & 0xFF, s.d[ry] & 0xFF) : AddBcd(s, s.d[rx] & 0xFF, s.d[ry] & 0xFF);
@@ -62,17 +67,20 @@ template <bool Subtract> void Binary(State& s) {
     Write<1>(s, da, r);
 }
 
-void Nbcd(State& s) {
+void Nbcd(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = SubBcd(s, 0, ReadOperand<1>(s, o));
     Prefetch(s);
     WriteOperand<1>(s, o, r);
-    if (o.mode == 0) Idle(s, 2);
+    if (o.mode == 0)
+        Idle(s, 2);
 }
 
 }  // namespace
 
-void InstallBcd(Installer& in) {
+void InstallBcd(Installer& in)
+{
     for (int rx = 0; rx < 8; ++rx)
         for (int ry = 0; ry < 8; ++ry)
             for (int mem = 0; mem < 2; ++mem) {
@@ -81,7 +89,8 @@ void InstallBcd(Installer& in) {
                 in.Set(0x8100 | base, Binary<true>, "SBCD", Group::Bcd);
             }
     for (int ea = 0; ea < 64; ++ea)
-        if (EaIn(EaDataAlterable, ea >> 3, ea & 7)) in.Set(0x4800 | ea, Nbcd, "NBCD", Group::Bcd);
+        if (EaIn(EaDataAlterable, ea >> 3, ea & 7))
+            in.Set(0x4800 | ea, Nbcd, "NBCD", Group::Bcd);
 }
 
 }  // namespace m68k

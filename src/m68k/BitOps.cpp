@@ -10,11 +10,13 @@ namespace {
 
 enum Op { Test = 0, Change = 1, Clear = 2, Set = 3 };
 
-template <Op O> inline uint32_t Modify(uint32_t v, uint32_t bit) {
+template <Op O> inline uint32_t Modify(uint32_t v, uint32_t bit)
+{
     return O == Change ? v ^ bit : O == Clear ? v & ~bit : O == Set ? v | bit : v;
 }
 
-template <Op O, bool Imm> void BitOp(State& s) {
+template <Op O, bool Imm> void BitOp(State& s)
+{
     uint32_t number = Imm ? Extension(s) : s.d[RegField9(s)];
     int mode = EaModeField(s), reg = EaRegField(s);
     if (mode == 0) {
@@ -33,7 +35,8 @@ template <Op O, bool Imm> void BitOp(State& s) {
     if (O == Test) {
         s.z = !(ReadEa<1>(s, mode, reg) & bit);
         Prefetch(s);
-        if (mode == 7 && reg == 4) Idle(s, 2);
+        if (mode == 7 && reg == 4)
+            Idle(s, 2);
         return;
     }
     Operand o{mode, reg, 0};
@@ -43,21 +46,25 @@ template <Op O, bool Imm> void BitOp(State& s) {
     WriteOperand<1>(s, o, Modify<O>(v, bit));
 }
 
-template <Op O> void InstallOp(Installer& in, const char* name) {
+template <Op O> void InstallOp(Installer& in, const char* name)
+{
     // BTST Dn,<ea> accepts every data mode (#imm too); the others data alterable.
     uint32_t dynamicModes = O == Test ? EaData : EaDataAlterable;
     uint32_t staticModes = O == Test ? EaData & ~EaBit(Immediate) : EaDataAlterable;
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         if (EaIn(dynamicModes, mode, reg))
-            for (int r = 0; r < 8; ++r) in.Set(uint32_t(0x0100 | r << 9 | O << 6 | ea), BitOp<O, false>, name, Group::Bit);
-        if (EaIn(staticModes, mode, reg)) in.Set(uint32_t(0x0800 | O << 6 | ea), BitOp<O, true>, name, Group::Bit);
+            for (int r = 0; r < 8; ++r)
+                in.Set(uint32_t(0x0100 | r << 9 | O << 6 | ea), BitOp<O, false>, name, Group::Bit);
+        if (EaIn(staticModes, mode, reg))
+            in.Set(uint32_t(0x0800 | O << 6 | ea), BitOp<O, true>, name, Group::Bit);
     }
 }
 
 }  // namespace
 
-void InstallBitOps(Installer& in) {
+void InstallBitOps(Installer& in)
+{
     InstallOp<Test>(in, "BTST");
     InstallOp<Change>(in, "BCHG");
     InstallOp<Clear>(in, "BCLR");

@@ -9,7 +9,8 @@ namespace {
 
 // Condition codes 0-15 (operation word bits 11-8): T F HI LS CC CS NE EQ VC
 // VS PL MI GE LT GT LE.
-inline bool Condition(const State& s, int cc) {
+inline bool Condition(const State& s, int cc)
+{
     switch (cc) {
     case 0: return true;
     case 1: return false;
@@ -31,13 +32,15 @@ inline bool Condition(const State& s, int cc) {
 }
 
 // A jump whose target fetch, should it fault, stacks faultPc.
-void JumpStacking(State& s, uint32_t target, uint32_t faultPc) {
+void JumpStacking(State& s, uint32_t target, uint32_t faultPc)
+{
     s.aeFixed = true;
     s.aePc = faultPc;
     JumpTo(s, target);
 }
 
-uint32_t PopLong(State& s) {
+uint32_t PopLong(State& s)
+{
     uint32_t v = Read<4>(s, s.a[7]);
     s.a[7] += 4;
     return v;
@@ -46,7 +49,8 @@ uint32_t PopLong(State& s) {
 // Bcc/BRA: 8-bit displacement in the operation word, or 0 and a 16-bit
 // displacement word; relative to the instruction's address + 2.
 // Taken 10 clocks; not taken 8 (.B) or 12 (.W).
-void Bcc(State& s) {
+void Bcc(State& s)
+{
     uint32_t base = s.pc - 2;
     int8_t d8 = int8_t(s.opcode);
     if (Condition(s, (s.opcode >> 8) & 15)) {
@@ -56,12 +60,14 @@ void Bcc(State& s) {
         return;
     }
     Idle(s, 4);
-    if (!d8) Extension(s);
+    if (!d8)
+        Extension(s);
     Prefetch(s);
 }
 
 // BSR: 18 clocks; the return address pushed, then the jump.
-void Bsr(State& s) {
+void Bsr(State& s)
+{
     uint32_t base = s.pc - 2;
     int8_t d8 = int8_t(s.opcode);
     uint32_t disp = d8 ? uint32_t(int32_t(d8)) : uint32_t(int32_t(int16_t(s.irc)));
@@ -72,7 +78,8 @@ void Bsr(State& s) {
 
 // DBcc Dn,d16: condition true 12 clocks; else Dn.w - 1, branch (10 clocks)
 // unless it reaches -1 (14 clocks, the target fetched and dropped).
-void Dbcc(State& s) {
+void Dbcc(State& s)
+{
     uint32_t base = s.pc - 2;
     if (Condition(s, (s.opcode >> 8) & 15)) {
         Idle(s, 4);
@@ -100,19 +107,23 @@ void Dbcc(State& s) {
 
 // Scc <ea>: all ones if the condition holds, else zero. Dn: 4 clocks, 6 when
 // set; memory is read before it is written (a chip quirk).
-void Scc(State& s) {
+void Scc(State& s)
+{
     bool set = Condition(s, (s.opcode >> 8) & 15);
     Operand o{EaModeField(s), EaRegField(s), 0};
-    if (o.mode != 0) ReadOperand<1>(s, o);
+    if (o.mode != 0)
+        ReadOperand<1>(s, o);
     Prefetch(s);
     WriteOperand<1>(s, o, set ? 0xFF : 0);
-    if (o.mode == 0 && set) Idle(s, 2);
+    if (o.mode == 0 && set)
+        Idle(s, 2);
 }
 
 // JMP/JSR's target: the address words come from the queue without the
 // usual fetch after them (abs.L fetches its second word). Returns the
 // target; *length is the instruction's length in bytes.
-uint32_t JumpTarget(State& s, int* length) {
+uint32_t JumpTarget(State& s, int* length)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t base = s.pc - 2;
     *length = 4;
@@ -123,14 +134,19 @@ uint32_t JumpTarget(State& s, int* length) {
     default:
         switch (reg) {
         case 0: Idle(s, 2); return uint32_t(int32_t(int16_t(s.irc)));
-        case 1: { *length = 6; uint32_t hi = Extension(s); return hi << 16 | s.irc; }
+        case 1: {
+            *length = 6;
+            uint32_t hi = Extension(s);
+            return hi << 16 | s.irc;
+        }
         case 2: Idle(s, 2); return base + uint32_t(int32_t(int16_t(s.irc)));
         default: Idle(s, 6); return base + IndexOffset(s, s.irc);
         }
     }
 }
 
-void Jmp(State& s) {
+void Jmp(State& s)
+{
     uint32_t instruction = s.pc - 4;
     int length;
     uint32_t target = JumpTarget(s, &length);
@@ -139,7 +155,8 @@ void Jmp(State& s) {
 
 // JSR: the first fetch at the target comes before the return address is
 // pushed, so an odd target faults with nothing pushed.
-void Jsr(State& s) {
+void Jsr(State& s)
+{
     uint32_t instruction = s.pc - 4;
     int length;
     uint32_t target = JumpTarget(s, &length);
@@ -153,13 +170,15 @@ void Jsr(State& s) {
     Prefetch(s);
 }
 
-void Rts(State& s) {
+void Rts(State& s)
+{
     uint32_t instruction = s.pc - 4;
     uint32_t target = PopLong(s);
     JumpStacking(s, target, instruction + 2);
 }
 
-void Rtr(State& s) {
+void Rtr(State& s)
+{
     uint32_t instruction = s.pc - 4;
     uint16_t ccr = uint16_t(Read<2>(s, s.a[7]));
     s.a[7] += 2;
@@ -169,7 +188,8 @@ void Rtr(State& s) {
 }
 
 // LINK An,#d16: An pushed, An = SP, SP += d16. 16 clocks.
-void Link(State& s) {
+void Link(State& s)
+{
     int reg = EaRegField(s);
     uint32_t disp = uint32_t(int32_t(int16_t(Extension(s))));
     uint32_t sp = s.a[7] - 4;
@@ -181,7 +201,8 @@ void Link(State& s) {
 }
 
 // UNLK An: SP = An, An popped. 12 clocks.
-void Unlk(State& s) {
+void Unlk(State& s)
+{
     int reg = EaRegField(s);
     s.aeBias = 2;
     uint32_t v = Read<4>(s, s.a[reg]);
@@ -194,17 +215,22 @@ void Nop(State& s) { Prefetch(s); }
 
 }  // namespace
 
-void InstallBranches(Installer& in) {
+void InstallBranches(Installer& in)
+{
     for (int cc = 0; cc < 16; ++cc)
         for (int d = 0; d < 256; ++d) {
             uint32_t op = uint32_t(0x6000 | cc << 8 | d);
-            if (cc == 1) in.Set(op, Bsr, "BSR", Group::Branch);
-            else in.Set(op, Bcc, cc == 0 ? "BRA" : "Bcc", Group::Branch);
+            if (cc == 1)
+                in.Set(op, Bsr, "BSR", Group::Branch);
+            else
+                in.Set(op, Bcc, cc == 0 ? "BRA" : "Bcc", Group::Branch);
         }
     for (int cc = 0; cc < 16; ++cc) {
-        for (int r = 0; r < 8; ++r) in.Set(uint32_t(0x50C8 | cc << 8 | r), Dbcc, "DBcc", Group::Branch);
+        for (int r = 0; r < 8; ++r)
+            in.Set(uint32_t(0x50C8 | cc << 8 | r), Dbcc, "DBcc", Group::Branch);
         for (int ea = 0; ea < 64; ++ea)
-            if (EaIn(EaDataAlterable, ea >> 3, ea & 7)) in.Set(uint32_t(0x50C0 | cc << 8 | ea), Scc, "Scc", Group::Branch);
+            if (EaIn(EaDataAlterable, ea >> 3, ea & 7))
+                in.Set(uint32_t(0x50C0 | cc << 8 | ea), Scc, "Scc", Group::Branch);
     }
     for (int ea = 0; ea < 64; ++ea)
         if (EaIn(EaControl, ea >> 3, ea & 7)) {

@@ -25,7 +25,7 @@ struct State {
     uint32_t otherSp = 0;  // USP in supervisor mode, SSP in user mode
     uint32_t pc = 0;       // address of the next prefetch: IRC's address + 2
     uint16_t ir = 0, irc = 0;
-    uint16_t opcode = 0;   // the instruction being executed (IRD)
+    uint16_t opcode = 0;  // the instruction being executed (IRD)
     bool trace = false, supervisor = true;
     uint8_t mask = 7;
     bool x = false, n = false, z = false, v = false, c = false;
@@ -36,7 +36,7 @@ struct State {
     int ipl = 0;              // IPL2-IPL0 as sampled
     bool nmiPending = false;  // level 7 is taken on its rising edge
     bool stopped = false, halted = false;
-    bool traceArmed = false;  // T was set when the instruction began
+    bool traceArmed = false;    // T was set when the instruction began
     bool tracePending = false;  // the trace exception is due before the next one
     // The PC an address error stacks (the chip's PC register, which lags
     // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
@@ -45,36 +45,48 @@ struct State {
     int aeBias = 0;
     bool aeFixed = false;
     uint32_t aePc = 0;
-    bool inGroup0 = false;    // building an address error frame
+    bool inGroup0 = false;  // building an address error frame
 };
 
 // --- status register ---------------------------------------------------
-inline uint16_t GetSr(const State& s) {
-    return uint16_t((s.trace << 15) | (s.supervisor << 13) | (s.mask << 8) | (s.x << 4) |
-                    (s.n << 3) | (s.z << 2) | (s.v << 1) | uint16_t(s.c));
+inline uint16_t GetSr(const State& s)
+{
+    return uint16_t((s.trace << 15) | (s.supervisor << 13) | (s.mask << 8) | (s.x << 4) | (s.n << 3) | (s.z << 2) |
+                    (s.v << 1) | uint16_t(s.c));
 }
-inline void SetCcr(State& s, uint16_t ccr) {
-    s.x = ccr & 0x10; s.n = ccr & 8; s.z = ccr & 4; s.v = ccr & 2; s.c = ccr & 1;
+inline void SetCcr(State& s, uint16_t ccr)
+{
+    s.x = ccr & 0x10;
+    s.n = ccr & 8;
+    s.z = ccr & 4;
+    s.v = ccr & 2;
+    s.c = ccr & 1;
 }
 // Switching S swaps A7 with the inactive stack pointer.
-inline void SetSupervisor(State& s, bool on) {
+inline void SetSupervisor(State& s, bool on)
+{
     if (on != s.supervisor) {
-        uint32_t t = s.a[7]; s.a[7] = s.otherSp; s.otherSp = t;
+        uint32_t t = s.a[7];
+        s.a[7] = s.otherSp;
+        s.otherSp = t;
         s.supervisor = on;
     }
 }
 // SR bits 15, 13, 10-8, 4-0 exist; the others read 0.
-inline void SetSr(State& s, uint16_t sr) {
+inline void SetSr(State& s, uint16_t sr)
+{
     SetCcr(s, sr);
     s.mask = (sr >> 8) & 7;
     s.trace = sr & 0x8000;
     SetSupervisor(s, sr & 0x2000);
 }
 
-inline FunctionCode DataSpace(const State& s) {
+inline FunctionCode DataSpace(const State& s)
+{
     return s.supervisor ? FunctionCode::SupervisorData : FunctionCode::UserData;
 }
-inline FunctionCode ProgramSpace(const State& s) {
+inline FunctionCode ProgramSpace(const State& s)
+{
     return s.supervisor ? FunctionCode::SupervisorProgram : FunctionCode::UserProgram;
 }
 
@@ -83,23 +95,29 @@ inline FunctionCode ProgramSpace(const State& s) {
 
 inline void Idle(State& s, int clocks) { s.cycles += clocks; }
 
-inline uint16_t ReadWord(State& s, uint32_t address, FunctionCode fc) {
-    if (address & 1) RaiseAddressError(s, address, true, fc);
+inline uint16_t ReadWord(State& s, uint32_t address, FunctionCode fc)
+{
+    if (address & 1)
+        RaiseAddressError(s, address, true, fc);
     uint16_t v = s.bus.ReadWord(s.bus.Context, address & 0xFFFFFF, fc);
     s.cycles += 4;
     return v;
 }
-inline uint8_t ReadByte(State& s, uint32_t address, FunctionCode fc) {
+inline uint8_t ReadByte(State& s, uint32_t address, FunctionCode fc)
+{
     uint8_t v = s.bus.ReadByte(s.bus.Context, address & 0xFFFFFF, fc);
     s.cycles += 4;
     return v;
 }
-inline void WriteWord(State& s, uint32_t address, uint16_t value, FunctionCode fc) {
-    if (address & 1) RaiseAddressError(s, address, false, fc);
+inline void WriteWord(State& s, uint32_t address, uint16_t value, FunctionCode fc)
+{
+    if (address & 1)
+        RaiseAddressError(s, address, false, fc);
     s.bus.WriteWord(s.bus.Context, address & 0xFFFFFF, value, fc);
     s.cycles += 4;
 }
-inline void WriteByte(State& s, uint32_t address, uint8_t value, FunctionCode fc) {
+inline void WriteByte(State& s, uint32_t address, uint8_t value, FunctionCode fc)
+{
     s.bus.WriteByte(s.bus.Context, address & 0xFFFFFF, value, fc);
     s.cycles += 4;
 }
@@ -107,26 +125,36 @@ inline void WriteByte(State& s, uint32_t address, uint8_t value, FunctionCode fc
 // Operand sizes in bytes; values travel in uint32_t, masked to the size.
 template <int S> constexpr uint32_t Mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr uint32_t Msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
-template <int S> inline int32_t SignExtend(uint32_t v) {
-    if constexpr (S == 1) return int8_t(v);
-    else if constexpr (S == 2) return int16_t(v);
-    else return int32_t(v);
+template <int S> inline int32_t SignExtend(uint32_t v)
+{
+    if constexpr (S == 1)
+        return int8_t(v);
+    else if constexpr (S == 2)
+        return int16_t(v);
+    else
+        return int32_t(v);
 }
 
 // Data reads and writes of a size; a long is two word cycles, high word first.
-template <int S> inline uint32_t Read(State& s, uint32_t address, FunctionCode fc) {
-    if constexpr (S == 1) return ReadByte(s, address, fc);
-    else if constexpr (S == 2) return ReadWord(s, address, fc);
+template <int S> inline uint32_t Read(State& s, uint32_t address, FunctionCode fc)
+{
+    if constexpr (S == 1)
+        return ReadByte(s, address, fc);
+    else if constexpr (S == 2)
+        return ReadWord(s, address, fc);
     else {
         uint32_t hi = ReadWord(s, address, fc);
         return hi << 16 | ReadWord(s, address + 2, fc);
     }
 }
 template <int S> inline uint32_t Read(State& s, uint32_t address) { return Read<S>(s, address, DataSpace(s)); }
-template <int S> inline void Write(State& s, uint32_t address, uint32_t value) {
+template <int S> inline void Write(State& s, uint32_t address, uint32_t value)
+{
     FunctionCode fc = DataSpace(s);
-    if constexpr (S == 1) WriteByte(s, address, uint8_t(value), fc);
-    else if constexpr (S == 2) WriteWord(s, address, uint16_t(value), fc);
+    if constexpr (S == 1)
+        WriteByte(s, address, uint8_t(value), fc);
+    else if constexpr (S == 2)
+        WriteWord(s, address, uint16_t(value), fc);
     else {
         WriteWord(s, address, uint16_t(value >> 16), fc);
         WriteWord(s, address + 2, uint16_t(value), fc);
@@ -134,15 +162,18 @@ template <int S> inline void Write(State& s, uint32_t address, uint32_t value) {
 }
 // A long written low word first (at address + 2, then address): the order
 // of read-modify-write operands.
-inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value) {
+inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value)
+{
     FunctionCode fc = DataSpace(s);
-    if (address & 1) RaiseAddressError(s, address, false, fc);
+    if (address & 1)
+        RaiseAddressError(s, address, false, fc);
     WriteWord(s, address + 2, uint16_t(value), fc);
     WriteWord(s, address, uint16_t(value >> 16), fc);
 }
 
 // A push writes the high word first, at the new SP.
-inline void PushLong(State& s, uint32_t v) {
+inline void PushLong(State& s, uint32_t v)
+{
     uint32_t sp = s.a[7] - 4;
     Write<4>(s, sp, v);
     s.a[7] = sp;
@@ -150,25 +181,29 @@ inline void PushLong(State& s, uint32_t v) {
 
 // --- the prefetch queue -------------------------------------------------
 // The word in IRC is consumed and the next one fetched: an extension word.
-inline uint16_t Extension(State& s) {
+inline uint16_t Extension(State& s)
+{
     uint16_t w = s.irc;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
     s.pc += 2;
     return w;
 }
-inline uint32_t ExtensionLong(State& s) {
+inline uint32_t ExtensionLong(State& s)
+{
     uint32_t hi = Extension(s);
     return hi << 16 | Extension(s);
 }
 // The closing prefetch of an instruction: IRC moves to IR, the next word
 // is fetched into IRC.
-inline void Prefetch(State& s) {
+inline void Prefetch(State& s)
+{
     s.ir = s.irc;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
     s.pc += 2;
 }
 // A jump: the queue is refilled from target (two fetches).
-inline void JumpTo(State& s, uint32_t target) {
+inline void JumpTo(State& s, uint32_t target)
+{
     s.pc = target;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
     s.pc += 2;
@@ -177,9 +212,20 @@ inline void JumpTo(State& s, uint32_t target) {
 
 // --- exceptions (System.cpp) --------------------------------------------
 enum Vector : int {
-    VecBusError = 2, VecAddressError = 3, VecIllegal = 4, VecZeroDivide = 5, VecChk = 6,
-    VecTrapv = 7, VecPrivilege = 8, VecTrace = 9, VecLineA = 10, VecLineF = 11,
-    VecUninitialised = 15, VecSpurious = 24, VecAutoVector = 24, VecTrap = 32,
+    VecBusError = 2,
+    VecAddressError = 3,
+    VecIllegal = 4,
+    VecZeroDivide = 5,
+    VecChk = 6,
+    VecTrapv = 7,
+    VecPrivilege = 8,
+    VecTrace = 9,
+    VecLineA = 10,
+    VecLineF = 11,
+    VecUninitialised = 15,
+    VecSpurious = 24,
+    VecAutoVector = 24,
+    VecTrap = 32,
 };
 // A group 1/2 exception: SR saved, S set, T cleared, PC and SR pushed,
 // the vector read and the queue refilled. pc is the PC to stack.

@@ -13,8 +13,10 @@ struct DoubleFault {};
 
 struct Cpu::Core : State {};
 
-void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
-    if (s.inGroup0) throw DoubleFault{};
+void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc)
+{
+    if (s.inGroup0)
+        throw DoubleFault{};
     // The faulted cycle takes its 4 clocks without asserting AS. The status
     // word's bits 15-5 are IR's as it is now (past the closing prefetch, the
     // next instruction's).
@@ -28,13 +30,15 @@ void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc) {
 // while stopped (the queue is refilled on waking).
 uint32_t NextInstruction(const State& s) { return s.stopped ? s.pc : s.pc - 4; }
 
-Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>()) {
+Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>())
+{
     core_->bus = bus;
     core_->table = TheDecodeTable().handlers;
 }
 Cpu::~Cpu() = default;
 
-void Cpu::Reset() {
+void Cpu::Reset()
+{
     State& s = *core_;
     s.stopped = s.halted = false;
     s.trace = false;
@@ -53,7 +57,8 @@ void Cpu::Reset() {
     }
 }
 
-void Cpu::SetRegisters(const Registers& r) {
+void Cpu::SetRegisters(const Registers& r)
+{
     SetRegistersWithPrefetch(r, 0, 0);
     State& s = *core_;
     FunctionCode fc = ProgramSpace(s);
@@ -63,10 +68,14 @@ void Cpu::SetRegisters(const Registers& r) {
     s.pc = r.Stopped ? r.Pc : r.Pc + 4;
 }
 
-void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc) {
+void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc)
+{
     State& s = *core_;
     // A7 is the stack pointer in use; the other one comes from Usp or Ssp.
-    for (int i = 0; i < 8; ++i) { s.d[i] = r.D[i]; s.a[i] = r.A[i]; }
+    for (int i = 0; i < 8; ++i) {
+        s.d[i] = r.D[i];
+        s.a[i] = r.A[i];
+    }
     s.supervisor = r.Sr & 0x2000;
     s.otherSp = s.supervisor ? r.Usp : r.Ssp;
     SetCcr(s, r.Sr);
@@ -80,10 +89,14 @@ void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc
     s.tracePending = false;
 }
 
-Registers Cpu::GetRegisters() const {
+Registers Cpu::GetRegisters() const
+{
     const State& s = *core_;
     Registers r;
-    for (int i = 0; i < 8; ++i) { r.D[i] = s.d[i]; r.A[i] = s.a[i]; }
+    for (int i = 0; i < 8; ++i) {
+        r.D[i] = s.d[i];
+        r.A[i] = s.a[i];
+    }
     r.Usp = s.supervisor ? s.otherSp : s.a[7];
     r.Ssp = s.supervisor ? s.a[7] : s.otherSp;
     r.Pc = NextInstruction(s);
@@ -93,10 +106,12 @@ Registers Cpu::GetRegisters() const {
     return r;
 }
 
-void Cpu::SetInterruptLevel(int level) {
+void Cpu::SetInterruptLevel(int level)
+{
     State& s = *core_;
     level &= 7;
-    if (level == 7 && s.ipl != 7) s.nmiPending = true;
+    if (level == 7 && s.ipl != 7)
+        s.nmiPending = true;
     s.ipl = level;
 }
 
@@ -108,12 +123,15 @@ namespace {
 
 // Level 7 is taken on its edge whatever the mask; levels 1-6 while above
 // the mask (SR bits 10-8).
-int PendingInterrupt(const State& s) {
-    if (s.nmiPending) return 7;
+int PendingInterrupt(const State& s)
+{
+    if (s.nmiPending)
+        return 7;
     return s.ipl > s.mask ? s.ipl : 0;
 }
 
-void Execute(State& s) {
+void Execute(State& s)
+{
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
     if (s.tracePending) {
@@ -125,11 +143,15 @@ void Execute(State& s) {
         return;
     }
     if (int level = PendingInterrupt(s)) {
-        if (level == 7) s.nmiPending = false;
+        if (level == 7)
+            s.nmiPending = false;
         InterruptException(s, level);
         return;
     }
-    if (s.stopped) { Idle(s, 4); return; }
+    if (s.stopped) {
+        Idle(s, 4);
+        return;
+    }
     s.traceArmed = s.trace;
     s.opcode = s.ir;
     s.aeBias = 0;
@@ -140,10 +162,12 @@ void Execute(State& s) {
 
 // Runs instructions while more() holds, taking the address errors they
 // raise; a double fault halts.
-template <typename More> void Guarded(State& s, More more) {
+template <typename More> void Guarded(State& s, More more)
+{
     try {
         try {
-            do Execute(s);
+            do
+                Execute(s);
             while (more());
         } catch (const AddressFault& fault) {
             AddressErrorException(s, fault);
@@ -156,20 +180,28 @@ template <typename More> void Guarded(State& s, More more) {
 
 }  // namespace
 
-int Cpu::Step() {
+int Cpu::Step()
+{
     State& s = *core_;
     int64_t start = s.cycles;
-    if (s.halted) { Idle(s, 4); return 4; }
+    if (s.halted) {
+        Idle(s, 4);
+        return 4;
+    }
     Guarded(s, [] { return false; });
     return int(s.cycles - start);
 }
 
-int64_t Cpu::Run(int64_t cycles) {
+int64_t Cpu::Run(int64_t cycles)
+{
     State& s = *core_;
     int64_t start = s.cycles, end = start + cycles;
     while (s.cycles < end) {
         // Stopped or halted with nothing to wake it: the rest is idle.
-        if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) { s.cycles = end; break; }
+        if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) {
+            s.cycles = end;
+            break;
+        }
         Guarded(s, [&s, end] { return s.cycles < end && !s.stopped && !s.halted; });
     }
     return s.cycles - start;

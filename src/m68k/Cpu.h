@@ -42,13 +42,13 @@ constexpr int AutoVector = -1;
 // The programmer's model plus what the chip holds between instructions.
 struct Registers {
     uint32_t D[8]{};
-    uint32_t A[8]{};        // A[7] is the stack pointer in use (SSP when SR bit 13 is set)
-    uint32_t Usp = 0;       // the inactive one is kept here; the active one mirrors A[7]
+    uint32_t A[8]{};   // A[7] is the stack pointer in use (SSP when SR bit 13 is set)
+    uint32_t Usp = 0;  // the inactive one is kept here; the active one mirrors A[7]
     uint32_t Ssp = 0;
-    uint32_t Pc = 0;        // address of the next instruction's first word
-    uint16_t Sr = 0x2700;   // T bit 15, S bit 13, interrupt mask bits 10-8, X N Z V C bits 4-0
-    bool Stopped = false;   // after STOP, until an interrupt or reset
-    bool Halted = false;    // after a double bus/address fault, until reset
+    uint32_t Pc = 0;       // address of the next instruction's first word
+    uint16_t Sr = 0x2700;  // T bit 15, S bit 13, interrupt mask bits 10-8, X N Z V C bits 4-0
+    bool Stopped = false;  // after STOP, until an interrupt or reset
+    bool Halted = false;   // after a double bus/address fault, until reset
 };
 
 class Cpu {

@@ -6,10 +6,12 @@ namespace m68k {
 
 namespace {
 
-std::unique_ptr<DecodeTable> Build() {
+std::unique_ptr<DecodeTable> Build()
+{
     auto table = std::make_unique<DecodeTable>();
     Installer in{*table};
-    for (uint32_t op = 0; op < 0x10000; ++op) in.Set(op, IllegalInstruction, "ILLEGAL", Group::Illegal);
+    for (uint32_t op = 0; op < 0x10000; ++op)
+        in.Set(op, IllegalInstruction, "ILLEGAL", Group::Illegal);
     InstallMoves(in);
     InstallArithmetic(in);
     InstallLogic(in);
@@ -23,7 +25,8 @@ std::unique_ptr<DecodeTable> Build() {
 
 }  // namespace
 
-const DecodeTable& TheDecodeTable() {
+const DecodeTable& TheDecodeTable()
+{
     static const std::unique_ptr<DecodeTable> table = Build();
     return *table;
 }

@@ -23,7 +23,8 @@ const DecodeTable& TheDecodeTable();
 // What each group file offers the table builder.
 struct Installer {
     DecodeTable& table;
-    void Set(uint32_t opcode, Handler h, const char* name, Group g) {
+    void Set(uint32_t opcode, Handler h, const char* name, Group g)
+    {
         table.handlers[opcode] = h;
         table.names[opcode] = name;
         table.groups[opcode] = g;

@@ -8,12 +8,11 @@ namespace {
 
 enum Op { And, Or, Eor };
 
-template <Op O> inline uint32_t Apply(uint32_t a, uint32_t b) {
-    return O == And ? a & b : O == Or ? a | b : a ^ b;
-}
+template <Op O> inline uint32_t Apply(uint32_t a, uint32_t b) { return O == And ? a & b : O == Or ? a | b : a ^ b; }
 
 // AND/OR <ea>,Dn; a long adds 2 clocks, 4 from a register or immediate.
-template <int S, Op O> void ToRegister(State& s) {
+template <int S, Op O> void ToRegister(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
@@ -21,57 +20,68 @@ template <int S, Op O> void ToRegister(State& s) {
     SetDn<S>(s, dn, r);
     SetLogicFlags<S>(s, r);
     Prefetch(s);
-    if (S == 4) Idle(s, mode == 0 || (mode == 7 && reg == 4) ? 4 : 2);
+    if (S == 4)
+        Idle(s, mode == 0 || (mode == 7 && reg == 4) ? 4 : 2);
 }
 
 // AND/OR/EOR Dn,<ea>
-template <int S, Op O> void ToEa(State& s) {
+template <int S, Op O> void ToEa(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = Apply<O>(ReadOperand<S>(s, o), s.d[RegField9(s)]) & Mask<S>;
     SetLogicFlags<S>(s, r);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
-    if (o.mode == 0 && S == 4) Idle(s, 4);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 4);
 }
 
 // ANDI/ORI/EORI #imm,<ea>
-template <int S, Op O> void Immediate(State& s) {
+template <int S, Op O> void Immediate(State& s)
+{
     uint32_t imm = ReadImmediate<S>(s);
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = Apply<O>(ReadOperand<S>(s, o), imm) & Mask<S>;
     SetLogicFlags<S>(s, r);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
-    if (o.mode == 0 && S == 4) Idle(s, 4);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 4);
 }
 
-template <int S> void Not(State& s) {
+template <int S> void Not(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = ~ReadOperand<S>(s, o) & Mask<S>;
     SetLogicFlags<S>(s, r);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
-    if (o.mode == 0 && S == 4) Idle(s, 2);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 2);
 }
 
 // CLR: a memory operand is read before it is written (a chip quirk).
-template <int S> void Clr(State& s) {
+template <int S> void Clr(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     ReadOperand<S>(s, o);
     SetLogicFlags<S>(s, 0);
     Prefetch(s);
     WriteOperand<S>(s, o, 0);
-    if (o.mode == 0 && S == 4) Idle(s, 2);
+    if (o.mode == 0 && S == 4)
+        Idle(s, 2);
 }
 
-template <int S> void Tst(State& s) {
+template <int S> void Tst(State& s)
+{
     SetLogicFlags<S>(s, ReadEa<S>(s, EaModeField(s), EaRegField(s)));
     Prefetch(s);
 }
 
 // TAS: test the byte, then set its bit 7 in one indivisible read-modify-write
 // bus cycle (read, 2 clocks, write).
-void Tas(State& s) {
+void Tas(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t v = ReadOperand<1>(s, o);
     SetLogicFlags<1>(s, v);
@@ -81,12 +91,15 @@ void Tas(State& s) {
         return;
     }
     Idle(s, 2);
-    if (s.bus.TasWritesBack) WriteOperand<1>(s, o, v | 0x80);
-    else Idle(s, 4);
+    if (s.bus.TasWritesBack)
+        WriteOperand<1>(s, o, v | 0x80);
+    else
+        Idle(s, 4);
     Prefetch(s);
 }
 
-template <int S> void InstallSize(Installer& in, int sz) {
+template <int S> void InstallSize(Installer& in, int sz)
+{
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         uint32_t op = uint32_t(sz << 6 | ea);
@@ -100,7 +113,8 @@ template <int S> void InstallSize(Installer& in, int sz) {
                 in.Set(0xC100 | base, ToEa<S, And>, "AND", Group::Logic);
                 in.Set(0x8100 | base, ToEa<S, Or>, "OR", Group::Logic);
             }
-            if (EaIn(EaDataAlterable, mode, reg)) in.Set(0xB100 | base, ToEa<S, Eor>, "EOR", Group::Logic);
+            if (EaIn(EaDataAlterable, mode, reg))
+                in.Set(0xB100 | base, ToEa<S, Eor>, "EOR", Group::Logic);
         }
         if (EaIn(EaDataAlterable, mode, reg)) {
             in.Set(0x0200 | op, Immediate<S, And>, "ANDI", Group::Logic);
@@ -115,12 +129,14 @@ template <int S> void InstallSize(Installer& in, int sz) {
 
 }  // namespace
 
-void InstallLogic(Installer& in) {
+void InstallLogic(Installer& in)
+{
     InstallSize<1>(in, 0);
     InstallSize<2>(in, 1);
     InstallSize<4>(in, 2);
     for (int ea = 0; ea < 64; ++ea)
-        if (EaIn(EaDataAlterable, ea >> 3, ea & 7)) in.Set(0x4AC0 | ea, Tas, "TAS", Group::Logic);
+        if (EaIn(EaDataAlterable, ea >> 3, ea & 7))
+            in.Set(0x4AC0 | ea, Tas, "TAS", Group::Logic);
 }
 
 }  // namespace m68k

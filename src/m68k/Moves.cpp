@@ -7,20 +7,25 @@ namespace m68k {
 namespace {
 
 // Whether MOVE's source is read from memory (not a register or #imm).
-inline bool IsMemorySource(const State& s) {
+inline bool IsMemorySource(const State& s)
+{
     int mode = EaModeField(s);
     return mode >= 2 && !(mode == 7 && EaRegField(s) == 4);
 }
 
 // MOVE's destination: mode bits 8-6, register bits 11-9. -(An) prefetches
 // before writing (a long low word first); the others write, then prefetch.
-template <int S> void WriteMoveDestination(State& s, uint32_t v) {
+template <int S> void WriteMoveDestination(State& s, uint32_t v)
+{
     int mode = (s.opcode >> 6) & 7, reg = RegField9(s);
     // A fault on the write stacks the PC as it was after the source.
     s.aeFixed = true;
     s.aePc = s.pc;
     switch (mode) {
-    case 0: SetDn<S>(s, reg, v); Prefetch(s); return;
+    case 0:
+        SetDn<S>(s, reg, v);
+        Prefetch(s);
+        return;
     case 4: {
         uint32_t a = s.a[reg] - Step<S>(reg);
         if constexpr (S == 4) {
@@ -48,7 +53,8 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
             // but for a byte or word from memory.
             uint32_t hi = Extension(s);
             bool fromMemory = IsMemorySource(s);
-            if (S == 4 || !fromMemory) s.aePc = s.pc + uint32_t(s.aeBias);
+            if (S == 4 || !fromMemory)
+                s.aePc = s.pc + uint32_t(s.aeBias);
             if (!fromMemory) {
                 uint32_t lo = Extension(s);
                 Write<S>(s, hi << 16 | lo, v);
@@ -66,8 +72,7 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
         s.a[reg] += Step<S>(reg);
         Prefetch(s);
         return;
-    default:
-        break;
+    default: break;
     }
     Write<S>(s, EaAddress<S>(s, mode, reg), v);
     Prefetch(s);
@@ -78,7 +83,8 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v) {
 // (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
 // after. From memory: to (An) and (An)+ from the low word before the write.
 // Otherwise all before the write.
-template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v) {
+template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
+{
     int mode = (s.opcode >> 6) & 7;
     bool fromMemory = IsMemorySource(s);
     if (S != 4 || mode == 0 || mode == 4 || mode == 7 || (fromMemory && mode >= 5)) {
@@ -91,20 +97,24 @@ template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v) {
     }
 }
 
-template <int S> void Move(State& s) {
+template <int S> void Move(State& s)
+{
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     SetMoveFlagsBeforeWrite<S>(s, v);
     WriteMoveDestination<S>(s, v);
-    if (S == 4) SetLogicFlags<S>(s, v);
+    if (S == 4)
+        SetLogicFlags<S>(s, v);
 }
 
-template <int S> void Movea(State& s) {
+template <int S> void Movea(State& s)
+{
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     s.a[RegField9(s)] = uint32_t(SignExtend<S>(v));
     Prefetch(s);
 }
 
-void Moveq(State& s) {
+void Moveq(State& s)
+{
     uint32_t v = uint32_t(int32_t(int8_t(s.opcode)));
     s.d[RegField9(s)] = v;
     SetLogicFlags<4>(s, v);
@@ -112,20 +122,24 @@ void Moveq(State& s) {
 }
 
 // The index modes spend 2 more internal clocks in LEA and PEA.
-uint32_t ControlAddress(State& s) {
+uint32_t ControlAddress(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t a = EaAddress<4>(s, mode, reg);
-    if (mode == 6 || (mode == 7 && reg == 3)) Idle(s, 2);
+    if (mode == 6 || (mode == 7 && reg == 3))
+        Idle(s, 2);
     return a;
 }
 
-void Lea(State& s) {
+void Lea(State& s)
+{
     s.a[RegField9(s)] = ControlAddress(s);
     Prefetch(s);
 }
 
 // PEA: the prefetch comes before the push, after it for abs.W and abs.L.
-void Pea(State& s) {
+void Pea(State& s)
+{
     uint32_t a = ControlAddress(s);
     if (EaModeField(s) == 7 && EaRegField(s) < 2) {
         PushLong(s, a);
@@ -139,7 +153,8 @@ void Pea(State& s) {
 // MOVEM registers to memory: mask bit 0 = D0 ... bit 15 = A7, reversed for
 // -(An) (bit 0 = A7). -(An) stores the register's value from before the
 // instruction and updates An once at the end.
-template <int S> void MovemToMemory(State& s) {
+template <int S> void MovemToMemory(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
     s.aeFixed = true;
@@ -147,7 +162,8 @@ template <int S> void MovemToMemory(State& s) {
     if (mode == 4) {
         uint32_t a = s.a[reg];
         for (int i = 0; i < 16; ++i) {
-            if (!(mask >> i & 1)) continue;
+            if (!(mask >> i & 1))
+                continue;
             int r = 15 - i;
             uint32_t v = r < 8 ? s.d[r] : s.a[r - 8];
             a -= S;
@@ -165,7 +181,8 @@ template <int S> void MovemToMemory(State& s) {
     uint32_t a = EaAddress<S>(s, mode, reg);
     s.aePc = s.pc;
     for (int r = 0; r < 16; ++r) {
-        if (!(mask >> r & 1)) continue;
+        if (!(mask >> r & 1))
+            continue;
         Write<S>(s, a, r < 8 ? s.d[r] : s.a[r - 8]);
         a += S;
     }
@@ -174,7 +191,8 @@ template <int S> void MovemToMemory(State& s) {
 
 // MOVEM memory to registers: words are sign-extended to 32 bits; one more
 // word is read past the last register (a chip quirk).
-template <int S> void MovemToRegisters(State& s) {
+template <int S> void MovemToRegisters(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
     FunctionCode fc = IsPcRelative(mode, reg) ? ProgramSpace(s) : DataSpace(s);
@@ -182,76 +200,94 @@ template <int S> void MovemToRegisters(State& s) {
     s.aeFixed = true;
     s.aePc = s.pc;
     for (int r = 0; r < 16; ++r) {
-        if (!(mask >> r & 1)) continue;
+        if (!(mask >> r & 1))
+            continue;
         uint32_t v = uint32_t(SignExtend<S>(Read<S>(s, a, fc)));
-        if (r < 8) s.d[r] = v;
-        else s.a[r - 8] = v;
+        if (r < 8)
+            s.d[r] = v;
+        else
+            s.a[r - 8] = v;
         a += S;
     }
     ReadWord(s, a, fc);
-    if (mode == 3) s.a[reg] = a;
+    if (mode == 3)
+        s.a[reg] = a;
     Prefetch(s);
 }
 
 // MOVEP: bytes at every other address from d16(An), high byte first.
-template <int S> void Movep(State& s) {
+template <int S> void Movep(State& s)
+{
     uint32_t a = s.a[EaRegField(s)] + uint32_t(int32_t(int16_t(Extension(s))));
     int dn = RegField9(s);
     FunctionCode fc = DataSpace(s);
     if (s.opcode & 0x80) {
-        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2) WriteByte(s, a, uint8_t(s.d[dn] >> shift), fc);
+        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2)
+            WriteByte(s, a, uint8_t(s.d[dn] >> shift), fc);
     } else {
         uint32_t v = 0;
-        for (int i = 0; i < S; ++i, a += 2) v = v << 8 | ReadByte(s, a, fc);
+        for (int i = 0; i < S; ++i, a += 2)
+            v = v << 8 | ReadByte(s, a, fc);
         SetDn<S>(s, dn, v);
     }
     Prefetch(s);
 }
 
 // EXG: opmode bits 7-3: 01000 Dx,Dy, 01001 Ax,Ay, 10001 Dx,Ay.
-void Exg(State& s) {
+void Exg(State& s)
+{
     int rx = RegField9(s), ry = EaRegField(s);
     uint32_t* x = (s.opcode & 0xF8) == 0x48 ? &s.a[rx] : &s.d[rx];
     uint32_t* y = (s.opcode & 0xF8) == 0x40 ? &s.d[ry] : &s.a[ry];
-    uint32_t t = *x; *x = *y; *y = t;
+    uint32_t t = *x;
+    *x = *y;
+    *y = t;
     Prefetch(s);
     Idle(s, 2);
 }
 
-void Swap(State& s) {
+void Swap(State& s)
+{
     uint32_t& d = s.d[EaRegField(s)];
     d = d << 16 | d >> 16;
     SetLogicFlags<4>(s, d);
     Prefetch(s);
 }
 
-template <int S> void Ext(State& s) {
+template <int S> void Ext(State& s)
+{
     uint32_t& d = s.d[EaRegField(s)];
-    if constexpr (S == 2) d = (d & 0xFFFF0000) | uint16_t(int8_t(d));
-    else d = uint32_t(int32_t(int16_t(d)));
+    if constexpr (S == 2)
+        d = (d & 0xFFFF0000) | uint16_t(int8_t(d));
+    else
+        d = uint32_t(int32_t(int16_t(d)));
     SetLogicFlags<S>(s, d);
     Prefetch(s);
 }
 
 }  // namespace
 
-void InstallMoves(Installer& in) {
+void InstallMoves(Installer& in)
+{
     constexpr Handler moves[] = {nullptr, Move<1>, Move<4>, Move<2>};
     constexpr Handler moveas[] = {nullptr, nullptr, Movea<4>, Movea<2>};
     constexpr const char* names[] = {nullptr, "MOVE.b", "MOVE.l", "MOVE.w"};
     for (int size = 1; size <= 3; ++size)
         for (int op = 0; op < 0x1000; ++op) {
             int sm = (op >> 3) & 7, sr = op & 7, dm = (op >> 6) & 7, dr = (op >> 9) & 7;
-            if (!EaIn(EaAll, sm, sr) || (size == 1 && sm == 1)) continue;
+            if (!EaIn(EaAll, sm, sr) || (size == 1 && sm == 1))
+                continue;
             uint32_t opcode = uint32_t(size << 12 | op);
             if (dm == 1) {
-                if (size != 1) in.Set(opcode, moveas[size], size == 2 ? "MOVEA.l" : "MOVEA.w", Group::Move);
+                if (size != 1)
+                    in.Set(opcode, moveas[size], size == 2 ? "MOVEA.l" : "MOVEA.w", Group::Move);
             } else if (EaIn(EaDataAlterable, dm, dr)) {
                 in.Set(opcode, moves[size], names[size], Group::Move);
             }
         }
     for (int r = 0; r < 8; ++r) {
-        for (int i = 0; i < 256; ++i) in.Set(0x7000 | r << 9 | i, Moveq, "MOVEQ", Group::Move);
+        for (int i = 0; i < 256; ++i)
+            in.Set(0x7000 | r << 9 | i, Moveq, "MOVEQ", Group::Move);
         in.Set(0x4840 | r, Swap, "SWAP", Group::Move);
         in.Set(0x4880 | r, Ext<2>, "EXT.w", Group::Move);
         in.Set(0x48C0 | r, Ext<4>, "EXT.l", Group::Move);
@@ -268,7 +304,8 @@ void InstallMoves(Installer& in) {
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         if (EaIn(EaControl, mode, reg)) {
-            for (int r = 0; r < 8; ++r) in.Set(0x41C0 | r << 9 | ea, Lea, "LEA", Group::Move);
+            for (int r = 0; r < 8; ++r)
+                in.Set(0x41C0 | r << 9 | ea, Lea, "LEA", Group::Move);
             in.Set(0x4840 | ea, Pea, "PEA", Group::Move);
         }
         if (EaIn(EaControlAlterable | EaBit(PreDec), mode, reg)) {

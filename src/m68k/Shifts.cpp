@@ -13,7 +13,8 @@ enum Kind { Arithmetic = 0, Logical = 1, RotateExtend = 2, Rotate = 3 };
 // One shift of count bits, bit by bit as the chip's flags see it: C the last
 // bit out (0 for a count of 0, X for ROXL/ROXR), V set by ASL when the sign
 // changes at any step, X = C unless a plain rotate or a count of 0.
-template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int count) {
+template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int count)
+{
     v &= Mask<S>;
     bool carry = K == RotateExtend ? s.x : false;
     bool overflow = false;
@@ -23,15 +24,18 @@ template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int cou
         if (Left) {
             in = K == Rotate ? uint32_t(out) : K == RotateExtend ? uint32_t(s.x) : 0;
             v = ((v << 1) | in) & Mask<S>;
-            if (K == Arithmetic && bool(v & Msb<S>) != out) overflow = true;
+            if (K == Arithmetic && bool(v & Msb<S>) != out)
+                overflow = true;
         } else {
-            in = K == Rotate ? (out ? Msb<S> : 0)
+            in = K == Rotate         ? (out ? Msb<S> : 0)
                  : K == RotateExtend ? (s.x ? Msb<S> : 0)
-                 : K == Arithmetic ? (v & Msb<S>) : 0;
+                 : K == Arithmetic   ? (v & Msb<S>)
+                                     : 0;
             v = (v >> 1) | in;
         }
         carry = out;
-        if (K != Rotate) s.x = out;
+        if (K != Rotate)
+            s.x = out;
     }
     s.c = carry;
     s.v = overflow;
@@ -40,17 +44,21 @@ template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int cou
     return v;
 }
 
-template <int S, Kind K, bool Left> void OnRegister(State& s) {
+template <int S, Kind K, bool Left> void OnRegister(State& s)
+{
     int count = RegField9(s);
-    if (s.opcode & 0x20) count = int(s.d[count] & 63);
-    else if (count == 0) count = 8;
+    if (s.opcode & 0x20)
+        count = int(s.d[count] & 63);
+    else if (count == 0)
+        count = 8;
     int dn = EaRegField(s);
     SetDn<S>(s, dn, Shift<S, K, Left>(s, s.d[dn], count));
     Prefetch(s);
     Idle(s, (S == 4 ? 4 : 2) + 2 * count);
 }
 
-template <Kind K, bool Left> void OnMemory(State& s) {
+template <Kind K, bool Left> void OnMemory(State& s)
+{
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = Shift<2, K, Left>(s, ReadOperand<2>(s, o), 1);
     Prefetch(s);
@@ -59,7 +67,8 @@ template <Kind K, bool Left> void OnMemory(State& s) {
 
 constexpr const char* kNames[2][4] = {{"ASR", "LSR", "ROXR", "ROR"}, {"ASL", "LSL", "ROXL", "ROL"}};
 
-template <Kind K, bool Left> void InstallKind(Installer& in) {
+template <Kind K, bool Left> void InstallKind(Installer& in)
+{
     const char* name = kNames[Left][K];
     for (int r = 0; r < 8; ++r)
         for (int d = 0; d < 8; ++d)
@@ -76,7 +85,8 @@ template <Kind K, bool Left> void InstallKind(Installer& in) {
 
 }  // namespace
 
-void InstallShifts(Installer& in) {
+void InstallShifts(Installer& in)
+{
     InstallKind<Arithmetic, false>(in);
     InstallKind<Arithmetic, true>(in);
     InstallKind<Logical, false>(in);

@@ -12,7 +12,8 @@ constexpr FunctionCode kSupervisorData = FunctionCode::SupervisorData;
 
 // After the stacking: the vector read, then the queue refilled from the
 // handler's address (np, 2 internal clocks, np).
-void EnterHandler(State& s, int vector) {
+void EnterHandler(State& s, int vector)
+{
     uint32_t target = Read<4>(s, uint32_t(vector) * 4, kSupervisorData);
     s.pc = target;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
@@ -22,7 +23,8 @@ void EnterHandler(State& s, int vector) {
 }
 
 // The short frame: PC low word, SR, PC high word, as the chip writes them.
-void PushShortFrame(State& s, uint16_t sr, uint32_t pc) {
+void PushShortFrame(State& s, uint16_t sr, uint32_t pc)
+{
     uint32_t sp = s.a[7];
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
     WriteWord(s, sp - 6, sr, kSupervisorData);
@@ -30,7 +32,8 @@ void PushShortFrame(State& s, uint16_t sr, uint32_t pc) {
     s.a[7] = sp - 6;
 }
 
-uint16_t EnterSupervisor(State& s) {
+uint16_t EnterSupervisor(State& s)
+{
     uint16_t sr = GetSr(s);
     SetSupervisor(s, true);
     s.trace = false;
@@ -39,19 +42,22 @@ uint16_t EnterSupervisor(State& s) {
 
 }  // namespace
 
-void Exception(State& s, int vector, uint32_t pc) {
+void Exception(State& s, int vector, uint32_t pc)
+{
     uint16_t sr = EnterSupervisor(s);
     PushShortFrame(s, sr, pc);
     EnterHandler(s, vector);
 }
 
-void PrivilegeViolation(State& s) {
+void PrivilegeViolation(State& s)
+{
     s.traceArmed = false;
     Idle(s, 4);
     Exception(s, VecPrivilege, s.pc - 4);
 }
 
-void IllegalInstruction(State& s) {
+void IllegalInstruction(State& s)
+{
     s.traceArmed = false;
     int line = s.opcode >> 12;
     Idle(s, 4);
@@ -60,7 +66,8 @@ void IllegalInstruction(State& s) {
 
 // Group 0: 8 internal clocks, then the long frame (PC, SR, IR, the access
 // address and the status word) and the handler. A fault within it halts.
-void AddressErrorException(State& s, const AddressFault& f) {
+void AddressErrorException(State& s, const AddressFault& f)
+{
     s.inGroup0 = true;
     s.traceArmed = false;
     uint16_t sr = EnterSupervisor(s);
@@ -81,7 +88,8 @@ void AddressErrorException(State& s, const AddressFault& f) {
 // Interrupt: 6 internal clocks, PC low pushed, the acknowledge cycle (FC 7,
 // the level on A3-A1), 4 clocks, SR and PC high pushed, then the handler:
 // 44 clocks for an autovector.
-void InterruptException(State& s, int level) {
+void InterruptException(State& s, int level)
+{
     uint32_t pc = NextInstruction(s);
     s.stopped = false;
     uint16_t sr = EnterSupervisor(s);
@@ -91,7 +99,8 @@ void InterruptException(State& s, int level) {
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
     int vector = s.bus.Acknowledge ? s.bus.Acknowledge(s.bus.Context, level) : AutoVector;
     Idle(s, 4);  // the acknowledge cycle
-    if (vector == AutoVector) vector = VecAutoVector + level;
+    if (vector == AutoVector)
+        vector = VecAutoVector + level;
     Idle(s, 4);
     WriteWord(s, sp - 6, sr, kSupervisorData);
     WriteWord(s, sp - 4, uint16_t(pc >> 16), kSupervisorData);
@@ -101,26 +110,34 @@ void InterruptException(State& s, int level) {
 
 namespace {
 
-bool RequireSupervisor(State& s) {
-    if (s.supervisor) return true;
+bool RequireSupervisor(State& s)
+{
+    if (s.supervisor)
+        return true;
     PrivilegeViolation(s);
     return false;
 }
 
-void Trap(State& s) {
+void Trap(State& s)
+{
     Idle(s, 4);
     Exception(s, VecTrap + (s.opcode & 15), s.pc - 2);
 }
 
-void Trapv(State& s) {
-    if (!s.v) { Prefetch(s); return; }
+void Trapv(State& s)
+{
+    if (!s.v) {
+        Prefetch(s);
+        return;
+    }
     Prefetch(s);
     Exception(s, VecTrapv, s.pc - 4);
 }
 
 // CHK <ea>,Dn (word): traps when Dn < 0 or Dn > the bound. N tells which;
 // Z, V and C follow the chip's comparison.
-void Chk(State& s) {
+void Chk(State& s)
+{
     int32_t bound = int16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     int32_t value = int16_t(s.d[RegField9(s)]);
     s.z = value == 0;
@@ -140,7 +157,8 @@ void Chk(State& s) {
     Prefetch(s);
 }
 
-void MoveFromSr(State& s) {
+void MoveFromSr(State& s)
+{
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t sr = GetSr(s);
     if (mode == 0) {
@@ -156,51 +174,62 @@ void MoveFromSr(State& s) {
 }
 
 // The SR or CCR is replaced; the queue is fetched again under the new SR.
-void RefetchAfterSr(State& s, int clocks) {
+void RefetchAfterSr(State& s, int clocks)
+{
     Idle(s, clocks);
     s.irc = ReadWord(s, s.pc - 2, ProgramSpace(s));
     Prefetch(s);
 }
 
-void MoveToCcr(State& s) {
+void MoveToCcr(State& s)
+{
     uint16_t v = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     SetCcr(s, v);
     RefetchAfterSr(s, 4);
 }
 
-void MoveToSr(State& s) {
-    if (!RequireSupervisor(s)) return;
+void MoveToSr(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     uint16_t v = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     SetSr(s, v);
     RefetchAfterSr(s, 4);
 }
 
-template <int Op> uint16_t Combine(uint16_t a, uint16_t b) {
-    return Op == 0 ? a | b : Op == 1 ? a & b : a ^ b;
-}
+template <int Op> uint16_t Combine(uint16_t a, uint16_t b) { return Op == 0 ? a | b : Op == 1 ? a & b : a ^ b; }
 // ORI/ANDI/EORI #imm,CCR (Op 0/1/2): on the low byte only.
-template <int Op> void ImmediateToCcr(State& s) {
+template <int Op> void ImmediateToCcr(State& s)
+{
     uint16_t imm = Extension(s);
     SetCcr(s, Combine<Op>(GetSr(s), imm) & 0x1F);
     RefetchAfterSr(s, 8);
 }
-template <int Op> void ImmediateToSr(State& s) {
-    if (!RequireSupervisor(s)) return;
+template <int Op> void ImmediateToSr(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     uint16_t imm = Extension(s);
     SetSr(s, Combine<Op>(GetSr(s), imm));
     RefetchAfterSr(s, 8);
 }
 
-void MoveUsp(State& s) {
-    if (!RequireSupervisor(s)) return;
+void MoveUsp(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     int reg = EaRegField(s);
-    if (s.opcode & 8) s.a[reg] = s.otherSp;
-    else s.otherSp = s.a[reg];
+    if (s.opcode & 8)
+        s.a[reg] = s.otherSp;
+    else
+        s.otherSp = s.a[reg];
     Prefetch(s);
 }
 
-void Rte(State& s) {
-    if (!RequireSupervisor(s)) return;
+void Rte(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     uint32_t sp = s.a[7];
     uint16_t sr = ReadWord(s, sp, kSupervisorData);
     uint32_t pc = Read<4>(s, sp + 2, kSupervisorData);
@@ -212,8 +241,10 @@ void Rte(State& s) {
 }
 
 // STOP #imm: SR loaded, then no instruction until an interrupt above the mask.
-void Stop(State& s) {
-    if (!RequireSupervisor(s)) return;
+void Stop(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     uint16_t imm = s.irc;
     SetSr(s, imm);
     Idle(s, 4);
@@ -221,23 +252,29 @@ void Stop(State& s) {
 }
 
 // RESET: the reset line asserted for 124 clocks; the CPU's state is kept.
-void ResetInstruction(State& s) {
-    if (!RequireSupervisor(s)) return;
+void ResetInstruction(State& s)
+{
+    if (!RequireSupervisor(s))
+        return;
     Idle(s, 4);
-    if (s.bus.ResetDevices) s.bus.ResetDevices(s.bus.Context);
+    if (s.bus.ResetDevices)
+        s.bus.ResetDevices(s.bus.Context);
     Idle(s, 124);
     Prefetch(s);
 }
 
 }  // namespace
 
-void InstallSystem(Installer& in) {
-    for (int v = 0; v < 16; ++v) in.Set(0x4E40 | v, Trap, "TRAP", Group::System);
+void InstallSystem(Installer& in)
+{
+    for (int v = 0; v < 16; ++v)
+        in.Set(0x4E40 | v, Trap, "TRAP", Group::System);
     in.Set(0x4E76, Trapv, "TRAPV", Group::System);
     in.Set(0x4E70, ResetInstruction, "RESET", Group::System);
     in.Set(0x4E72, Stop, "STOP", Group::System);
     in.Set(0x4E73, Rte, "RTE", Group::System);
-    for (int r = 0; r < 16; ++r) in.Set(0x4E60 | r, MoveUsp, "MOVE USP", Group::System);
+    for (int r = 0; r < 16; ++r)
+        in.Set(0x4E60 | r, MoveUsp, "MOVE USP", Group::System);
     in.Set(0x003C, ImmediateToCcr<0>, "ORI to CCR", Group::System);
     in.Set(0x023C, ImmediateToCcr<1>, "ANDI to CCR", Group::System);
     in.Set(0x0A3C, ImmediateToCcr<2>, "EORI to CCR", Group::System);
@@ -246,16 +283,20 @@ void InstallSystem(Installer& in) {
     in.Set(0x0A7C, ImmediateToSr<2>, "EORI to SR", Group::System);
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
-        if (EaIn(EaDataAlterable, mode, reg)) in.Set(0x40C0 | ea, MoveFromSr, "MOVE from SR", Group::System);
+        if (EaIn(EaDataAlterable, mode, reg))
+            in.Set(0x40C0 | ea, MoveFromSr, "MOVE from SR", Group::System);
         if (EaIn(EaData, mode, reg)) {
             in.Set(0x44C0 | ea, MoveToCcr, "MOVE to CCR", Group::System);
             in.Set(0x46C0 | ea, MoveToSr, "MOVE to SR", Group::System);
-            for (int dn = 0; dn < 8; ++dn) in.Set(0x4180 | dn << 9 | ea, Chk, "CHK", Group::System);
+            for (int dn = 0; dn < 8; ++dn)
+                in.Set(0x4180 | dn << 9 | ea, Chk, "CHK", Group::System);
         }
     }
     in.Set(0x4AFC, IllegalInstruction, "ILLEGAL", Group::System);
-    for (uint32_t op = 0xA000; op < 0xB000; ++op) in.Set(op, IllegalInstruction, "LINE A", Group::System);
-    for (uint32_t op = 0xF000; op < 0x10000; ++op) in.Set(op, IllegalInstruction, "LINE F", Group::System);
+    for (uint32_t op = 0xA000; op < 0xB000; ++op)
+        in.Set(op, IllegalInstruction, "LINE A", Group::System);
+    for (uint32_t op = 0xF000; op < 0x10000; ++op)
+        in.Set(op, IllegalInstruction, "LINE F", Group::System);
 }
 
 }  // namespace m68k

@@ -13,20 +13,20 @@
 namespace machine {
 
 enum class ChangeKind : uint8_t {
-    Register,   // Address: register number, Value: the byte written
-    Cram,       // Address: CRAM index, Value: the word
-    Vsram,      // Address: VSRAM index, Value: the word
-    HScroll,    // a VRAM write inside the H-scroll table (reg 13); Address: VRAM address
-    HInt,       // the H-interrupt raised (pending; taken when reg 0 bit 4 is set)
-    VInt,       // the V-interrupt raised (pending; taken when reg 1 bit 5 is set)
-    Dma,        // Dma: its kind; Source, Address: destination, Length: words or bytes
-    Halted,     // the 68000 halted (double fault): the chip runs on alone
+    Register,  // Address: register number, Value: the byte written
+    Cram,      // Address: CRAM index, Value: the word
+    Vsram,     // Address: VSRAM index, Value: the word
+    HScroll,   // a VRAM write inside the H-scroll table (reg 13); Address: VRAM address
+    HInt,      // the H-interrupt raised (pending; taken when reg 0 bit 4 is set)
+    VInt,      // the V-interrupt raised (pending; taken when reg 1 bit 5 is set)
+    Dma,       // Dma: its kind; Source, Address: destination, Length: words or bytes
+    Halted,    // the 68000 halted (double fault): the chip runs on alone
 };
 const char* Name(ChangeKind kind);
 const char* Name(DmaKind kind);
 
 struct Change {
-    int16_t Line = 0;   // frame line (0 = first active line; blank lines follow the active ones)
+    int16_t Line = 0;  // frame line (0 = first active line; blank lines follow the active ones)
     ChangeKind Kind = ChangeKind::Register;
     DmaKind Dma = DmaKind::MemoryToVram;
     uint32_t Address = 0;

@@ -6,14 +6,14 @@ namespace machine {
 
 namespace {
 
-constexpr uint32_t RomEnd = 0x400000;        // the cartridge's 4 MiB
-constexpr uint32_t Z80Area = 0xA00000;       // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000
-constexpr uint32_t Z80RamEnd = 0xA04000;     // 8 KiB of Z80 RAM, twice
-constexpr uint32_t YmArea = 0xA04000;        // to 0xA05FFF: the YM2612, four ports mirrored
-constexpr uint32_t IoArea = 0xA10000;        // to 0xA1001F: version, pads, control, serial
-constexpr uint32_t BusRequest = 0xA11100;    // bit 8 (bit 0 of the even byte): Z80 bus request
-constexpr uint32_t Z80Reset = 0xA11200;      // bit 8: the Z80's reset line released
-constexpr uint32_t BackupControl = 0xA130F1; // bit 0: backup RAM mapped over the ROM
+constexpr uint32_t RomEnd = 0x400000;         // the cartridge's 4 MiB
+constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000
+constexpr uint32_t Z80RamEnd = 0xA04000;      // 8 KiB of Z80 RAM, twice
+constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four ports mirrored
+constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
+constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
+constexpr uint32_t Z80Reset = 0xA11200;       // bit 8: the Z80's reset line released
+constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped over the ROM
 // The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;

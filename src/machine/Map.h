@@ -23,7 +23,7 @@ inline bool IsPal(Region region) { return region == Region::Europe; }
 
 // Backup RAM a cartridge declares at 0x1B0: "RA", type, start and end.
 struct BackupRam {
-    uint32_t Start = 0, End = 0;  // inclusive 68000 addresses
+    uint32_t Start = 0, End = 0;               // inclusive 68000 addresses
     bool OddBytes = false, EvenBytes = false;  // wired on D7-D0 (odd) or D15-D8 (even)
     bool Present() const { return End > Start; }
 };
@@ -40,7 +40,7 @@ public:
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
     m68k::Bus Bus();
 
-    std::array<uint8_t, 0x10000>& Ram() { return ram_; }   // 68000 order
+    std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order
     const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
     std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
     bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1

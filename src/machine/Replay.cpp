@@ -26,8 +26,7 @@ struct Replay::Console {
     Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Bus(rom, Ports, region),
           Cpu(Bus.Bus())
-    {
-    }
+    {}
 
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
@@ -73,7 +72,8 @@ void Replay::Console::CheckHalt(int line)
     if (HaltLogged || !Cpu.GetRegisters().Halted)
         return;
     HaltLogged = true;
-    Changes.Add({static_cast<int16_t>(line), ChangeKind::Halted, DmaKind::MemoryToVram, Cpu.GetRegisters().Pc, 0, 0, 0});
+    Changes.Add(
+        {static_cast<int16_t>(line), ChangeKind::Halted, DmaKind::MemoryToVram, Cpu.GetRegisters().Pc, 0, 0, 0});
 }
 
 // The frame's rows of a line: one, or both fields' in interlace mode 2.
@@ -235,8 +235,8 @@ bool FrameImage(const ReplayFrame& frame, IndexedImage& image)
             const size_t at = static_cast<size_t>(y) * static_cast<size_t>(f.Width) + static_cast<size_t>(x);
             const uint8_t v = f.Pixels[at];
             if (index[v] < 0) {
-                const vdp::Intensity shade = v >= 128 ? vdp::Intensity::Highlight
-                                            : v >= 64  ? vdp::Intensity::Shadow
+                const vdp::Intensity shade = v >= 128  ? vdp::Intensity::Highlight
+                                             : v >= 64 ? vdp::Intensity::Shadow
                                                        : vdp::Intensity::Normal;
                 const vdp::Rgb c = vdp::CramColour(row.Cram[v & 63], row.FullColour, shade);
                 const auto same = [&](const PaletteColour& p) { return p.R == c.R && p.G == c.G && p.B == c.B; };

@@ -33,9 +33,9 @@ struct RowColours {
 };
 
 struct ReplayFrame {
-    vdp::Frame Pixels;               // pixel values as vdp::RenderFrame gives them
-    std::vector<RowColours> Rows;    // one per row of Pixels
-    int Number = 0;                  // 1 for the first frame after the moment
+    vdp::Frame Pixels;             // pixel values as vdp::RenderFrame gives them
+    std::vector<RowColours> Rows;  // one per row of Pixels
+    int Number = 0;                // 1 for the first frame after the moment
 };
 
 // The frame as a palette image: one palette entry per colour shown (a frame

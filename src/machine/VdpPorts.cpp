@@ -154,8 +154,7 @@ void VdpPorts::WriteMemory(uint16_t word)
             Log(ChangeKind::Vsram, (a >> 1) & 0x3F, word & vdp::VsramMask);
         }
         break;
-    default:
-        break;  // a read command: the write is lost
+    default: break;  // a read command: the write is lost
     }
     AdvanceAddress();
 }

@@ -14,17 +14,17 @@ namespace machine {
 
 // What the chip holds besides its memories and registers.
 struct VdpInternals {
-    bool Pending = false;       // the first word of a two-word command is latched
-    uint8_t Code = 0;           // CD5-CD0: bits 3-0 target and direction, bit 5 DMA
-    uint32_t Address = 0;       // A16-A0
-    bool VIntPending = false;   // status bit 7
+    bool Pending = false;      // the first word of a two-word command is latched
+    uint8_t Code = 0;          // CD5-CD0: bits 3-0 target and direction, bit 5 DMA
+    uint32_t Address = 0;      // A16-A0
+    bool VIntPending = false;  // status bit 7
     bool HIntPending = false;
-    int HIntCounter = 0;        // counts reg 10 down once an active line
-    bool SpriteOverflow = false;  // status bit 6
-    bool SpriteCollision = false; // status bit 5
-    bool OddFrame = false;      // status bit 4, interlace only
-    bool FillPending = false;   // a VRAM fill waits for its data-port write
-    uint16_t HvLatch = 0;       // the HV counter as reg 0 bit 1 froze it
+    int HIntCounter = 0;           // counts reg 10 down once an active line
+    bool SpriteOverflow = false;   // status bit 6
+    bool SpriteCollision = false;  // status bit 5
+    bool OddFrame = false;         // status bit 4, interlace only
+    bool FillPending = false;      // a VRAM fill waits for its data-port write
+    uint16_t HvLatch = 0;          // the HV counter as reg 0 bit 1 froze it
     // False while the code and address registers are unknown (a state that
     // keeps no command latch), until the 68000 writes a whole command.
     bool CommandKnown = true;
@@ -99,11 +99,11 @@ public:
 private:
     struct Dma {
         DmaKind Kind = DmaKind::MemoryToVram;
-        uint32_t Remaining = 0;   // units: words (memory), bytes (fill, copy)
-        uint32_t Source = 0;      // bytes: the 68000 address, or the VRAM address of a copy
+        uint32_t Remaining = 0;  // units: words (memory), bytes (fill, copy)
+        uint32_t Source = 0;     // bytes: the 68000 address, or the VRAM address of a copy
         uint16_t FillValue = 0;
-        int64_t Clock = 0;        // carried up to here
-        int64_t Credit = 0;       // bytes x clocks owed to the next unit
+        int64_t Clock = 0;   // carried up to here
+        int64_t Credit = 0;  // bytes x clocks owed to the next unit
     };
     int64_t Now() const;
     // Brings a running DMA up to now: a port access sees the chip as it is.
@@ -140,7 +140,7 @@ private:
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
-    bool inDma_ = false;  // the DMA's own log entry stands for its writes
+    bool inDma_ = false;                             // the DMA's own log entry stands for its writes
     std::array<int64_t, FifoEntries> fifoLeaves_{};  // when each waiting entry is taken, oldest first
     int fifoCount_ = 0;
 };

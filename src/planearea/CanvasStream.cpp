@@ -21,8 +21,7 @@ int64_t StdioCanvasFile::ReadAt(int64_t offset, std::span<uint8_t> buffer)
 
 bool StdioCanvasFile::WriteAt(int64_t offset, std::span<const uint8_t> bytes)
 {
-    return fseeko(Stream, offset, SEEK_SET) == 0 &&
-           std::fwrite(bytes.data(), 1, bytes.size(), Stream) == bytes.size();
+    return fseeko(Stream, offset, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), Stream) == bytes.size();
 }
 
 bool StdioCanvasFile::Flush() { return std::fflush(Stream) == 0; }

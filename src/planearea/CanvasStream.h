@@ -94,9 +94,9 @@ public:
 
 private:
     struct Block {
-        int64_t Base = -1;    // file offset of the block's first byte, -1 when free
-        uint32_t Used = 0;    // bytes from Base that hold file content or writes
-        bool Dirty = false;   // written since it was read
+        int64_t Base = -1;   // file offset of the block's first byte, -1 when free
+        uint32_t Used = 0;   // bytes from Base that hold file content or writes
+        bool Dirty = false;  // written since it was read
         uint64_t LastUse = 0;
         uint8_t* Data = nullptr;
     };

@@ -12,7 +12,8 @@ struct Surface {
     std::vector<uint32_t> Pixels;  // Width * Height, black when new
     Surface() = default;
     Surface(int32_t width, int32_t height)
-        : Width(width), Height(height), Pixels(static_cast<size_t>(width) * height, 0) {}
+        : Width(width), Height(height), Pixels(static_cast<size_t>(width) * height, 0)
+    {}
 };
 
 // The largest picture the BMP reader accepts, per side.
@@ -39,9 +40,19 @@ void PutBlock(Surface& target, int32_t left, int32_t top, const void* block, int
 // A key press as the window system reports it.
 enum class KeyKind {
     Character,  // types a character: printable keys, Enter, Escape, Backspace, Tab
-    PageUp, PageDown, Home, End, Left, Right, Up, Down, Insert, Delete, Clear,
-    Function,   // F1 to F24, numbered
-    Modifier,   // Shift, Ctrl, Alt, Super alone
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Left,
+    Right,
+    Up,
+    Down,
+    Insert,
+    Delete,
+    Clear,
+    Function,  // F1 to F24, numbered
+    Modifier,  // Shift, Ctrl, Alt, Super alone
     Other,
 };
 struct KeyPress {

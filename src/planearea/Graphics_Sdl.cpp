@@ -3,8 +3,8 @@
 // it their work and wait for it.
 #include "planearea/Graphics.h"
 
-#include "planearea/GraphicsSurface.h"
 #include "display/VideoDriver.h"
+#include "planearea/GraphicsSurface.h"
 
 #include <SDL2/SDL.h>
 
@@ -47,18 +47,22 @@ KeyPress FromSdl(const SDL_Keysym& key)
     case SDLK_INSERT: press.Kind = KeyKind::Insert; return press;
     case SDLK_DELETE: press.Kind = KeyKind::Delete; return press;
     case SDLK_CLEAR: press.Kind = KeyKind::Clear; return press;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
-        press.Kind = KeyKind::Modifier;
-        return press;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE: press.Kind = KeyKind::Modifier; return press;
     default: break;
     }
     if (code >= SDLK_F1 && code <= SDLK_F12) {
         press.Kind = KeyKind::Function;
         press.FunctionNumber = 1 + (code - SDLK_F1);
-    } else if ((code >= 32 && code < 127) || code == SDLK_RETURN || code == SDLK_ESCAPE ||
-               code == SDLK_BACKSPACE || code == SDLK_TAB || code == SDLK_KP_ENTER ||
-               (code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD)) {
+    } else if ((code >= 32 && code < 127) || code == SDLK_RETURN || code == SDLK_ESCAPE || code == SDLK_BACKSPACE ||
+               code == SDLK_TAB || code == SDLK_KP_ENTER || (code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD)) {
         press.Kind = KeyKind::Character;
     }
     return press;
@@ -206,8 +210,8 @@ void Kit::Repaint(KitWindow& window)
     const int32_t width = std::min(shown->w, window.Pixels.Width);
     const int32_t height = std::min(shown->h, window.Pixels.Height);
     if (width > 0 && height > 0)
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, window.Pixels.Pixels.data(),
-                          window.Pixels.Width * 4, shown->format->format, shown->pixels, shown->pitch);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, window.Pixels.Pixels.data(), window.Pixels.Width * 4,
+                          shown->format->format, shown->pixels, shown->pitch);
     SDL_UpdateWindowSurface(window.Handle);
 }
 

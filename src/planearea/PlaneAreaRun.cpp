@@ -141,7 +141,8 @@ int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io)
         return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
     auto image = std::make_unique<SaveStateImage>();
     if (!LoadPlaneAreaState(state, statePath, io, *image, error))
-        return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n   > " + error + "\n");
+        return FailureExit(options,
+                           " #Status: Error, could not open the file:\n   > " + statePath + "\n   > " + error + "\n");
 
     PlaneLayout plane;
     int32_t backdrop = 0;
@@ -167,4 +168,3 @@ int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io)
         return FailureExit(options, " #Status: Error, could not open the windows\n");
     return 0;
 }
-

@@ -15,7 +15,7 @@ struct PlaneAreaOptions {
     bool HasArguments = false;  // a run with arguments never waits on the console
     bool NoWindow = false;
     std::string Output = "Buffer.vtr";
-    std::string SaveState;      // empty: the file dialog asks
+    std::string SaveState;  // empty: the file dialog asks
 };
 
 // Where the run reads its state and keeps its buffer.

@@ -13,9 +13,8 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode)
     file.Seek(0);
     file.PutByte('B');
     file.PutByte('M');
-    const int32_t fields[] = {size.FileSize, 0, PixelDataOffset, 40, size.Width, size.Height,
-                              0x00180001,    0, size.PixelSize,  0,  0,          0,
-                              0};
+    const int32_t fields[] = {
+        size.FileSize, 0, PixelDataOffset, 40, size.Width, size.Height, 0x00180001, 0, size.PixelSize, 0, 0, 0, 0};
     for (int32_t field : fields)
         SaveLongword(field, file);
 }
@@ -23,7 +22,6 @@ void WritePlaneBufferHeader(CanvasStream& file, int32_t sizeCode)
 void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
 {
     file.Seek(PixelDataOffset);
-    file.FillPixels(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                    static_cast<uint8_t>(colour), byteCount / 3);
+    file.FillPixels(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour),
+                    byteCount / 3);
 }
-

@@ -21,11 +21,21 @@ constexpr int32_t PixelDataOffset = 54;
 // Indexed by PlaneSizeCode = width code + 4 * height code; the rows of the
 // prohibited code 2 are all zero and never selected.
 constexpr std::array<CanvasSize, 16> CanvasSizeTable = {{
-    {196662, 256, 256, 196608},    {393270, 512, 256, 393216},   {0, 0, 0, 0},
-    {786486, 1024, 256, 786432},   {393270, 256, 512, 393216},   {786486, 512, 512, 786432},
-    {0, 0, 0, 0},                  {1572918, 1024, 512, 1572864}, {0, 0, 0, 0},
-    {0, 0, 0, 0},                  {0, 0, 0, 0},                 {0, 0, 0, 0},
-    {786486, 256, 1024, 786432},   {1572918, 512, 1024, 1572864}, {0, 0, 0, 0},
+    {196662, 256, 256, 196608},
+    {393270, 512, 256, 393216},
+    {0, 0, 0, 0},
+    {786486, 1024, 256, 786432},
+    {393270, 256, 512, 393216},
+    {786486, 512, 512, 786432},
+    {0, 0, 0, 0},
+    {1572918, 1024, 512, 1572864},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {786486, 256, 1024, 786432},
+    {1572918, 512, 1024, 1572864},
+    {0, 0, 0, 0},
     {3145782, 1024, 1024, 3145728},
 }};
 
@@ -43,16 +53,15 @@ void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour);
 // Blue, green, red at the drawing position, which moves on by 3.
 inline void DrawPixel(CanvasStream& file, int32_t colour)
 {
-    file.PutPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                  static_cast<uint8_t>(colour));
+    file.PutPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour));
 }
 
 // Writes pattern pixel value pixel (0 transparent) with palette base at the
 // drawing position, folding a position past rowEnd back by one row stride
 // and then one at or past fileSize back by one image height; the drawing
 // position ends 3 bytes further on whatever was written.
-inline void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32_t, 128> cram,
-                       CanvasStream& file, int32_t stride, const int32_t& rowEnd, int32_t fileSize)
+inline void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32_t, 128> cram, CanvasStream& file,
+                       int32_t stride, const int32_t& rowEnd, int32_t fileSize)
 {
     const int32_t entry = file.Tell();
     if (pixel != 0) {  // 0 is transparent: the bytes keep what is there

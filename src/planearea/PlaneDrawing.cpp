@@ -1,8 +1,8 @@
 #include "planearea/PlaneDrawing.h"
 
 #include "planearea/PlaneBuffer.h"
-#include "planearea/TileDrawing.h"
 #include "planearea/SaveState.h"
+#include "planearea/TileDrawing.h"
 
 int32_t ReadVScroll(std::span<const int32_t, 80> vsram, int32_t index)
 {
@@ -17,10 +17,7 @@ int32_t ReadHScroll(std::span<const int32_t, 65536> vram, int32_t address)
 
 namespace {
 
-bool BelongsToPass(int32_t mapTile, int32_t priority)
-{
-    return priority == 0 ? mapTile <= 0x7FFF : mapTile > 0x7FFF;
-}
+bool BelongsToPass(int32_t mapTile, int32_t priority) { return priority == 0 ? mapTile <= 0x7FFF : mapTile > 0x7FFF; }
 
 }  // namespace
 

@@ -17,8 +17,7 @@ int32_t AlignSizeCode(int32_t code, const char* axis, std::string& warnings)
 
 }  // namespace
 
-void GetPlaneSize(int32_t register16, int32_t& width, int32_t& height, int32_t& sizeCode,
-                  std::string& warnings)
+void GetPlaneSize(int32_t register16, int32_t& width, int32_t& height, int32_t& sizeCode, std::string& warnings)
 {
     const int32_t w = AlignSizeCode(register16 & 0x3, "X", warnings);
     const int32_t h = AlignSizeCode((register16 >> 4) & 0x3, "Y", warnings);

@@ -23,8 +23,7 @@ inline int32_t GetColour(int32_t index, std::span<const int32_t, 128> cram)
 // Reg $10: bits 1-0 width code, 5-4 height code; code 2 is prohibited and
 // aligned to 3 with a warning pair appended to warnings.
 // PlaneSizeCode = width code + 4 * height code, after alignment.
-void GetPlaneSize(int32_t register16, int32_t& width, int32_t& height, int32_t& sizeCode,
-                  std::string& warnings);
+void GetPlaneSize(int32_t register16, int32_t& width, int32_t& height, int32_t& sizeCode, std::string& warnings);
 
 // Backdrop colour, reg $07: bits 5-0 palette line and entry.
 int32_t GetBackdropColour(int32_t register7, std::span<const int32_t, 128> cram);

@@ -63,22 +63,19 @@ constexpr PatternWalk FlipMirrorWalk{31, -1, 0, true};
 }  // namespace
 
 void DrawTile_Normal(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                     int32_t fileSize)
+                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd, int32_t fileSize)
 {
     DrawTile(NormalWalk, stride, vram, cram, patternAddress, paletteBase, file, rowEnd, fileSize);
 }
 
 void DrawTile_Mirror(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                     int32_t fileSize)
+                     int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd, int32_t fileSize)
 {
     DrawTile(MirrorWalk, stride, vram, cram, patternAddress, paletteBase, file, rowEnd, fileSize);
 }
 
 void DrawTile_Flip(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
-                   int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
-                   int32_t fileSize)
+                   int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd, int32_t fileSize)
 {
     DrawTile(FlipWalk, stride, vram, cram, patternAddress, paletteBase, file, rowEnd, fileSize);
 }
@@ -90,5 +87,4 @@ void DrawTile_FlipMirror(int32_t stride, std::span<const int32_t, 65536> vram, s
     DrawTile(FlipMirrorWalk, stride, vram, cram, patternAddress, paletteBase, file, rowEnd, fileSize);
 }
 
-const DrawTileFunction DrawTileByFlipCode[4] = {DrawTile_Normal, DrawTile_Mirror, DrawTile_Flip,
-                                                DrawTile_FlipMirror};
+const DrawTileFunction DrawTileByFlipCode[4] = {DrawTile_Normal, DrawTile_Mirror, DrawTile_Flip, DrawTile_FlipMirror};

@@ -22,9 +22,9 @@ void GetDoublePixel(std::span<const int32_t, 65536> vram, int32_t index, int32_t
 // drawing position, row by row from the top; rowEnd is the end of the file
 // row of the tile's top pixel row and is left as found. The drawing position
 // ends 8 rows below the tile's top-left.
-using DrawTileSignature = void(int32_t stride, std::span<const int32_t, 65536> vram,
-                               std::span<const int32_t, 128> cram, int32_t patternAddress, int32_t paletteBase,
-                               CanvasStream& file, int32_t& rowEnd, int32_t fileSize);
+using DrawTileSignature = void(int32_t stride, std::span<const int32_t, 65536> vram, std::span<const int32_t, 128> cram,
+                               int32_t patternAddress, int32_t paletteBase, CanvasStream& file, int32_t& rowEnd,
+                               int32_t fileSize);
 using DrawTileFunction = DrawTileSignature*;
 
 DrawTileSignature DrawTile_Normal;      // flip code 0

@@ -15,9 +15,9 @@ struct FileFilter {
 struct FileDialogRequest {
     std::string Title;
     std::vector<FileFilter> Filters;
-    std::string DefaultExtension;   // without the dot; may hold wildcards
-    bool SaveStyle = true;          // false: open-style
-    bool MustExist = true;          // only an existing file is accepted
+    std::string DefaultExtension;  // without the dot; may hold wildcards
+    bool SaveStyle = true;         // false: open-style
+    bool MustExist = true;         // only an existing file is accepted
     bool KeepCurrentDirectory = true;
     bool LinksAsThemselves = true;  // a chosen link is returned, not its target
 };
@@ -32,13 +32,12 @@ int32_t ShowFileDialog(const FileDialogRequest& request, std::string& path);
 
 // The console backend: numbered files of the current directory that match
 // the first filter, then one line from in: a number or a path.
-int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in, std::ostream& out,
-                             std::string& path);
+int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in, std::ostream& out, std::string& path);
 
 // The graphical backend over a zenity- or kdialog-style program.
 enum class DialogProgram { Zenity, Kdialog };
-int32_t RunGraphicalFileDialog(const FileDialogRequest& request, DialogProgram kind,
-                               const std::string& program, std::string& path);
+int32_t RunGraphicalFileDialog(const FileDialogRequest& request, DialogProgram kind, const std::string& program,
+                               std::string& path);
 
 // Shared rules of both backends.
 bool MatchesPattern(const std::string& name, const std::string& patterns);  // '*' and '?'

@@ -59,7 +59,8 @@ bool ReadLine(std::istream& in, std::string& line, bool& tooLong)
 // The 1-based number of a listed file, or 0 when the line is no such number.
 size_t ChoiceNumber(const std::string& line, size_t count)
 {
-    if (line.empty() || line.size() > 9 || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (line.empty() || line.size() > 9 ||
+        !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     const size_t number = std::stoul(line);
     return number <= count ? number : 0;
@@ -67,8 +68,7 @@ size_t ChoiceNumber(const std::string& line, size_t count)
 
 }  // namespace
 
-int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in, std::ostream& out,
-                             std::string& path)
+int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in, std::ostream& out, std::string& path)
 {
     const std::vector<std::string> names = ListMatchingFiles(request);
     ShowChoices(request, names, out);
@@ -81,8 +81,8 @@ int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in,
             return 0;
         }
         const size_t number = ChoiceNumber(line, names.size());
-        const std::string chosen = tooLong ? std::string()
-                                           : AcceptChosenName(request, number ? names[number - 1] : line);
+        const std::string chosen =
+            tooLong ? std::string() : AcceptChosenName(request, number ? names[number - 1] : line);
         if (chosen.empty()) {
             out << "   > Not an existing file, try again\n";
             continue;

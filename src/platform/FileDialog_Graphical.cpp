@@ -16,8 +16,7 @@ std::vector<std::string> ZenityChooser(const FileDialogRequest& request, const s
     // The current folder, with no file name proposed.
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string() + "/";
-    std::vector<std::string> argv = {program, "--file-selection", "--title=" + request.Title,
-                                     "--filename=" + folder};
+    std::vector<std::string> argv = {program, "--file-selection", "--title=" + request.Title, "--filename=" + folder};
     if (request.SaveStyle)
         argv.push_back("--save");
     for (const FileFilter& filter : request.Filters) {
@@ -38,8 +37,8 @@ std::vector<std::string> KdialogChooser(const FileDialogRequest& request, const 
     }
     std::error_code error;
     const std::string start = std::filesystem::current_path(error).string() + "/";
-    return {program, "--title", request.Title,
-            request.SaveStyle ? "--getsavefilename" : "--getopenfilename", start, filters};
+    return {program, "--title", request.Title, request.SaveStyle ? "--getsavefilename" : "--getopenfilename",
+            start,   filters};
 }
 
 std::vector<std::string> ErrorMessage(DialogProgram kind, const std::string& program, const std::string& title,

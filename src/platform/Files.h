@@ -47,8 +47,8 @@ public:
 
 private:
     int fd_ = -1;
-    bool special_ = false;   // a device or FIFO, written to in place
-    int failure_ = 0;        // errno of the first failed write
+    bool special_ = false;  // a device or FIFO, written to in place
+    int failure_ = 0;       // errno of the first failed write
     std::string temporary_, target_;
 };
 

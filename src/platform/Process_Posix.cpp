@@ -1,7 +1,7 @@
 #include "platform/Process.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,11 @@ struct Pipe {
             close(Ends[which]);
         Ends[which] = -1;
     }
-    ~Pipe() { Close(0); Close(1); }
+    ~Pipe()
+    {
+        Close(0);
+        Close(1);
+    }
 };
 
 bool IsExecutableFile(const std::string& path)

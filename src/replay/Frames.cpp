@@ -103,8 +103,7 @@ std::string NumberedName(const std::string& path, int n, int count)
 
 FramesGif::FramesGif(int framesPerSecond, GifEncoder::Sink sink)
     : encoder_(std::move(sink)), framesPerSecond_(framesPerSecond)
-{
-}
+{}
 
 bool FramesGif::Add(const IndexedImage& frame, std::string& error)
 {
@@ -120,10 +119,11 @@ bool FramesGif::Add(const IndexedImage& frame, std::string& error)
                 std::to_string(height_) + ": a GIF keeps one size";
         return false;
     }
-    const bool samePalette =
-        std::equal(frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
-                   [](const PaletteColour& a, const PaletteColour& b) { return a.R == b.R && a.G == b.G && a.B == b.B; });
-    const GifFrame gifFrame{&frame.Pixels, FrameDelay(count_, framesPerSecond_), samePalette ? nullptr : &frame.Palette};
+    const bool samePalette = std::equal(
+        frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
+        [](const PaletteColour& a, const PaletteColour& b) { return a.R == b.R && a.G == b.G && a.B == b.B; });
+    const GifFrame gifFrame{&frame.Pixels, FrameDelay(count_, framesPerSecond_),
+                            samePalette ? nullptr : &frame.Palette};
     ++count_;
     return encoder_.Add(gifFrame, error);
 }

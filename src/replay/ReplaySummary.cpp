@@ -79,8 +79,11 @@ nlohmann::json ReplayJson(const machine::Replay& replay, int frame)
             if (c.Kind == LineKinds[k].Kind)
                 lines[k].insert(c.Line);
         if (c.Kind == machine::ChangeKind::Dma)
-            dmas.push_back({{"line", c.Line}, {"kind", machine::Name(c.Dma)}, {"source", c.Source},
-                            {"destination", c.Address}, {"length", c.Length}});
+            dmas.push_back({{"line", c.Line},
+                            {"kind", machine::Name(c.Dma)},
+                            {"source", c.Source},
+                            {"destination", c.Address},
+                            {"length", c.Length}});
         if (c.Kind == machine::ChangeKind::Halted)
             haltedLine = c.Line;
     }
@@ -100,10 +103,11 @@ nlohmann::json ReplayJson(const machine::Replay& replay, int frame)
 
 std::string RomText(const nlohmann::json& rom)
 {
-    std::string out = "  ROM: " + rom["path"].get<std::string>() + ", " + std::to_string(rom["size"].get<size_t>()) +
-                      " bytes\n";
-    out += "    console: \"" + rom["console"].get<std::string>() + "\"" + (rom["sega"].get<bool>() ? "" : " (no SEGA at 0x100)") +
-           ", regions: \"" + rom["regions"].get<std::string>() + "\"\n";
+    std::string out =
+        "  ROM: " + rom["path"].get<std::string>() + ", " + std::to_string(rom["size"].get<size_t>()) + " bytes\n";
+    out += "    console: \"" + rom["console"].get<std::string>() + "\"" +
+           (rom["sega"].get<bool>() ? "" : " (no SEGA at 0x100)") + ", regions: \"" +
+           rom["regions"].get<std::string>() + "\"\n";
     out += "    name: \"" + rom["domestic_name"].get<std::string>() + "\", overseas: \"" +
            rom["overseas_name"].get<std::string>() + "\"\n";
     out += "    checksum: " + Hex(rom["checksum"].get<unsigned>(), 4) +
@@ -128,10 +132,12 @@ std::string ReplayText(const nlohmann::json& replay)
                std::to_string(dma["length"].get<unsigned>()) + "\n";
     if (replay["halted"].get<bool>())
         out += "    the 68000 halted" +
-               (replay["halted_line"].is_null() ? std::string() : " on line " + std::to_string(replay["halted_line"].get<int>())) +
+               (replay["halted_line"].is_null() ? std::string()
+                                                : " on line " + std::to_string(replay["halted_line"].get<int>())) +
                "; the chip ran on alone\n";
     if (replay["changes_not_kept"].get<size_t>() > 0)
-        out += "    " + std::to_string(replay["changes_not_kept"].get<size_t>()) + " changes past the log's room not listed\n";
+        out += "    " + std::to_string(replay["changes_not_kept"].get<size_t>()) +
+               " changes past the log's room not listed\n";
     return out;
 }
 

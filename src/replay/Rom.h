@@ -16,13 +16,13 @@ constexpr size_t RomLimit = size_t{8} << 20;
 bool ReadRom(const std::string& path, std::vector<uint8_t>& rom, std::string& error);
 
 struct RomHeader {
-    bool Sega = false;          // "SEGA" at 0x100 (what the TMSS boot ROM checks)
-    std::string Console;        // 0x100-0x10F
-    std::string DomesticName;   // 0x120-0x14F
-    std::string OverseasName;   // 0x150-0x17F
-    std::string Regions;        // 0x1F0-0x1F2: "JUE" letters or a hex digit
-    uint16_t Checksum = 0;      // the word at 0x18E
-    uint16_t Sum = 0;           // the words from 0x200 to the end, added in 16 bits
+    bool Sega = false;         // "SEGA" at 0x100 (what the TMSS boot ROM checks)
+    std::string Console;       // 0x100-0x10F
+    std::string DomesticName;  // 0x120-0x14F
+    std::string OverseasName;  // 0x150-0x17F
+    std::string Regions;       // 0x1F0-0x1F2: "JUE" letters or a hex digit
+    uint16_t Checksum = 0;     // the word at 0x18E
+    uint16_t Sum = 0;          // the words from 0x200 to the end, added in 16 bits
     bool ChecksumHolds() const { return Checksum == Sum; }
 };
 

@@ -31,7 +31,8 @@ bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& head
     }
     header = ReadRomHeader(rom);
     if (!header.Sega)
-        std::fprintf(stderr, "vistrel: %s: warning: no \"SEGA\" at 0x100, not a Mega Drive ROM header; replaying anyway\n",
+        std::fprintf(stderr,
+                     "vistrel: %s: warning: no \"SEGA\" at 0x100, not a Mega Drive ROM header; replaying anyway\n",
                      path.c_str());
     return true;
 }
@@ -68,7 +69,8 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
     if (!OpenForReplay(source, open, rom.size(), state, error))
         return Failure(error);
     if (!state.Facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n", source.Path.c_str());
+        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n",
+                     source.Path.c_str());
     return true;
 }
 
@@ -78,8 +80,8 @@ bool InputsStayWhole(const std::string& state, const RomOptions& options)
     for (const std::string& output : OutputFiles(options))
         for (const std::string* input : {&state, &options.Rom})
             if (SameFile(output, *input))
-                return Failure(output, "would overwrite " + std::string(input == &state ? "the save state " : "the ROM ") +
-                                           *input);
+                return Failure(output, "would overwrite " +
+                                           std::string(input == &state ? "the save state " : "the ROM ") + *input);
     return true;
 }
 
@@ -170,7 +172,8 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     for (int n = 1; n <= options.Frames; ++n) {
         IndexedImage image;
         if (!ReplayImage(replay.NextFrame(), image, options.Colours))
-            return !Failure(state.Path, "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
+            return !Failure(state.Path, "frame " + std::to_string(n) +
+                                            " shows more than 256 colours, more than a palette image holds");
         if (!options.Screen.empty() &&
             !WritePng(image, options.Numbered ? NumberedName(options.Screen, n, options.Frames) : options.Screen))
             return 1;
@@ -211,7 +214,8 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
             info["replay"] = replayed;
             reports.push_back(info);
         } else {
-            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(romJson) + ReplayText(replayed)).c_str(), stdout);
+            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(romJson) + ReplayText(replayed)).c_str(),
+                       stdout);
         }
     }
     if (json && !reports.empty())
@@ -228,9 +232,8 @@ std::unique_ptr<Session> Session::Open(const StateSource& state, const OpenOptio
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
         !OpenForReplay(state, open, session->rom_.size(), *session->state_, error))
         return nullptr;
-    session->replay_ =
-        std::make_unique<machine::Replay>(session->rom_, *session->state_->Chip, *session->state_->Cpu,
-                                          machine::ReplayOptions{options.Region});
+    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Chip, *session->state_->Cpu,
+                                                         machine::ReplayOptions{options.Region});
     return session;
 }
 

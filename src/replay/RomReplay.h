@@ -18,12 +18,12 @@
 namespace replay {
 
 struct RomOptions {
-    std::string Rom;                       // --rom GAME.bin
-    std::optional<machine::Region> Region; // --region; else the ROM header's
-    int Frames = 1;                        // --frames N
-    bool Numbered = false;                 // --frames given: FILE-001.png ... FILE-N.png
-    std::string Screen;                    // --screen FILE.png
-    std::string Gif;                       // --gif FILE.gif
+    std::string Rom;                            // --rom GAME.bin
+    std::optional<machine::Region> Region;      // --region; else the ROM header's
+    int Frames = 1;                             // --frames N
+    bool Numbered = false;                      // --frames given: FILE-001.png ... FILE-N.png
+    std::string Screen;                         // --screen FILE.png
+    std::string Gif;                            // --gif FILE.gif
     vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
 };
 

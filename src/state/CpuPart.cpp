@@ -276,9 +276,7 @@ CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, Cp
                 " states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX and BlastEm "
                 "states)";
         return CpuPartResult::Invalid;
-    default:
-        error = "this kind of state keeps no 68000 state";
-        return CpuPartResult::NoCpuState;
+    default: error = "this kind of state keeps no 68000 state"; return CpuPartResult::NoCpuState;
     }
 }
 

@@ -16,27 +16,27 @@ struct M68kPart {
     std::array<uint32_t, 8> D{}, A{};  // A[7] is the stack pointer SR's S bit selects
     uint32_t Usp = 0, Ssp = 0, Pc = 0;
     uint16_t Sr = 0x2700;
-    bool Stopped = false;      // after STOP, where the format keeps it
+    bool Stopped = false;  // after STOP, where the format keeps it
 };
 
 // VDP state beyond the memories and registers; Present false when the
 // format keeps none (the chip then starts with no command latched).
 struct VdpInternalsPart {
     bool Present = false;
-    bool Pending = false;      // the first word of a command latched
-    uint8_t Code = 0;          // CD5-CD0
-    uint32_t Address = 0;      // A16-A0
-    int HIntCounter = -1;      // -1: not kept (reloaded from reg 10)
+    bool Pending = false;  // the first word of a command latched
+    uint8_t Code = 0;      // CD5-CD0
+    uint32_t Address = 0;  // A16-A0
+    int HIntCounter = -1;  // -1: not kept (reloaded from reg 10)
     bool HIntPending = false, VIntPending = false;
-    uint16_t Status = 0;       // the status bits kept
-    uint32_t DmaLength = 0;    // a DMA under way: words or bytes left, 0 if none
+    uint16_t Status = 0;     // the status bits kept
+    uint32_t DmaLength = 0;  // a DMA under way: words or bytes left, 0 if none
     bool HasSpriteCache = false;
     std::array<uint8_t, 0x400> SpriteCache{};  // entry n at bytes 8n-8n+3, VRAM byte order
 };
 
 struct CpuPart {
     M68kPart M68k;
-    std::array<uint8_t, 0x10000> Ram{};     // 0xFF0000-0xFFFFFF in the 68000's order
+    std::array<uint8_t, 0x10000> Ram{};  // 0xFF0000-0xFFFFFF in the 68000's order
     std::array<uint8_t, 0x2000> Z80Ram{};
     bool Z80ResetReleased = false, Z80BusRequested = false;
     uint32_t Z80Bank = 0;

@@ -16,7 +16,10 @@ constexpr Kind Kinds[] = {
     {0, "PK\x05\x06", "an empty zip archive"},
     {0, "7z\xBC\xAF\x27\x1C", "a 7-Zip archive: take the save state out of it first"},
     {0, "Rar!\x1A\x07", "a RAR archive: take the save state out of it first"},
-    {0, "\xFD" "7zXZ", "an xz-compressed file: inflate it first"},
+    {0,
+     "\xFD"
+     "7zXZ",
+     "an xz-compressed file: inflate it first"},
     {0, "\x28\xB5\x2F\xFD", "a zstd-compressed file: inflate it first"},
     {0, "\x89PNG\r\n\x1A\n", "a PNG picture, not a save state"},
     {0, "#!s9xsnp", "a Snes9x save state (Super Nintendo), not a Mega Drive one"},

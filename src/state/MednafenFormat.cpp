@@ -51,10 +51,7 @@ bool ReadHeader(Bytes bytes, std::string_view what, Header& header, std::string&
     return Reaches(bytes, header.Total, what, "the total length its header gives", error);
 }
 
-std::string_view Text(Bytes bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+std::string_view Text(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 // The body of the section of that name, between from and end.
 std::optional<Bytes> FindSection(Bytes bytes, size_t from, size_t end, std::string_view name, std::string_view what,
@@ -162,8 +159,8 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     if (!ReadHeader(bytes, what, header, error))
         return false;
     // Width and height are below 65,536 in any picture the emulator makes.
-    const uint64_t preview = uint64_t{std::min(header.PreviewWidth, 0x10000u)} *
-                             std::min(header.PreviewHeight, 0x10000u) * 3;
+    const uint64_t preview =
+        uint64_t{std::min(header.PreviewWidth, 0x10000u)} * std::min(header.PreviewHeight, 0x10000u) * 3;
     if (!Reaches(header.Total, HeaderSize + preview, what, "its preview picture", error))
         return false;
     const std::optional<Bytes> vdp =

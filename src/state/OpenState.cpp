@@ -68,8 +68,8 @@ void ReadCpu(const LoadedState& loaded, std::span<const uint8_t> bytes, OpenedSt
     if (format == StateFormat::Unrecognised)
         format = StateFormat::Genecyst;
     auto cpu = std::make_unique<formats::CpuPart>();
-    out.CpuResult = formats::ReadCpuPart(format, wrapped ? std::span<const uint8_t>(loaded.Inner) : bytes, *cpu,
-                                         out.CpuError);
+    out.CpuResult =
+        formats::ReadCpuPart(format, wrapped ? std::span<const uint8_t>(loaded.Inner) : bytes, *cpu, out.CpuError);
     if (out.CpuResult == formats::CpuPartResult::Ok)
         out.Cpu = std::move(cpu);
 }

@@ -19,14 +19,14 @@ struct StateFacts {
     uint64_t FileSize = 0;
     std::string Format = "Genecyst";
     std::string Version;
-    std::string Details;             // the format's own details: signature form, compression, ...
-    std::string Moment;              // where in the frame the state was taken ("" if unknown)
+    std::string Details;  // the format's own details: signature form, compression, ...
+    std::string Moment;   // where in the frame the state was taken ("" if unknown)
     bool Complete = true;
     bool RegistersWhole = true, CramWhole = true, VsramWhole = true, VramWhole = true;
-    std::string Signature;           // the file's first bytes, as InfoText shows them
-    int Byte50 = -1, Byte51 = -1;    // bytes 0x50 and 0x51, -1 past the end
-    std::string VsramOrder = "low";  // VSRAM words in the file: "low" byte first or "high"
-    bool VsramOrderDetected = false; // chosen by looking at the values (--vsram-order auto)
+    std::string Signature;            // the file's first bytes, as InfoText shows them
+    int Byte50 = -1, Byte51 = -1;     // bytes 0x50 and 0x51, -1 past the end
+    std::string VsramOrder = "low";   // VSRAM words in the file: "low" byte first or "high"
+    bool VsramOrderDetected = false;  // chosen by looking at the values (--vsram-order auto)
     std::vector<std::string> Warnings;
 };
 

@@ -132,9 +132,9 @@ bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::st
     info.Version = std::string(bytes.begin(), bytes.begin() + 8) + " " + Hex(order.U32(bytes.data() + 8), 4);
     info.Details = order.Big ? "written by a big-endian host" : "";
     const Chunk& misc = chunks[4];
-    info.Moment = misc.Data.size() >= 6 ? "scan line " + std::to_string(order.U16(misc.Data.data() + 4)) +
-                                              " (its MISC chunk)"
-                                        : "not recorded (no MISC chunk)";
+    info.Moment = misc.Data.size() >= 6
+                      ? "scan line " + std::to_string(order.U16(misc.Data.data() + 4)) + " (its MISC chunk)"
+                      : "not recorded (no MISC chunk)";
     return true;
 }
 

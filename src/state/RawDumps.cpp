@@ -53,7 +53,7 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
     else
         chip.Registers = DefaultRawDumpRegisters();
     SetWhole(out, vram.size() + cram.size() + vsram.size() + (registers ? registers->size() : 0));
-    out.Info = StateInfo{StateFormat::RawDumps, "raw dumps", "", registers ? "registers from their dump"
-                                                                         : "default registers", ""};
+    out.Info = StateInfo{StateFormat::RawDumps, "raw dumps", "",
+                         registers ? "registers from their dump" : "default registers", ""};
     return true;
 }

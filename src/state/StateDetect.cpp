@@ -77,9 +77,13 @@ constexpr SignedReader Readers[] = {
     {StateFormat::BlastEm, [](Bytes head) { return StartsWith(head, BlastEmMagic); },
      [](Bytes bytes, LoadedState& out, std::string& error) { return LoadBlastEm(bytes, "BlastEm state", out, error); }},
     {StateFormat::PicoDrive, IsPicoDrive,
-     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadPicoDrive(bytes, "PicoDrive state", out, error); }},
+     [](Bytes bytes, LoadedState& out, std::string& error) {
+         return LoadPicoDrive(bytes, "PicoDrive state", out, error);
+     }},
     {StateFormat::Mednafen, IsMednafen,
-     [](Bytes bytes, LoadedState& out, std::string& error) { return LoadMednafen(bytes, "Mednafen state", out, error); }},
+     [](Bytes bytes, LoadedState& out, std::string& error) {
+         return LoadMednafen(bytes, "Mednafen state", out, error);
+     }},
     {StateFormat::Genecyst, IsGenecystSigned, LoadGenecyst},
 };
 

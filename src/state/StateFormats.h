@@ -11,7 +11,16 @@
 
 // Gzip is what SignedFormat names a gzip file, whose format its content tells.
 enum class StateFormat {
-    Genecyst, GensGs7, GenesisPlusGx, RetroArch, BlastEm, PicoDrive, Mednafen, Gzip, RawDumps, Unrecognised
+    Genecyst,
+    GensGs7,
+    GenesisPlusGx,
+    RetroArch,
+    BlastEm,
+    PicoDrive,
+    Mednafen,
+    Gzip,
+    RawDumps,
+    Unrecognised
 };
 
 // Which byte of each VSRAM word comes first in a Genecyst file.

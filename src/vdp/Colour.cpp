@@ -51,8 +51,8 @@ std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp)
     static constexpr Intensity Rows[3] = {Intensity::Normal, Intensity::Shadow, Intensity::Highlight};
     for (int row = 0; row < 3; ++row)
         for (int i = 0; i < 64; ++i)
-            palette[static_cast<size_t>(row * 64 + i)] = CramColour(state.Cram[static_cast<size_t>(i)],
-                                                                    state.Regs.FullColour, Rows[row], ramp);
+            palette[static_cast<size_t>(row * 64 + i)] =
+                CramColour(state.Cram[static_cast<size_t>(i)], state.Regs.FullColour, Rows[row], ramp);
     return palette;
 }
 

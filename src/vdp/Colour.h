@@ -20,7 +20,9 @@ enum class Intensity : uint8_t { Shadow, Normal, Highlight };
 
 // Levels 0-7 of a CRAM word (bits 3-1 red, 7-5 green, 11-9 blue). With
 // reg 0 bit 2 clear only the low bit of each level reaches the output.
-struct Levels { uint8_t R, G, B; };
+struct Levels {
+    uint8_t R, G, B;
+};
 Levels CramLevels(uint16_t word, bool fullColour);
 
 // Output step 0-14 of a level: 2L normal, L shadowed, L + 7 highlighted.

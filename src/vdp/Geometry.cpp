@@ -17,8 +17,7 @@ NametableLayout GetNametableLayout(const VdpRegisters& r, PlaneId plane)
     if (plane == PlaneId::Window)
         return {r.WindowNametable, r.H40 ? 64 : 32, 32, r.H40 ? 7 : 6};
     const PlaneGeometry g = GetPlaneGeometry(r);
-    return {plane == PlaneId::A ? r.PlaneANametable : r.PlaneBNametable, g.WidthCells, (g.RowMask + 1) / 8,
-            g.RowShift};
+    return {plane == PlaneId::A ? r.PlaneANametable : r.PlaneBNametable, g.WidthCells, (g.RowMask + 1) / 8, g.RowShift};
 }
 
 uint32_t RowAddress(const VdpRegisters& r, PlaneId plane, int cellRow)

@@ -17,8 +17,14 @@ inline int CellShift(const VdpRegisters& r) { return DoubleInterlace(r) ? 4 : 3;
 
 // Plane lines as the chip masks them: reg 16's line mask, with the half-line
 // bit below it in interlace mode 2.
-constexpr uint32_t PlaneLineMask(uint32_t rowMask, bool doubleHeight) { return doubleHeight ? (rowMask << 1) | 1u : rowMask; }
-inline uint32_t PlaneLineMask(const VdpRegisters& r) { return PlaneLineMask(GetPlaneGeometry(r).RowMask, DoubleInterlace(r)); }
+constexpr uint32_t PlaneLineMask(uint32_t rowMask, bool doubleHeight)
+{
+    return doubleHeight ? (rowMask << 1) | 1u : rowMask;
+}
+inline uint32_t PlaneLineMask(const VdpRegisters& r)
+{
+    return PlaneLineMask(GetPlaneGeometry(r).RowMask, DoubleInterlace(r));
+}
 
 // VRAM address of the pattern a nametable entry or sprite names (bits 10-0):
 // 32 bytes a pattern; 64 in interlace mode 2, where tile bit 10 falls off.
@@ -39,9 +45,9 @@ constexpr uint32_t WindowRowOffset(uint32_t cellRow, bool h40) { return cellRow 
 // repeating the first ones; the window is 64 cells wide in H40, 32 in H32,
 // and 32 rows high.
 struct NametableLayout {
-    uint32_t Base = 0;     // reg 2, 4 or 3
+    uint32_t Base = 0;  // reg 2, 4 or 3
     int WidthCells = 0, HeightCells = 0;
-    int RowShift = 0;      // log2 of a row's bytes; 0 when every row folds onto row 0
+    int RowShift = 0;  // log2 of a row's bytes; 0 when every row folds onto row 0
 };
 NametableLayout GetNametableLayout(const VdpRegisters& r, PlaneId plane);
 uint32_t RowAddress(const VdpRegisters& r, PlaneId plane, int cellRow);

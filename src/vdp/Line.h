@@ -48,16 +48,16 @@ uint16_t LeftColumnVScroll(const VdpState& state);
 // When firstColumn > 0 (plane A right of the window) the partly visible
 // column repeats the first whole column's cells: the chip's window bug.
 // origins, when given, gets where each pixel drawn came from.
-void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn,
-                     LineBuffer& out, LayerOrigins* origins = nullptr);
+void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn, LineBuffer& out,
+                     LayerOrigins* origins = nullptr);
 // Two cells of one nametable entry pair, pattern row rowInCell, at out
 // (and at origins from index `at`, when given).
-void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell, bool doubleHeight,
-                    uint8_t* out, LayerOrigins* origins = nullptr, size_t at = 0);
+void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell, bool doubleHeight, uint8_t* out,
+                    LayerOrigins* origins = nullptr, size_t at = 0);
 
 // Window.cpp: where the window covers the line, in 2-cell columns [Start, End).
 struct WindowSpan {
-    int Start = 0, End = 0;       // empty when Start == End
+    int Start = 0, End = 0;  // empty when Start == End
     bool Covers(int x) const { return x >= Start * 16 && x < End * 16; }
 };
 WindowSpan GetWindowSpan(const VdpState& state, int line);
@@ -67,11 +67,11 @@ void DrawWindow(const VdpState& state, LinePosition at, WindowSpan span, LineBuf
 // Sprites.cpp: the sprite scan of a line (link order from sprite 0, at most
 // 20 in H40 and 16 in H32, and no more than 80 / 64 entries followed).
 struct SpriteOnLine {
-    uint8_t Number;      // entry in the sprite table
-    uint8_t Size;        // bits 3-2 width - 1, bits 1-0 height - 1, in cells
-    uint16_t Row;        // line within the sprite, in lines (half lines in interlace mode 2)
-    uint16_t X;          // 9-bit position, 128 = left edge
-    uint16_t Attributes; // priority, palette, flips, first tile
+    uint8_t Number;       // entry in the sprite table
+    uint8_t Size;         // bits 3-2 width - 1, bits 1-0 height - 1, in cells
+    uint16_t Row;         // line within the sprite, in lines (half lines in interlace mode 2)
+    uint16_t X;           // 9-bit position, 128 = left edge
+    uint16_t Attributes;  // priority, palette, flips, first tile
 };
 struct SpriteLine {
     std::array<SpriteOnLine, 20> Sprites{};
@@ -87,13 +87,13 @@ struct SpriteEntry {
     int Number = 0;
     uint32_t Address = 0;
     std::array<uint16_t, 4> Words{};
-    int Y = 0, X = 0;               // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
-    int ScreenX = 0, ScreenY = 0;   // the same from the screen's top left (ScreenY in half lines in interlace 2)
+    int Y = 0, X = 0;              // raw positions: 128 is the top line and left edge (256 lines in interlace 2)
+    int ScreenX = 0, ScreenY = 0;  // the same from the screen's top left (ScreenY in half lines in interlace 2)
     int WidthCells = 1, HeightCells = 1;
     int Link = 0;
     int Tile = 0, PaletteLine = 0;
     bool Priority = false, HFlip = false, VFlip = false;
-    uint8_t Size = 0;               // word 1 bits 11-8, as the scan takes it
+    uint8_t Size = 0;  // word 1 bits 11-8, as the scan takes it
 };
 // Words 0 and 1 (Y, size, link): the chip reads them from its own sprite
 // cache, a copy of the table's first two words; from VRAM when the state
@@ -112,9 +112,9 @@ struct SpriteTable {
     std::array<int16_t, 80> FirstLine{};
     std::array<int16_t, 80> Lines{};
     int OrderCount = 0;
-    int Listed = 0;        // the entries of Order before the first one seen again
-    bool Loops = false;    // a link returned to an entry already listed
-    int PastTable = -1;    // the link at or past the table's end that ended the list, or -1
+    int Listed = 0;      // the entries of Order before the first one seen again
+    bool Loops = false;  // a link returned to an entry already listed
+    int PastTable = -1;  // the link at or past the table's end that ended the list, or -1
 };
 SpriteTable ReadSpriteTable(const VdpState& state);
 void ScanSprites(const VdpState& state, const SpriteTable& table, LinePosition at, SpriteLine& out);

@@ -29,8 +29,7 @@ constexpr uint64_t Mask(uint64_t flags) { return flags | (flags - (flags >> 7));
 // Line-buffer bytes of plane B, plane A (or the window) and sprites, 8 at
 // once -> frame pixels: colour (the backdrop where 0), + 64 shadowed, + 128
 // highlighted.
-template <bool ShadowHighlight>
-constexpr uint64_t MergeEight(uint64_t b, uint64_t a, uint64_t s, uint8_t backdrop)
+template <bool ShadowHighlight> constexpr uint64_t MergeEight(uint64_t b, uint64_t a, uint64_t s, uint8_t backdrop)
 {
     using namespace lanes;
     const uint64_t aOpaque = Opaque(a), bOpaque = Opaque(b);
@@ -57,8 +56,8 @@ constexpr uint64_t MergeEight(uint64_t b, uint64_t a, uint64_t s, uint8_t backdr
         const uint64_t fourteen = sprite & Flag(s, 3) & Flag(s, 2) & Flag(s, 1) & ~bit0;
         const uint64_t show = Mask(sprite);
         const uint64_t colour = ((s & show) | (planes & ~show)) & Low6;
-        const uint64_t shadow = ((~spriteShows & ~planesNormal) | (op & bit0) |
-                                 (sprite & ~fourteen & ~Flag(s, 6) & ~planesNormal)) & Top;
+        const uint64_t shadow =
+            ((~spriteShows & ~planesNormal) | (op & bit0) | (sprite & ~fourteen & ~Flag(s, 6) & ~planesNormal)) & Top;
         const uint64_t highlight = op & ~bit0 & planesNormal;
         const uint64_t pixels = colour | (Mask(~Coloured(colour) & Top) & (backdrop * Ones));
         return pixels + (shadow >> 1) + highlight;

@@ -43,8 +43,7 @@ inline uint64_t PatternRow(const uint8_t* pattern, int mirrored)
 #else
     const auto& pair = PixelPairs[static_cast<size_t>(mirrored)];
     const int reverse = mirrored * 3;
-    return static_cast<uint64_t>(pair[pattern[0 ^ reverse]]) |
-           static_cast<uint64_t>(pair[pattern[1 ^ reverse]]) << 16 |
+    return static_cast<uint64_t>(pair[pattern[0 ^ reverse]]) | static_cast<uint64_t>(pair[pattern[1 ^ reverse]]) << 16 |
            static_cast<uint64_t>(pair[pattern[2 ^ reverse]]) << 32 |
            static_cast<uint64_t>(pair[pattern[3 ^ reverse]]) << 48;
 #endif

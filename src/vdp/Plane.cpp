@@ -18,7 +18,8 @@ inline uint32_t DrawCellRow(const VdpState& state, uint32_t entry, int rowInCell
     const uint64_t attribute = ((entry >> 15) << 6) | (((entry >> 13) & 3) << 4);
     constexpr int CellShift = DoubleHeight ? 4 : 3;
     constexpr uint32_t LastRow = (1u << CellShift) - 1;
-    const uint32_t row = (entry & 0x1000) ? LastRow - static_cast<uint32_t>(rowInCell) : static_cast<uint32_t>(rowInCell);
+    const uint32_t row =
+        (entry & 0x1000) ? LastRow - static_cast<uint32_t>(rowInCell) : static_cast<uint32_t>(rowInCell);
     const uint32_t address = PatternAddressAt(entry, CellShift) + row * 4;
     const uint64_t pixels =
         PatternRow(&state.Vram[address & 0xFFFC], (entry >> 11) & 1) | attribute * 0x0101010101010101ull;
@@ -114,11 +115,12 @@ void DrawColumnPair(const VdpState& state, uint32_t entryAddress, int rowInCell,
         doubleHeight ? DrawPair<true, true>(state, entryAddress, rowInCell, out, origins, at)
                      : DrawPair<false, true>(state, entryAddress, rowInCell, out, origins, at);
     else
-        doubleHeight ? DrawPair<true>(state, entryAddress, rowInCell, out) : DrawPair<false>(state, entryAddress, rowInCell, out);
+        doubleHeight ? DrawPair<true>(state, entryAddress, rowInCell, out)
+                     : DrawPair<false>(state, entryAddress, rowInCell, out);
 }
 
-void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn,
-                     LineBuffer& out, LayerOrigins* origins)
+void DrawScrollPlane(const VdpState& state, LinePosition at, int plane, int firstColumn, int endColumn, LineBuffer& out,
+                     LayerOrigins* origins)
 {
     const bool doubleHeight = DoubleInterlace(state.Regs);
     if (origins)

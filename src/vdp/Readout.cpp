@@ -1,6 +1,5 @@
 #include "vdp/Readout.h"
 
-
 namespace vdp {
 
 const char* Name(PixelSource source)
@@ -27,7 +26,8 @@ void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* ou
     const int cellLines = CellLines(state.Regs);
     const uint32_t row = RowAddress(state.Regs, plane, y / cellLines);
     for (int x = 0; x < size.Width; x += 16)
-        DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, DoubleInterlace(state.Regs), out + x);
+        DrawColumnPair(state, row + static_cast<uint32_t>(x / 8) * 2, y % cellLines, DoubleInterlace(state.Regs),
+                       out + x);
 }
 
 void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& layers, Frame& out)
@@ -36,8 +36,12 @@ void RenderWholePlane(const VdpState& state, PlaneId plane, const LayerMask& lay
     out.Width = size.Width;
     out.Height = size.Height;
     out.Pixels.assign(static_cast<size_t>(size.Width) * static_cast<size_t>(size.Height), 0);
-    const bool showLow = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneALow : layers.PlaneBLow;
-    const bool showHigh = plane == PlaneId::Window ? layers.Window : plane == PlaneId::A ? layers.PlaneAHigh : layers.PlaneBHigh;
+    const bool showLow = plane == PlaneId::Window ? layers.Window
+                         : plane == PlaneId::A    ? layers.PlaneALow
+                                                  : layers.PlaneBLow;
+    const bool showHigh = plane == PlaneId::Window ? layers.Window
+                          : plane == PlaneId::A    ? layers.PlaneAHigh
+                                                   : layers.PlaneBHigh;
     const uint8_t empty = layers.Backdrop ? state.Regs.Backdrop : NoPixel;
     for (int y = 0; y < size.Height; ++y) {
         uint8_t* line = &out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(size.Width)];
@@ -366,7 +370,8 @@ void RenderPatternSheet(const VdpState& state, int columns, int paletteLine, Fra
         for (int row = 0; row < cellLines; ++row) {
             // 4 bytes a row, the left pixel in the high nibble.
             const uint32_t address = static_cast<uint32_t>(t * cellLines + row) * 4;
-            uint8_t* at = &out.Pixels[static_cast<size_t>((t / columns * cellLines + row) * out.Width + t % columns * 8)];
+            uint8_t* at =
+                &out.Pixels[static_cast<size_t>((t / columns * cellLines + row) * out.Width + t % columns * 8)];
             for (int k = 0; k < 8; ++k) {
                 const uint8_t byte = state.VramByte(address + static_cast<uint32_t>(k / 2));
                 at[k] = static_cast<uint8_t>(line + ((k & 1) ? byte & 15 : byte >> 4));

@@ -28,16 +28,16 @@ void DrawWholePlaneLine(const VdpState& state, PlaneId plane, int y, uint8_t* ou
 // One nametable entry and the pattern pixel under plane pixel (X, Y).
 struct CellReadout {
     PlaneId Plane = PlaneId::A;
-    int X = 0, Y = 0;               // plane pixel, wrapped into the plane
+    int X = 0, Y = 0;  // plane pixel, wrapped into the plane
     int CellX = 0, CellY = 0;
-    uint32_t EntryAddress = 0;      // VRAM address of the nametable word
-    uint16_t Entry = 0;             // bit 15 priority, 14-13 palette, 12 V flip, 11 H flip, 10-0 tile
+    uint32_t EntryAddress = 0;  // VRAM address of the nametable word
+    uint16_t Entry = 0;         // bit 15 priority, 14-13 palette, 12 V flip, 11 H flip, 10-0 tile
     int Tile = 0;
     int PaletteLine = 0;
     bool Priority = false, HFlip = false, VFlip = false;
-    uint32_t PatternAddress = 0;    // VRAM address of the pattern byte holding the pixel
-    int PatternPixel = 0;           // 0 is transparent
-    int CramIndex = 0;              // palette line * 16 + pixel
+    uint32_t PatternAddress = 0;  // VRAM address of the pattern byte holding the pixel
+    int PatternPixel = 0;         // 0 is transparent
+    int CramIndex = 0;            // palette line * 16 + pixel
 };
 CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y);
 
@@ -46,12 +46,12 @@ CellReadout ReadPlaneCell(const VdpState& state, PlaneId plane, int x, int y);
 struct ScreenReadout {
     int X = 0, Row = 0;
     PixelSource Source = PixelSource::Backdrop;  // the layer whose colour shows
-    bool HasCell = false;           // Source is a plane or the window
+    bool HasCell = false;                        // Source is a plane or the window
     CellReadout Cell;
-    bool HasSprite = false;         // Source is a sprite
+    bool HasSprite = false;  // Source is a sprite
     SpriteEntry Sprite;
     int SpritePatternPixel = 0;
-    int CramIndex = 0;              // the colour shown, 0-63
+    int CramIndex = 0;  // the colour shown, 0-63
     Intensity Shade = Intensity::Normal;
     uint16_t CramWord = 0;
     Rgb Colour{0, 0, 0};

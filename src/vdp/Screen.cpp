@@ -164,7 +164,8 @@ void LineRenderer::Composite(const VdpState& state, uint8_t* out)
             std::memcpy(&bv, b + x, 8);
             std::memcpy(&av, a + x, 8);
             std::memcpy(&sv, s + x, 8);
-            const uint64_t pixels = sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop);
+            const uint64_t pixels =
+                sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop);
             std::memcpy(out + x, &pixels, 8);
         }
         return;
@@ -204,14 +205,20 @@ void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& 
         uint8_t pixel = 0;
         switch (p.Source) {
         case PixelSource::Backdrop: continue;
-        case PixelSource::PlaneB: o = &Recorded->PlaneB; pixel = b; break;
+        case PixelSource::PlaneB:
+            o = &Recorded->PlaneB;
+            pixel = b;
+            break;
         case PixelSource::PlaneA:
         case PixelSource::Window:
             p.Source = Line.Window.Covers(x) ? PixelSource::Window : PixelSource::PlaneA;
             o = &Recorded->PlaneAOrWindow;
             pixel = a;
             break;
-        case PixelSource::Sprite: o = &Recorded->Sprites; pixel = s; break;
+        case PixelSource::Sprite:
+            o = &Recorded->Sprites;
+            pixel = s;
+            break;
         }
         p.PatternPixel = pixel & 0x0F;
         p.PatternRow = o->PatternRow[i];

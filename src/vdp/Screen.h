@@ -18,8 +18,8 @@ struct LayerMask {
     bool SpritesLow = true, SpritesHigh = true, Backdrop = true, ShadowHighlight = true;
     bool All() const
     {
-        return PlaneBLow && PlaneBHigh && PlaneALow && PlaneAHigh && Window && SpritesLow && SpritesHigh &&
-               Backdrop && ShadowHighlight;
+        return PlaneBLow && PlaneBHigh && PlaneALow && PlaneAHigh && Window && SpritesLow && SpritesHigh && Backdrop &&
+               ShadowHighlight;
     }
 };
 
@@ -31,18 +31,21 @@ struct Frame {
     int Width = 0;
     int Height = 0;
     std::vector<uint8_t> Pixels;  // Width x Height, rows from the top
-    uint8_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+    uint8_t At(int x, int y) const
+    {
+        return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+    }
 };
 
 // Where one frame pixel came from, as the line renderer drew it.
 struct PixelRecord {
     PixelSource Source = PixelSource::Backdrop;  // the layer whose colour shows
-    uint8_t Sprite = 0;           // sprite entry number, when Source is Sprite
-    uint16_t Entry = 0;           // VRAM address of the nametable entry, for plane B, plane A and the window
-    uint16_t PatternRow = 0;      // VRAM address of the 4-byte pattern row the pixel was read from
-    uint8_t Column = 0;           // pixel 0-7 of that row, flips undone
-    uint8_t PatternPixel = 0;     // 0-15; 0 on the backdrop
-    uint8_t CramIndex = 0;        // the colour shown, 0-63
+    uint8_t Sprite = 0;                          // sprite entry number, when Source is Sprite
+    uint16_t Entry = 0;        // VRAM address of the nametable entry, for plane B, plane A and the window
+    uint16_t PatternRow = 0;   // VRAM address of the 4-byte pattern row the pixel was read from
+    uint8_t Column = 0;        // pixel 0-7 of that row, flips undone
+    uint8_t PatternPixel = 0;  // 0-15; 0 on the backdrop
+    uint8_t CramIndex = 0;     // the colour shown, 0-63
     Intensity Shade = Intensity::Normal;
 };
 // One frame row of records, pixel x at [x].
@@ -92,7 +95,7 @@ private:
     SpriteTable Sprites;
     std::array<bool, 2> Masking{};  // per field: carried from line to line
     LineLayers Line;
-    bool RowDrawn = false;          // the last row's layers were drawn (display on)
+    bool RowDrawn = false;  // the last row's layers were drawn (display on)
     struct Origins {
         LayerOrigins PlaneB, PlaneAOrWindow, Sprites;
     };

@@ -166,8 +166,8 @@ uint32_t SpriteRowAddress(int cellShift, const SpriteOnLine& s, int column)
 
 }  // namespace
 
-void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, LineBuffer& out,
-                 LayerOrigins* origins, SpriteDrawReport* report)
+void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, LineBuffer& out, LayerOrigins* origins,
+                 SpriteDrawReport* report)
 {
     out.fill(0);
     if (report)
@@ -199,8 +199,8 @@ void DrawSprites(const VdpState& state, const SpriteLine& line, bool& masking, L
                 if (width <= 0)
                     fate = SpriteFate::PixelLimit;
             }
-            const uint8_t attribute = static_cast<uint8_t>(((s.Attributes >> 15) << 6) |
-                                                           (((s.Attributes >> 13) & 3) << 4));
+            const uint8_t attribute =
+                static_cast<uint8_t>(((s.Attributes >> 15) << 6) | (((s.Attributes >> 13) & 3) << 4));
             const uint64_t attributes = attribute * 0x0101010101010101ull;
             const int mirrored = (s.Attributes >> 11) & 1;
             for (int column = 0; column < width / 8; ++column) {

@@ -11,9 +11,9 @@ namespace vdp {
 
 struct VdpState {
     VdpRegisters Regs;
-    std::array<uint8_t, 65536> Vram{};   // as the chip addresses it: words high byte first
-    std::array<uint16_t, 64> Cram{};     // 9 bits kept: 0000BBB0GGG0RRR0
-    std::array<uint16_t, 40> Vsram{};    // 11 bits kept; even entries plane A, odd plane B
+    std::array<uint8_t, 65536> Vram{};  // as the chip addresses it: words high byte first
+    std::array<uint16_t, 64> Cram{};    // 9 bits kept: 0000BBB0GGG0RRR0
+    std::array<uint16_t, 40> Vsram{};   // 11 bits kept; even entries plane A, odd plane B
     // The chip's own copy of each sprite entry's first two words (Y, size and
     // link), taken from VRAM writes at the table's address (reg 5) as they
     // are made: the scan reads those fields from here. Entry n at bytes 8n to

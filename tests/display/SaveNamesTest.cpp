@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "display/SaveNames.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 TEST(SaveNames, StemDropsOnlyTheLastExtensionOfTheName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"demo.gs0", "demo"},         {"dir/demo.gs0", "dir/demo"}, {"a.b/demo", "a.b/demo"},
-        {"dir/.hidden", "dir/.hidden"}, {"x.tar.gs1", "x.tar"},     {"plain", "plain"},
+        {"demo.gs0", "demo"},           {"dir/demo.gs0", "dir/demo"}, {"a.b/demo", "a.b/demo"},
+        {"dir/.hidden", "dir/.hidden"}, {"x.tar.gs1", "x.tar"},       {"plain", "plain"},
     };
     for (const auto& [path, stem] : cases)
         EXPECT_EQ(StateStem(path), stem) << path;

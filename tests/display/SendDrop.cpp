@@ -25,8 +25,7 @@ struct Atoms {
           Drop(XInternAtom(d, "XdndDrop", False)), Finished(XInternAtom(d, "XdndFinished", False)),
           Selection(XInternAtom(d, "XdndSelection", False)), Copy(XInternAtom(d, "XdndActionCopy", False)),
           UriList(XInternAtom(d, "text/uri-list", False))
-    {
-    }
+    {}
     Atom Aware, Enter, Position, StatusMessage, Drop, Finished, Selection, Copy, UriList;
 };
 
@@ -37,8 +36,8 @@ std::string FileUri(const std::string& path)
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             uri += static_cast<char>(c);
         } else {

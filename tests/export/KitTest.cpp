@@ -1,9 +1,9 @@
 // The rip kit's files read back: PNG sizes, palettes, transparency and
 // indices; the palette formats; the sprite fates; the report's warnings.
+#include "export/Kit.h"
 #include "RipScene.h"
 #include "TestSupport.h"
 #include "export/Export.h"
-#include "export/Kit.h"
 #include "image/Png.h"
 #include "vdp/Readout.h"
 
@@ -82,8 +82,9 @@ TEST_F(Kit, PlanePicturesAreTheSizeTheModelGivesThePlane)
     scene.Registers[16] = 0x31;
     ASSERT_TRUE(Export(scene));
     const auto state = StateOf(scene);
-    for (const auto& [file, plane] : {std::pair{"plane-a.png", vdp::PlaneId::A}, std::pair{"plane-b.png", vdp::PlaneId::B},
-                                      std::pair{"window.png", vdp::PlaneId::Window}}) {
+    for (const auto& [file, plane] :
+         {std::pair{"plane-a.png", vdp::PlaneId::A}, std::pair{"plane-b.png", vdp::PlaneId::B},
+          std::pair{"window.png", vdp::PlaneId::Window}}) {
         const IndexedImage image = ReadIndexed(dir / file);
         vdp::Frame whole;
         vdp::RenderWholePlane(*state, plane, {}, whole);
@@ -177,14 +178,14 @@ TEST_F(Kit, EverySpriteOfTheLinkListWithItsFate)
         scene.SetWord(Sprites + n * 8 + 4, Cell(3, 1, n & 1, false, n & 2));
         scene.SetWord(Sprites + n * 8 + 6, static_cast<uint16_t>(x));
     };
-    scene.SetWord(Sprites + 2, 0x0401);   // sprite 0 links to 1
+    scene.SetWord(Sprites + 2, 0x0401);  // sprite 0 links to 1
     for (int n = 1; n <= 17; ++n)
         sprite(n, 128 + n * 8, 100, n + 1);
-    sprite(18, 128 + 40, 150, 19);        // arms masking on its lines
-    sprite(19, 0, 150, 20);               // x = 0 then masks itself and what follows
+    sprite(18, 128 + 40, 150, 19);  // arms masking on its lines
+    sprite(19, 0, 150, 20);         // x = 0 then masks itself and what follows
     sprite(20, 128 + 80, 150, 21);
-    sprite(21, 500, 10, 22);              // right of the screen
-    sprite(22, 128, 300, 0);              // below the screen
+    sprite(21, 500, 10, 22);  // right of the screen
+    sprite(22, 128, 300, 0);  // below the screen
     ASSERT_TRUE(Export(scene));
     const std::vector<uint8_t> bytes = ReadAll(dir / "sprites.json");
     const nlohmann::json list = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -227,7 +228,12 @@ TEST(Info, WarningsForProhibitedSizesAndLinks)
         {"width", [](Scene& s) { s.Registers[16] = 0x02; }, "prohibited plane width"},
         {"height", [](Scene& s) { s.Registers[16] = 0x20; }, "prohibited plane height"},
         {"8 KiB", [](Scene& s) { s.Registers[16] = 0x13; }, "larger than 8 KiB"},
-        {"loop", [](Scene& s) { s.SetWord(Sprites + 2, 0x0001); s.SetWord(Sprites + 10, 0x0001); }, "loops"},
+        {"loop",
+         [](Scene& s) {
+             s.SetWord(Sprites + 2, 0x0001);
+             s.SetWord(Sprites + 10, 0x0001);
+         },
+         "loops"},
         {"past", [](Scene& s) { s.SetWord(Sprites + 2, 0x0070); }, "past the table: 112"},
     };
     const nlohmann::json clean = InfoJson(*StateOf(RipScene()), {});
@@ -248,7 +254,8 @@ TEST(Info, ReportsSizesAddressesAndSprites)
     facts.Complete = false;
     facts.VsramWhole = facts.VramWhole = false;
     const nlohmann::json info = InfoJson(*StateOf(RipScene()), facts);
-    EXPECT_EQ(info["regions"], nlohmann::json({{"registers", true}, {"cram", true}, {"vsram", false}, {"vram", false}}));
+    EXPECT_EQ(info["regions"],
+              nlohmann::json({{"registers", true}, {"cram", true}, {"vsram", false}, {"vram", false}}));
     EXPECT_EQ(info["addresses"]["plane_a"], PlaneA);
     EXPECT_EQ(info["addresses"]["window"], Window);
     EXPECT_EQ(info["plane"]["width"], 64);

@@ -3,10 +3,10 @@
 // FRAMES frames of 128,000 clocks, by Step() to count the instructions and by
 // Run() as a console runs it: reports ns per instruction and ms per frame,
 // in CPU time (the machine may be shared).
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "m68k/Cpu.h"
@@ -18,18 +18,24 @@ std::vector<uint8_t> ram(1 << 24);
 uint8_t ReadByte(void*, uint32_t a, m68k::FunctionCode) { return ram[a]; }
 uint16_t ReadWord(void*, uint32_t a, m68k::FunctionCode) { return uint16_t(ram[a] << 8 | ram[a + 1]); }
 void WriteByte(void*, uint32_t a, uint8_t v, m68k::FunctionCode) { ram[a] = v; }
-void WriteWord(void*, uint32_t a, uint16_t v, m68k::FunctionCode) {
+void WriteWord(void*, uint32_t a, uint16_t v, m68k::FunctionCode)
+{
     ram[a] = uint8_t(v >> 8);
     ram[a + 1] = uint8_t(v);
 }
 
-void Put(uint32_t& at, std::initializer_list<uint16_t> words) {
-    for (uint16_t w : words) { WriteWord(nullptr, at, w, m68k::FunctionCode::UserData); at += 2; }
+void Put(uint32_t& at, std::initializer_list<uint16_t> words)
+{
+    for (uint16_t w : words) {
+        WriteWord(nullptr, at, w, m68k::FunctionCode::UserData);
+        at += 2;
+    }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
     if (argc > 2 || frames < 1) {
         std::fprintf(stderr, "usage: m68k_bench [FRAMES]   (FRAMES a whole number from 1, default 600)\n");
@@ -66,11 +72,15 @@ int main(int argc, char** argv) {
     std::clock_t start = std::clock();
     for (int f = 0; f < frames; ++f) {
         int64_t end = cpu.Cycles() + kFrame;
-        while (cpu.Cycles() < end) { cpu.Step(); ++instructions; }
+        while (cpu.Cycles() < end) {
+            cpu.Step();
+            ++instructions;
+        }
     }
     double ns = double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
     start = std::clock();
-    for (int f = 0; f < frames; ++f) cpu.Run(kFrame);
+    for (int f = 0; f < frames; ++f)
+        cpu.Run(kFrame);
     double runNs = double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC;
     std::printf("m68k_bench: %d frames, %lld instructions; Step: %.2f ns per instruction, %.3f ms per frame; "
                 "Run: %.2f ns per instruction, %.3f ms per frame\n",

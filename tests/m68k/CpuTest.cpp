@@ -22,7 +22,8 @@ struct InterruptCase {
 
 class InterruptTest : public testing::TestWithParam<InterruptCase> {};
 
-TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector) {
+TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector)
+{
     const InterruptCase& c = GetParam();
     TestMachine m;
     m.Program(kStart, {kNop, kNop, kNop, kNop});
@@ -59,18 +60,18 @@ TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector) {
     EXPECT_EQ(m.Log().back().cycles, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, InterruptTest, testing::Values(
-    InterruptCase{0x2000, 3, m68k::AutoVector, 24 + 3},
-    InterruptCase{0x2300, 3, m68k::AutoVector, -1},
-    InterruptCase{0x2200, 5, 64, 64},
-    InterruptCase{0x2600, 6, m68k::AutoVector, -1},
-    InterruptCase{0x2700, 7, m68k::AutoVector, 24 + 7},
-    InterruptCase{0x2000, 1, 24, 24},   // spurious
-    InterruptCase{0x0000, 4, 15, 15}));  // uninitialised, from user mode
+INSTANTIATE_TEST_SUITE_P(
+    Levels, InterruptTest,
+    testing::Values(InterruptCase{0x2000, 3, m68k::AutoVector, 24 + 3}, InterruptCase{0x2300, 3, m68k::AutoVector, -1},
+                    InterruptCase{0x2200, 5, 64, 64}, InterruptCase{0x2600, 6, m68k::AutoVector, -1},
+                    InterruptCase{0x2700, 7, m68k::AutoVector, 24 + 7}, InterruptCase{0x2000, 1, 24, 24},  // spurious
+                    InterruptCase{0x0000, 4, 15, 15}));  // uninitialised, from user mode
 
-TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly) {
+TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly)
+{
     TestMachine m;
-    for (uint32_t v = 0; v < 8; ++v) m.Program(Handler(31) + 2 * v, {kNop});
+    for (uint32_t v = 0; v < 8; ++v)
+        m.Program(Handler(31) + 2 * v, {kNop});
     m.Program(kStart, {kNop, kNop});
     m.Start(kStart, 0x2700);
     m.Cpu().SetInterruptLevel(7);
@@ -87,7 +88,8 @@ TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly) {
     EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31));
 }
 
-TEST(Stop, WaitsForAnInterruptAboveItsMask) {
+TEST(Stop, WaitsForAnInterruptAboveItsMask)
+{
     TestMachine m;
     m.Program(kStart, {0x4E72, 0x2300, kNop});  // STOP #$2300
     m.Start(kStart);
@@ -109,7 +111,8 @@ TEST(Stop, WaitsForAnInterruptAboveItsMask) {
     EXPECT_EQ(m.Peek32(r.Ssp + 2), kStart + 4);  // returns past the STOP
 }
 
-TEST(Stop, IsPrivileged) {
+TEST(Stop, IsPrivileged)
+{
     TestMachine m;
     m.Program(kStart, {0x4E72, 0x2000});
     m.Start(kStart, 0x0000);
@@ -118,7 +121,8 @@ TEST(Stop, IsPrivileged) {
     EXPECT_FALSE(m.Cpu().GetRegisters().Stopped);
 }
 
-TEST(Trace, TakesVectorNineAfterEachInstructionWithTSet) {
+TEST(Trace, TakesVectorNineAfterEachInstructionWithTSet)
+{
     TestMachine m;
     m.Program(kStart, {kNop, kNop});
     m.Program(Handler(9), {kNop});
@@ -133,7 +137,8 @@ TEST(Trace, TakesVectorNineAfterEachInstructionWithTSet) {
     EXPECT_EQ(m.Cpu().Step(), 4);  // the handler's NOP is not traced
 }
 
-TEST(Trace, ComesBeforeAPendingInterrupt) {
+TEST(Trace, ComesBeforeAPendingInterrupt)
+{
     TestMachine m;
     m.Program(kStart, {kNop, kNop});
     m.Start(kStart, 0xA000);
@@ -145,13 +150,14 @@ TEST(Trace, ComesBeforeAPendingInterrupt) {
     EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(24 + 5));
 }
 
-TEST(DoubleFault, HaltsUntilReset) {
+TEST(DoubleFault, HaltsUntilReset)
+{
     TestMachine m;
     m.Program(kStart, {0x3010});  // MOVE.w (A0),D0
     m.Start(kStart);
     m68k::Registers r = m.Cpu().GetRegisters();
-    r.A[0] = 0x2001;              // an address error ...
-    r.A[7] = r.Ssp = 0x7FFF;      // ... whose frame faults again
+    r.A[0] = 0x2001;          // an address error ...
+    r.A[7] = r.Ssp = 0x7FFF;  // ... whose frame faults again
     m.Cpu().SetRegisters(r);
     m.Cpu().Step();
     EXPECT_TRUE(m.Cpu().GetRegisters().Halted);
@@ -169,7 +175,8 @@ TEST(DoubleFault, HaltsUntilReset) {
     EXPECT_EQ(r.Sr, 0x2700);
 }
 
-TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly) {
+TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly)
+{
     TestMachine m;
     m.Program(kStart, {0x4E70, kNop});
     m.Start(kStart);
@@ -182,8 +189,11 @@ TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly) {
     EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(8));
 }
 
-TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast) {
-    struct Case { int64_t ask, spent; };
+TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast)
+{
+    struct Case {
+        int64_t ask, spent;
+    };
     for (Case c : {Case{0, 0}, Case{1, 4}, Case{4, 4}, Case{10, 12}, Case{12, 12}, Case{13, 20}}) {
         TestMachine m;
         m.Program(kStart, {kNop, kNop, kNop, 0x5280, kNop});  // ADDQ.l #1,D0: 8 clocks
@@ -192,10 +202,11 @@ TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast) {
     }
 }
 
-TEST(Cycles, AreExactAtEachBusCallback) {
+TEST(Cycles, AreExactAtEachBusCallback)
+{
     TestMachine m;
-    m.Program(kStart, {0x33C0, 0x00C0, 0x0000,   // MOVE.w D0,($C00000).l
-                       0x2080,                   // MOVE.l D0,(A0)
+    m.Program(kStart, {0x33C0, 0x00C0, 0x0000,  // MOVE.w D0,($C00000).l
+                       0x2080,                  // MOVE.l D0,(A0)
                        kNop});
     m.Start(kStart);
     m68k::Registers r = m.Cpu().GetRegisters();
@@ -205,15 +216,17 @@ TEST(Cycles, AreExactAtEachBusCallback) {
     m.Cpu().Step();
     m.Cpu().Step();
     std::vector<std::pair<char, int64_t>> seen;
-    for (const BusCycle& b : m.Log()) seen.emplace_back(b.kind, b.cycles);
+    for (const BusCycle& b : m.Log())
+        seen.emplace_back(b.kind, b.cycles);
     // MOVE.w Dn to abs.L: both address fetches, the write, the prefetch (16
     // clocks); MOVE.l to (An): two writes, then the prefetch (12 clocks).
-    std::vector<std::pair<char, int64_t>> expected = {
-        {'r', 0}, {'r', 4}, {'w', 8}, {'r', 12}, {'w', 16}, {'w', 20}, {'r', 24}};
+    std::vector<std::pair<char, int64_t>> expected = {{'r', 0},  {'r', 4},  {'w', 8}, {'r', 12},
+                                                      {'w', 16}, {'w', 20}, {'r', 24}};
     EXPECT_EQ(seen, expected);
 }
 
-TEST(Cycles, CountWaitStatesAddedByTheBus) {
+TEST(Cycles, CountWaitStatesAddedByTheBus)
+{
     TestMachine m;
     m.Program(kStart, {0x3080, kNop});  // MOVE.w D0,(A0)
     m.Start(kStart);
@@ -226,7 +239,8 @@ TEST(Cycles, CountWaitStatesAddedByTheBus) {
     EXPECT_EQ(m.Log().back().cycles, 4 + 3);  // the fetch after the held write
 }
 
-TEST(Tas, LeavesTheByteWhereTheBusDropsItsWrite) {
+TEST(Tas, LeavesTheByteWhereTheBusDropsItsWrite)
+{
     for (bool writesBack : {true, false}) {
         TestMachine m(writesBack);
         m.Program(kStart, {0x4AD0, kNop});  // TAS (A0)

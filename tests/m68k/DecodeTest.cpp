@@ -20,8 +20,8 @@ constexpr Entry kTable[] = {
     {0x2200, "MOVE.l", Group::Move},
     {0x3040, "MOVEA.w", Group::Move},
     {0x1010, "MOVE.b", Group::Move},
-    {0x4CDF, "MOVEM.l", Group::Move},     // (A7)+
-    {0x48E7, "MOVEM.l", Group::Move},     // -(A7)
+    {0x4CDF, "MOVEM.l", Group::Move},  // (A7)+
+    {0x48E7, "MOVEM.l", Group::Move},  // -(A7)
     {0x0188, "MOVEP.w", Group::Move},
     {0xC141, "EXG", Group::Move},
     {0xD041, "ADD", Group::Arithmetic},
@@ -37,10 +37,10 @@ constexpr Entry kTable[] = {
     {0x4AD0, "TAS", Group::Logic},
     {0x0240, "ANDI", Group::Logic},
     {0xE348, "LSL", Group::Shift},
-    {0xE2D0, "LSR", Group::Shift},        // memory, one bit
-    {0xE5B8, "ROL", Group::Shift},        // ROL.l D2,D0
+    {0xE2D0, "LSR", Group::Shift},  // memory, one bit
+    {0xE5B8, "ROL", Group::Shift},  // ROL.l D2,D0
     {0x0801, "BTST", Group::Bit},
-    {0x013C, "BTST", Group::Bit},         // BTST D0,#imm
+    {0x013C, "BTST", Group::Bit},  // BTST D0,#imm
     {0x01D0, "BSET", Group::Bit},
     {0xC300, "ABCD", Group::Bcd},
     {0x8308, "SBCD", Group::Bcd},
@@ -50,7 +50,7 @@ constexpr Entry kTable[] = {
     {0x67FE, "Bcc", Group::Branch},
     {0x51C8, "DBcc", Group::Branch},
     {0x57C0, "Scc", Group::Branch},
-    {0x4EBA, "JSR", Group::Branch},       // d16(PC)
+    {0x4EBA, "JSR", Group::Branch},  // d16(PC)
     {0x4E56, "LINK", Group::Branch},
     {0x4E73, "RTE", Group::System},
     {0x4E40, "TRAP", Group::System},
@@ -66,22 +66,23 @@ constexpr Entry kTable[] = {
     {0xA123, "LINE A", Group::System},
     {0xFFFF, "LINE F", Group::System},
     // Words no 68000 instruction owns.
-    {0x1048, "ILLEGAL", Group::Illegal},  // MOVEA.b
-    {0x2E7D, "ILLEGAL", Group::Illegal},  // MOVEA with mode 7 register 5
-    {0x4808, "ILLEGAL", Group::Illegal},  // LINK.l (68020)
-    {0x4E7A, "ILLEGAL", Group::Illegal},  // MOVEC (68010)
-    {0x4EC0, "ILLEGAL", Group::Illegal},  // JMP Dn
-    {0x00C0, "ILLEGAL", Group::Illegal},  // ORI of size 3
-    {0x41C0, "ILLEGAL", Group::Illegal},  // LEA Dn
-    {0x4CE0, "ILLEGAL", Group::Illegal},  // MOVEM to registers from -(An)
-    {0x48D8, "ILLEGAL", Group::Illegal},  // MOVEM to memory at (An)+
+    {0x1048, "ILLEGAL", Group::Illegal},      // MOVEA.b
+    {0x2E7D, "ILLEGAL", Group::Illegal},      // MOVEA with mode 7 register 5
+    {0x4808, "ILLEGAL", Group::Illegal},      // LINK.l (68020)
+    {0x4E7A, "ILLEGAL", Group::Illegal},      // MOVEC (68010)
+    {0x4EC0, "ILLEGAL", Group::Illegal},      // JMP Dn
+    {0x00C0, "ILLEGAL", Group::Illegal},      // ORI of size 3
+    {0x41C0, "ILLEGAL", Group::Illegal},      // LEA Dn
+    {0x4CE0, "ILLEGAL", Group::Illegal},      // MOVEM to registers from -(An)
+    {0x48D8, "ILLEGAL", Group::Illegal},      // MOVEM to memory at (An)+
     {0xE0F8 | 4, "ILLEGAL", Group::Illegal},  // ASR #imm as an EA
-    {0x0AFC, "ILLEGAL", Group::Illegal},  // EORI of size 3
-    {0x017A, "ILLEGAL", Group::Illegal},  // BCHG D0,d16(PC): not alterable
-    {0x013A, "BTST", Group::Bit},         // BTST D0,d16(PC)
+    {0x0AFC, "ILLEGAL", Group::Illegal},      // EORI of size 3
+    {0x017A, "ILLEGAL", Group::Illegal},      // BCHG D0,d16(PC): not alterable
+    {0x013A, "BTST", Group::Bit},             // BTST D0,d16(PC)
 };
 
-TEST(DecodeTable, MapsOperationWordsToTheirInstructions) {
+TEST(DecodeTable, MapsOperationWordsToTheirInstructions)
+{
     const m68k::DecodeTable& t = m68k::TheDecodeTable();
     for (const Entry& e : kTable) {
         EXPECT_STREQ(t.names[e.opcode], e.name) << std::hex << e.opcode;
@@ -89,7 +90,8 @@ TEST(DecodeTable, MapsOperationWordsToTheirInstructions) {
     }
 }
 
-TEST(DecodeTable, IsBuiltOnceAndHasAHandlerForEveryWord) {
+TEST(DecodeTable, IsBuiltOnceAndHasAHandlerForEveryWord)
+{
     const m68k::DecodeTable& t = m68k::TheDecodeTable();
     EXPECT_EQ(&t, &m68k::TheDecodeTable());
     int illegal = 0;

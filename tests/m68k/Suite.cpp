@@ -53,24 +53,41 @@ public:
     uint32_t U32() { return Take(4); }
     uint16_t U16() { return uint16_t(Take(2)); }
     uint8_t U8() { return uint8_t(Take(1)); }
-    void Expect(uint32_t magic) { if (U32() != magic) ok_ = false; }
-    std::string String(uint32_t length) {
-        if (!Has(length)) return {};
+    void Expect(uint32_t magic)
+    {
+        if (U32() != magic)
+            ok_ = false;
+    }
+    std::string String(uint32_t length)
+    {
+        if (!Has(length))
+            return {};
         std::string s(reinterpret_cast<const char*>(data_.data() + pos_), length);
         pos_ += length;
         return s;
     }
-    void Seek(size_t offset) { if (offset > data_.size()) ok_ = false; else pos_ = offset; }
+    void Seek(size_t offset)
+    {
+        if (offset > data_.size())
+            ok_ = false;
+        else
+            pos_ = offset;
+    }
 
 private:
-    bool Has(size_t n) {
-        if (data_.size() - pos_ < n) ok_ = false;
+    bool Has(size_t n)
+    {
+        if (data_.size() - pos_ < n)
+            ok_ = false;
         return ok_;
     }
-    uint32_t Take(int n) {
-        if (!Has(size_t(n))) return 0;
+    uint32_t Take(int n)
+    {
+        if (!Has(size_t(n)))
+            return 0;
         uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v |= uint32_t(data_[pos_ + size_t(i)]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= uint32_t(data_[pos_ + size_t(i)]) << (8 * i);
         pos_ += size_t(n);
         return v;
     }
@@ -79,11 +96,14 @@ private:
     bool ok_ = true;
 };
 
-void ReadState(Reader& r, CpuState& s) {
+void ReadState(Reader& r, CpuState& s)
+{
     r.U32();
     r.Expect(0x01234567);
-    for (uint32_t& v : s.regs) v = r.U32();
-    for (uint32_t& v : s.prefetch) v = r.U32();
+    for (uint32_t& v : s.regs)
+        v = r.U32();
+    for (uint32_t& v : s.prefetch)
+        v = r.U32();
     uint32_t count = r.U32();
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         uint32_t address = r.U32();
@@ -91,9 +111,11 @@ void ReadState(Reader& r, CpuState& s) {
     }
 }
 
-bool ReadTests(const std::filesystem::path& path, std::vector<Test>& tests) {
+bool ReadTests(const std::filesystem::path& path, std::vector<Test>& tests)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     Reader r(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     r.Expect(0x1A3F5D71);
     uint32_t count = r.U32();
@@ -121,7 +143,8 @@ bool ReadTests(const std::filesystem::path& path, std::vector<Test>& tests) {
                 r.U32();
                 r.U32();
                 // Kinds 1 write, 2 read; 4 and 5 fault without a bus cycle.
-                if (kind == 1 || kind == 2) t.accesses.push_back({kind == 1 ? 'w' : 'r', address & 0xFFFFFE, clock});
+                if (kind == 1 || kind == 2)
+                    t.accesses.push_back({kind == 1 ? 'w' : 'r', address & 0xFFFFFE, clock});
             }
             clock += length;
         }
@@ -138,31 +161,37 @@ struct Ram {
     const m68k::Cpu* cpu = nullptr;
     int64_t start = 0;
     std::vector<Access> accesses;
-    void Record(char kind, uint32_t address) {
+    void Record(char kind, uint32_t address)
+    {
         accesses.push_back({kind, address & 0xFFFFFE, uint32_t(cpu->Cycles() - start)});
     }
 };
 
-void Poke(Ram* ram, uint32_t a, uint8_t v) {
+void Poke(Ram* ram, uint32_t a, uint8_t v)
+{
     ram->bytes[a] = v;
     ram->touched.push_back(a);
 }
-uint8_t ReadByte(void* c, uint32_t a, m68k::FunctionCode) {
+uint8_t ReadByte(void* c, uint32_t a, m68k::FunctionCode)
+{
     auto* ram = static_cast<Ram*>(c);
     ram->Record('r', a);
     return ram->bytes[a];
 }
-uint16_t ReadWord(void* c, uint32_t a, m68k::FunctionCode) {
+uint16_t ReadWord(void* c, uint32_t a, m68k::FunctionCode)
+{
     auto* ram = static_cast<Ram*>(c);
     ram->Record('r', a);
     return uint16_t(ram->bytes[a] << 8 | ram->bytes[(a + 1) & 0xFFFFFF]);
 }
-void WriteByte(void* c, uint32_t a, uint8_t v, m68k::FunctionCode) {
+void WriteByte(void* c, uint32_t a, uint8_t v, m68k::FunctionCode)
+{
     auto* ram = static_cast<Ram*>(c);
     ram->Record('w', a);
     Poke(ram, a, v);
 }
-void WriteWord(void* c, uint32_t a, uint16_t v, m68k::FunctionCode) {
+void WriteWord(void* c, uint32_t a, uint16_t v, m68k::FunctionCode)
+{
     auto* ram = static_cast<Ram*>(c);
     ram->Record('w', a);
     Poke(ram, a, uint8_t(v >> 8));
@@ -174,10 +203,11 @@ struct Outcome {
     bool exact, cycles, bus;
 };
 
-const char* const kRegisterNames[19] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "A0", "A1",
+const char* const kRegisterNames[19] = {"D0", "D1", "D2", "D3", "D4", "D5",  "D6",  "D7", "A0", "A1",
                                         "A2", "A3", "A4", "A5", "A6", "USP", "SSP", "SR", "PC"};
 
-Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
+Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show)
+{
     for (const RamWord& w : t.initial.ram) {
         ram.bytes[w.address & 0xFFFFFF] = uint8_t(w.value >> 8);
         ram.bytes[(w.address + 1) & 0xFFFFFF] = uint8_t(w.value);
@@ -211,28 +241,33 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show) {
     for (int i = 0; i < 19; ++i)
         if (got[i] != t.final.regs[i]) {
             exact = false;
-            if (show) std::printf("    %s %08x, expected %08x\n", kRegisterNames[i], got[i], t.final.regs[i]);
+            if (show)
+                std::printf("    %s %08x, expected %08x\n", kRegisterNames[i], got[i], t.final.regs[i]);
         }
     for (const RamWord& w : t.final.ram) {
         uint32_t a = w.address & 0xFFFFFF;
         uint16_t v = uint16_t(ram.bytes[a] << 8 | ram.bytes[(a + 1) & 0xFFFFFF]);
         if (v != w.value) {
             exact = false;
-            if (show) std::printf("    RAM %06x %04x, expected %04x\n", a, v, w.value);
+            if (show)
+                std::printf("    RAM %06x %04x, expected %04x\n", a, v, w.value);
         }
     }
-    if (show && uint32_t(cycles) != t.cycles) std::printf("    cycles %d, expected %u\n", cycles, t.cycles);
+    if (show && uint32_t(cycles) != t.cycles)
+        std::printf("    cycles %d, expected %u\n", cycles, t.cycles);
     bool bus = ram.accesses == t.accesses;
     if (show && !bus)
         for (size_t i = 0; i < std::max(ram.accesses.size(), t.accesses.size()); ++i) {
             auto text = [](const std::vector<Access>& v, size_t i) {
                 char s[32] = "-";
-                if (i < v.size()) std::snprintf(s, sizeof s, "%c %06x @%u", v[i].kind, v[i].address, v[i].start);
+                if (i < v.size())
+                    std::snprintf(s, sizeof s, "%c %06x @%u", v[i].kind, v[i].address, v[i].start);
                 return std::string(s);
             };
             std::printf("    bus %-18s expected %s\n", text(ram.accesses, i).c_str(), text(t.accesses, i).c_str());
         }
-    for (uint32_t a : ram.touched) ram.bytes[a] = 0;
+    for (uint32_t a : ram.touched)
+        ram.bytes[a] = 0;
     ram.touched.clear();
     return {exact, uint32_t(cycles) == t.cycles, bus};
 }
@@ -241,20 +276,31 @@ bool Excused(const std::string& file) { return file.rfind("TAS", 0) == 0 || file
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     bool requireExact = false, busTiming = false;
     int showFailures = 0;
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--require-exact") { requireExact = true; continue; }
-        if (arg == "--bus-timing") { busTiming = true; continue; }
-        if (arg == "--failures" && i + 1 < argc) { showFailures = std::atoi(argv[++i]); continue; }
+        if (arg == "--require-exact") {
+            requireExact = true;
+            continue;
+        }
+        if (arg == "--bus-timing") {
+            busTiming = true;
+            continue;
+        }
+        if (arg == "--failures" && i + 1 < argc) {
+            showFailures = std::atoi(argv[++i]);
+            continue;
+        }
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
             for (const auto& e : std::filesystem::directory_iterator(arg, ec)) {
                 std::string name = e.path().filename().string();
-                if (name.size() > 9 && name.compare(name.size() - 9, 9, ".json.bin") == 0) files.push_back(e.path());
+                if (name.size() > 9 && name.compare(name.size() - 9, 9, ".json.bin") == 0)
+                    files.push_back(e.path());
             }
         } else {
             files.emplace_back(arg);
@@ -301,10 +347,12 @@ int main(int argc, char** argv) {
         std::printf("%s: %llu/%zu tests exact, %llu/%zu cycle counts equal", name.c_str(),
                     static_cast<unsigned long long>(fileExact), tests.size(),
                     static_cast<unsigned long long>(fileCycles), tests.size());
-        if (busTiming) std::printf(", %llu/%zu bus cycles at their clocks", static_cast<unsigned long long>(fileBus), tests.size());
+        if (busTiming)
+            std::printf(", %llu/%zu bus cycles at their clocks", static_cast<unsigned long long>(fileBus),
+                        tests.size());
         std::printf("\n");
-        if (!Excused(name) && (fileExact != tests.size() || fileCycles != tests.size() ||
-                               (busTiming && fileBus != tests.size())))
+        if (!Excused(name) &&
+            (fileExact != tests.size() || fileCycles != tests.size() || (busTiming && fileBus != tests.size())))
             short_of_exact = true;
         total += tests.size();
         exact += fileExact;
@@ -313,6 +361,7 @@ int main(int argc, char** argv) {
     std::printf("m68k_suite: %llu/%llu tests exact, %llu/%llu cycle counts equal\n",
                 static_cast<unsigned long long>(exact), static_cast<unsigned long long>(total),
                 static_cast<unsigned long long>(cycles), static_cast<unsigned long long>(total));
-    if (unreadable) return 1;
+    if (unreadable)
+        return 1;
     return requireExact && short_of_exact ? 1 : 0;
 }

@@ -22,29 +22,39 @@ public:
     m68k::Cpu& Cpu() { return cpu_; }
     std::vector<BusCycle>& Log() { return log_; }
 
-    void Poke16(uint32_t address, uint16_t v) {
+    void Poke16(uint32_t address, uint16_t v)
+    {
         ram_[address & kMask] = uint8_t(v >> 8);
         ram_[(address + 1) & kMask] = uint8_t(v);
     }
-    void Poke32(uint32_t address, uint32_t v) {
+    void Poke32(uint32_t address, uint32_t v)
+    {
         Poke16(address, uint16_t(v >> 16));
         Poke16(address + 2, uint16_t(v));
     }
-    uint16_t Peek16(uint32_t address) const {
+    uint16_t Peek16(uint32_t address) const
+    {
         return uint16_t(ram_[address & kMask] << 8 | ram_[(address + 1) & kMask]);
     }
     uint32_t Peek32(uint32_t address) const { return uint32_t(Peek16(address)) << 16 | Peek16(address + 2); }
-    void Program(uint32_t address, std::initializer_list<uint16_t> words) {
-        for (uint16_t w : words) { Poke16(address, w); address += 2; }
+    void Program(uint32_t address, std::initializer_list<uint16_t> words)
+    {
+        for (uint16_t w : words) {
+            Poke16(address, w);
+            address += 2;
+        }
     }
     // Supervisor mode, mask 0, SSP 0x8000, PC as given; vectors point at
     // 0x1000 + 0x10 * vector.
-    void Start(uint32_t pc, uint16_t sr = 0x2000) {
-        for (uint32_t v = 2; v < 256; ++v) Poke32(v * 4, 0x1000 + 0x10 * v);
+    void Start(uint32_t pc, uint16_t sr = 0x2000)
+    {
+        for (uint32_t v = 2; v < 256; ++v)
+            Poke32(v * 4, 0x1000 + 0x10 * v);
         m68k::Registers r;
         r.Ssp = r.A[7] = 0x8000;
         r.Usp = 0x7000;
-        if (!(sr & 0x2000)) r.A[7] = r.Usp;
+        if (!(sr & 0x2000))
+            r.A[7] = r.Usp;
         r.Sr = sr;
         r.Pc = pc;
         cpu_.SetRegisters(r);
@@ -60,12 +70,15 @@ public:
 private:
     static constexpr uint32_t kMask = (1 << 20) - 1;
 
-    void Record(char kind, uint32_t address, m68k::FunctionCode fc) {
+    void Record(char kind, uint32_t address, m68k::FunctionCode fc)
+    {
         log_.push_back({kind, address, fc, cpu_.Cycles()});
-        if (address >= waitFrom && kind != 'i') cpu_.AddWaitCycles(waitStates);
+        if (address >= waitFrom && kind != 'i')
+            cpu_.AddWaitCycles(waitStates);
     }
     static TestMachine& Of(void* c) { return *static_cast<TestMachine*>(c); }
-    static m68k::Bus MakeBus(TestMachine* self, bool tasWritesBack) {
+    static m68k::Bus MakeBus(TestMachine* self, bool tasWritesBack)
+    {
         m68k::Bus bus;
         bus.Context = self;
         bus.TasWritesBack = tasWritesBack;

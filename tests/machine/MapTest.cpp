@@ -1,5 +1,5 @@
-#include "PortsFixture.h"
 #include "machine/Map.h"
+#include "PortsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ struct MapFixture : PortsFixture {
     Map M;
     explicit MapFixture(std::vector<uint8_t> rom, Region region = Region::Americas)
         : Bytes(std::move(rom)), M(Bytes, Ports, region)
-    {
-    }
+    {}
 };
 
 }  // namespace
@@ -40,14 +39,12 @@ TEST(Map, AddressesWrapMirrorOrAreIgnored)
         uint32_t Address;
         uint8_t Value;
     } reads[] = {
-        {0x000202, 0x02},
-        {0x008202, 0x02},   // the ROM mirrored over its size
-        {0x3FFFFF, 0xFF},
-        {0x1000202, 0x02},  // 24 address lines
-        {0x400000, 0x00},   // nothing there
-        {0xA04000, 0x00},   // YM2612 status: never busy
-        {0xA10001, 0xA0},   // overseas NTSC, no expansion unit
-        {0xA10003, 0x7F},   // pad 1: nothing pressed
+        {0x000202, 0x02}, {0x008202, 0x02},   // the ROM mirrored over its size
+        {0x3FFFFF, 0xFF}, {0x1000202, 0x02},  // 24 address lines
+        {0x400000, 0x00},                     // nothing there
+        {0xA04000, 0x00},                     // YM2612 status: never busy
+        {0xA10001, 0xA0},                     // overseas NTSC, no expansion unit
+        {0xA10003, 0x7F},                     // pad 1: nothing pressed
     };
     for (const Read& r : reads)
         EXPECT_EQ(f.M.ReadByte(r.Address), r.Value) << std::hex << r.Address;
@@ -72,8 +69,9 @@ TEST(Map, RegionFromTheHeaderOrOverride)
     struct Case {
         std::string Field;
         Region Expected;
-    } cases[] = {{"J  ", Region::Japan}, {"E  ", Region::Europe}, {"JUE", Region::Americas}, {"JE ", Region::Japan},
-                 {"8  ", Region::Europe}, {"1  ", Region::Japan}, {"F  ", Region::Americas}, {"   ", Region::Americas}};
+    } cases[] = {{"J  ", Region::Japan},    {"E  ", Region::Europe},  {"JUE", Region::Americas},
+                 {"JE ", Region::Japan},    {"8  ", Region::Europe},  {"1  ", Region::Japan},
+                 {"F  ", Region::Americas}, {"   ", Region::Americas}};
     for (const Case& c : cases)
         EXPECT_EQ(machine::RegionFromHeader(Rom(0x400, c.Field)), c.Expected) << c.Field;
     EXPECT_EQ(machine::RegionFromHeader(Rom(0x100)), Region::Americas);

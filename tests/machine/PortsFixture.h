@@ -16,13 +16,13 @@ struct PortsFixture {
 
     PortsFixture()
     {
-        Chip.Regs.Raw[1] = 0x54;  // mode 5, DMA enabled
-        Chip.Regs.Raw[12] = 0x81; // H40
+        Chip.Regs.Raw[1] = 0x54;   // mode 5, DMA enabled
+        Chip.Regs.Raw[12] = 0x81;  // H40
         Chip.Regs.Raw[15] = 2;
         Chip.Regs = vdp::DecodeRegisters(Chip.Regs.Raw);
-        Ports.Attach({this, [](void* f) { return static_cast<PortsFixture*>(f)->Clock; }},
-                     {this, [](void* f, uint32_t a) { return static_cast<PortsFixture*>(f)->Memory[(a >> 1) & 0x7FFF]; }},
-                     &Log);
+        Ports.Attach(
+            {this, [](void* f) { return static_cast<PortsFixture*>(f)->Clock; }},
+            {this, [](void* f, uint32_t a) { return static_cast<PortsFixture*>(f)->Memory[(a >> 1) & 0x7FFF]; }}, &Log);
     }
     void Register(int n, uint8_t v) { Ports.WriteControl(static_cast<uint16_t>(0x8000 | n << 8 | v)); }
     // A command: CD5-CD0 and a 17-bit address, as two control words.

@@ -182,9 +182,9 @@ TEST(Replay, TasToMemoryLeavesTheByteAsItWas)
     RomReplay r("tas");
     r.Run->NextFrame();
     const std::span<const uint8_t> ram = r.Run->Ram();
-    EXPECT_EQ(ram[0], 0x01);          // no write-back on this bus
-    EXPECT_EQ(ram[2] & 0x0C, 0x00);   // N and Z from the byte read: 0x01
-    EXPECT_EQ(ram[3], 0x85);          // a register does take bit 7
+    EXPECT_EQ(ram[0], 0x01);         // no write-back on this bus
+    EXPECT_EQ(ram[2] & 0x0C, 0x00);  // N and Z from the byte read: 0x01
+    EXPECT_EQ(ram[3], 0x85);         // a register does take bit 7
 }
 
 namespace {
@@ -221,8 +221,8 @@ TEST(Replay, AnUnkeptHIntCounterStandsAsTheFrameLeftIt)
     // the moment would miss that one.
     const std::vector<uint8_t> rom = TestRom("idle");
     std::array<uint8_t, 24> regs{};
-    regs[0] = 0x14;   // H-interrupt on
-    regs[1] = 0x64;   // display and V-interrupt on, mode 5
+    regs[0] = 0x14;  // H-interrupt on
+    regs[1] = 0x64;  // display and V-interrupt on, mode 5
     regs[10] = 4;
     regs[12] = 0x81;
     auto replay = IdleReplay(rom, regs);
@@ -237,7 +237,7 @@ TEST(Replay, AStateTakenAtTheBlankStartsAtLine240InV30)
 {
     const std::vector<uint8_t> rom = TestRom("idle");
     std::array<uint8_t, 24> regs{};
-    regs[1] = 0x6C;   // display and V-interrupt on, V30, mode 5
+    regs[1] = 0x6C;  // display and V-interrupt on, V30, mode 5
     regs[12] = 0x81;
     auto replay = IdleReplay(rom, regs, {machine::Region::Europe});
     const machine::ReplayFrame& f = replay->NextFrame();
@@ -282,8 +282,8 @@ TEST(Replay, SpritesSetTheOverflowAndCollisionBitsOfTheStatus)
     };
     const std::vector<uint8_t> rom = TestRom("sprite_status");
     std::array<uint8_t, 24> regs{};
-    regs[1] = 0x64;   // display and V-interrupt on, mode 5
-    regs[5] = 0x6C;   // sprites at 0xD800
+    regs[1] = 0x64;  // display and V-interrupt on, mode 5
+    regs[5] = 0x6C;  // sprites at 0xD800
     regs[12] = 0x81;
     regs[15] = 2;
     for (const auto& c : cases) {

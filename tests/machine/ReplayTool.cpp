@@ -38,7 +38,9 @@ int main(int argc, char** argv)
     std::string error;
     if (rom.empty() || !OpenState(StateSource::File(argv[2]), options, opened, error) || !opened.Cpu) {
         std::fprintf(stderr, "replay_tool: %s\n",
-                     rom.empty() ? "the ROM is empty or unreadable" : error.empty() ? opened.CpuError.c_str() : error.c_str());
+                     rom.empty()     ? "the ROM is empty or unreadable"
+                     : error.empty() ? opened.CpuError.c_str()
+                                     : error.c_str());
         return 1;
     }
     if (!formats::CheckM68k(opened.Cpu->M68k, rom.size(), error)) {

@@ -10,10 +10,10 @@ TEST(Timing, VCounterTables)
         bool Pal, V30;
         int Line, Value;
     } cases[] = {
-        {false, false, 0, 0x00},   {false, false, 0xEA, 0xEA}, {false, false, 0xEB, 0x1E5},
+        {false, false, 0, 0x00},    {false, false, 0xEA, 0xEA},  {false, false, 0xEB, 0x1E5},
         {false, false, 261, 0x1FF}, {true, false, 0x102, 0x102}, {true, false, 0x103, 0x1CA},
         {true, false, 312, 0x1FF},  {true, true, 0x10A, 0x10A},  {true, true, 0x10B, 0x1D2},
-        {false, true, 256, 0x00},  {false, true, 261, 0x05},
+        {false, true, 256, 0x00},   {false, true, 261, 0x05},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VCounter9(c.Line, c.Pal, c.V30), c.Value) << c.Pal << c.V30 << " line " << c.Line;

@@ -49,9 +49,9 @@ TEST_F(GraphicsKit, OperationsActOnTheCurrentWindowAndKeysOnItsQueue)
 {
     TempDir dir;
     // A 2 x 1 BMP: blue, then white.
-    const uint8_t bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
-                           1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                           0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0};
+    const uint8_t bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0,    0, 40, 0,    0,    0,    2, 0, 0,
+                           0,   1,   0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0,    8, 0,  0,    0,    0,    0, 0, 0,
+                           0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0xFF, 0, 0,  0xFF, 0xFF, 0xFF, 0, 0};
     WriteText(dir / "p.bmp", std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
     WriteText(dir / "junk.bmp", "not a picture");
 
@@ -79,10 +79,10 @@ TEST_F(GraphicsKit, OperationsActOnTheCurrentWindowAndKeysOnItsQueue)
     const uint32_t first = WindowId("first"), current = WindowId("second");
     ASSERT_NE(first, 0u);
     ASSERT_NE(current, 0u);
-    PushKey(first, SDLK_a);              // the other window's queue
-    PushKey(current, SDLK_LSHIFT);       // a modifier alone
-    PushKey(current, SDLK_F10);          // not counted
-    PushKey(current, SDLK_a, KMOD_LALT); // held with Alt
+    PushKey(first, SDLK_a);               // the other window's queue
+    PushKey(current, SDLK_LSHIFT);        // a modifier alone
+    PushKey(current, SDLK_F10);           // not counted
+    PushKey(current, SDLK_a, KMOD_LALT);  // held with Alt
     EXPECT_FALSE(KeyArrives());
     PushKey(current, SDLK_F9);
     EXPECT_TRUE(KeyArrives());

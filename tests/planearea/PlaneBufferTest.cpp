@@ -80,10 +80,10 @@ TEST_P(Wrap, FoldsColumnsAndRowsBackIntoThePixelData)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Wrap,
                          testing::Values(WrapCase{0, 0, 0, 0}, WrapCase{10, 255, 10, 255},
-                                         WrapCase{10, 256 + 4, 10, 4},     // past the right edge
-                                         WrapCase{255, 256 + 4, 255, 4},   // top row: only the row wrap
-                                         WrapCase{256 + 3, 9, 3, 9},       // beyond the end of the file
-                                         WrapCase{256 + 3, 256 + 9, 3, 9}, // both at once
+                                         WrapCase{10, 256 + 4, 10, 4},      // past the right edge
+                                         WrapCase{255, 256 + 4, 255, 4},    // top row: only the row wrap
+                                         WrapCase{256 + 3, 9, 3, 9},        // beyond the end of the file
+                                         WrapCase{256 + 3, 256 + 9, 3, 9},  // both at once
                                          WrapCase{510, 510, 254, 254}));
 
 TEST(WritePixel, ATransparentPixelWritesNothingAndMovesOn)

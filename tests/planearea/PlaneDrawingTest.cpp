@@ -28,8 +28,7 @@ void ExpectPicture(const Scene& scene, const std::string& what)
     for (size_t at = 54; at < actual.size(); ++at)
         if (actual[at] != expected[at]) {
             const size_t pixel = (at - 54) / 3;
-            FAIL() << what << ": image pixel (" << pixel % width << ", " << height - 1 - pixel / width
-                   << ") differs";
+            FAIL() << what << ": image pixel (" << pixel % width << ", " << height - 1 - pixel / width << ") differs";
         }
 }
 
@@ -77,14 +76,14 @@ Scene MarkerScene(uint16_t hScroll, uint16_t vScroll, uint8_t register16 = 0x00)
 {
     Scene scene;
     scene.Registers[16] = register16;
-    scene.Registers[2] = 0x30;  // plane A at 0xC000
-    scene.Registers[4] = 0x07;  // plane B at 0xE000, empty
-    scene.Registers[13] = 0x3F; // H-scroll table at 0xFC00
+    scene.Registers[2] = 0x30;   // plane A at 0xC000
+    scene.Registers[4] = 0x07;   // plane B at 0xE000, empty
+    scene.Registers[13] = 0x3F;  // H-scroll table at 0xFC00
     for (int i = 0; i < 64; ++i)
         scene.Colours[i] = static_cast<uint16_t>(i * 37 + 5);
     for (int p = 1; p < 64; ++p)
-        scene.SetPattern(p, {0x12345678u + p, 0x9ABCDEF1u, 0x23456789u * p, 0xABCDEF12u, 0x3456789Au,
-                             0xBCDEF123u ^ p, 0x456789ABu, 0xCDEF1234u});
+        scene.SetPattern(p, {0x12345678u + p, 0x9ABCDEF1u, 0x23456789u * p, 0xABCDEF12u, 0x3456789Au, 0xBCDEF123u ^ p,
+                             0x456789ABu, 0xCDEF1234u});
     const int tilesWide = (register16 & 3) == 1 ? 64 : (register16 & 3) == 3 ? 128 : 32;
     const int tilesHigh = ((register16 >> 4) & 3) == 1 ? 64 : ((register16 >> 4) & 3) == 3 ? 128 : 32;
     for (int ty = 0; ty < tilesHigh; ++ty)
@@ -107,8 +106,7 @@ TEST(WholePicture, ScrollCases)
                           {0, 16, 0x00},     {0, 0x0100, 0x00}, {0, 0x0100, 0x10}, {300, 700, 0x33},
                           {0xFF00, 5, 0x01}, {5, 0x8001, 0x30}};
     for (const Case& c : cases)
-        ExpectPicture(MarkerScene(c.H, c.V, c.Register16),
-                      "h " + std::to_string(c.H) + " v " + std::to_string(c.V));
+        ExpectPicture(MarkerScene(c.H, c.V, c.Register16), "h " + std::to_string(c.H) + " v " + std::to_string(c.V));
 }
 
 // Image pixel (x, y) against plane pixel (px, py) of the unscrolled picture.
@@ -126,10 +124,10 @@ TEST(WholePicture, ScrollMovesThePlaneAndWraps)
         int32_t X, Y, PlaneX, PlaneY;
     };
     const Case cases[] = {
-        {8, 0, 8, 0, 0, 0},       {8, 0, 0, 0, 248, 0},   // plane columns 248-255 at image columns 0-7
-        {0xFFFF, 0, 0, 9, 1, 9},  {3, 0, 251, 0, 248, 0}, // split last tile, top row
-        {3, 0, 2, 0, 255, 0},     {0, 16, 0, 0, 0, 16},   // v stored low byte first
-        {0, 16, 7, 240, 7, 0},    {0, 0x0100, 5, 5, 5, 5},
+        {8, 0, 8, 0, 0, 0},      {8, 0, 0, 0, 248, 0},    // plane columns 248-255 at image columns 0-7
+        {0xFFFF, 0, 0, 9, 1, 9}, {3, 0, 251, 0, 248, 0},  // split last tile, top row
+        {3, 0, 2, 0, 255, 0},    {0, 16, 0, 0, 0, 16},    // v stored low byte first
+        {0, 16, 7, 240, 7, 0},   {0, 0x0100, 5, 5, 5, 5},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> moved = Render(MarkerScene(c.H, c.V));
@@ -148,16 +146,16 @@ TEST(WholePicture, PriorityAndNametableLayout)
     scene.Colours[1] = Scene::Colour(7, 0, 0);
     scene.Colours[16 + 1] = Scene::Colour(0, 7, 0);
     scene.Colours[0] = Scene::Colour(0, 0, 7);  // backdrop
-    scene.SetPattern(1, {0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111,
-                         0x11111111});
+    scene.SetPattern(1,
+                     {0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111, 0x11111111});
     scene.SetWord(0xC000 + 130, 0x8000 | 0x0001);         // A (1, 1): high, palette 0 (red)
     scene.SetWord(0xE000 + 130, 0x2000 | 0x0001);         // B (1, 1): low, green, covered
     scene.SetWord(0xE000 + 4, 0x8000 | 0x2000 | 0x0001);  // B (2, 0): high, green
     scene.SetWord(0xC000 + 4, 0x7FFF & 0x0001);           // A (2, 0): low, red, covered
     const std::vector<uint8_t> picture = Render(scene);
-    EXPECT_EQ(PixelOf(picture, 512, 256, 8, 8), 0xE0);         // (1, 1) is 128 bytes further
-    EXPECT_EQ(PixelOf(picture, 512, 256, 16, 0), 0xE000);      // high B over low A
-    EXPECT_EQ(PixelOf(picture, 512, 256, 100, 100), 0xE00000); // backdrop
+    EXPECT_EQ(PixelOf(picture, 512, 256, 8, 8), 0xE0);          // (1, 1) is 128 bytes further
+    EXPECT_EQ(PixelOf(picture, 512, 256, 16, 0), 0xE000);       // high B over low A
+    EXPECT_EQ(PixelOf(picture, 512, 256, 100, 100), 0xE00000);  // backdrop
     ExpectPicture(scene, "priority scene");
 }
 

@@ -37,14 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaneSize,
                          testing::Values(PlaneSizeCase{0x00, 256, 256, 0, ""}, PlaneSizeCase{0x01, 512, 256, 1, ""},
                                          PlaneSizeCase{0x03, 1024, 256, 3, ""}, PlaneSizeCase{0x10, 256, 512, 4, ""},
                                          PlaneSizeCase{0x11, 512, 512, 5, ""}, PlaneSizeCase{0x13, 1024, 512, 7, ""},
-                                         PlaneSizeCase{0x30, 256, 1024, 12, ""},
-                                         PlaneSizeCase{0x31, 512, 1024, 13, ""},
+                                         PlaneSizeCase{0x30, 256, 1024, 12, ""}, PlaneSizeCase{0x31, 512, 1024, 13, ""},
                                          PlaneSizeCase{0x33, 1024, 1024, 15, ""},
                                          PlaneSizeCase{0x02, 1024, 256, 3, XPair},
                                          PlaneSizeCase{0x20, 256, 1024, 12, YPair},
                                          PlaneSizeCase{0x22, 1024, 1024, 15, XY.c_str()},
-                                         PlaneSizeCase{0x12, 1024, 512, 7, XPair},
-                                         PlaneSizeCase{0xCC, 256, 256, 0, ""},
+                                         PlaneSizeCase{0x12, 1024, 512, 7, XPair}, PlaneSizeCase{0xCC, 256, 256, 0, ""},
                                          PlaneSizeCase{-1, 1024, 1024, 15, ""}));
 
 struct ColourCase {

@@ -38,10 +38,10 @@ TEST(MatchesPattern, GlobsWithoutCase)
         bool Matches;
     };
     const Case cases[] = {
-        {"sonic.gs0", "*.gs*", true},  {"SONIC.GS1", "*.gs*", true},  {"sonic.gs", "*.gs*", true},
-        {"sonic.gsx.bak", "*.gs*", true}, {"sonic.bin", "*.gs*", false}, {"gs0", "*.gs*", false},
-        {"README", "*.*", true},       {"a.b", "*.*", true},          {"a1.gs0", "a?.gs0", true},
-        {"a12.gs0", "a?.gs0", false},  {"x.smd", "*.bin;*.smd", true}, {"x.md", "*.bin;*.smd", false},
+        {"sonic.gs0", "*.gs*", true},     {"SONIC.GS1", "*.gs*", true},   {"sonic.gs", "*.gs*", true},
+        {"sonic.gsx.bak", "*.gs*", true}, {"sonic.bin", "*.gs*", false},  {"gs0", "*.gs*", false},
+        {"README", "*.*", true},          {"a.b", "*.*", true},           {"a1.gs0", "a?.gs0", true},
+        {"a12.gs0", "a?.gs0", false},     {"x.smd", "*.bin;*.smd", true}, {"x.md", "*.bin;*.smd", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesPattern(c.Name, c.Patterns), c.Matches) << c.Name << " ~ " << c.Patterns;
@@ -85,9 +85,9 @@ TEST_F(ConsoleDialog, AsksAgainUntilAnExistingFileOrCancel)
         {"\n", 0, nullptr, 0},
         {"missing.gs0\n\n", 0, nullptr, 1},
         {"missing.gs0\n9\ngame.gs0\n", 1, "game.gs0", 2},
-        {"game\n", 1, "game.gs0", 0},           // completed with the default extension
+        {"game\n", 1, "game.gs0", 0},  // completed with the default extension
         {"folder\ngame.gs0\r\n", 1, "game.gs0", 1},
-        {"1", 1, "game.gs0", 0},                // end of input after the number
+        {"1", 1, "game.gs0", 0},  // end of input after the number
     };
     fs::create_directory("folder");
     for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(GraphicalDialog, PassesTitleFiltersAndStyleAsSeparateArguments)
     EXPECT_EQ(path, (dir.Path / "game.gs0").string());
     EXPECT_EQ(Log(), "--file-selection\n--title=Please select a savestate\n--filename=" + dir.Path.string() +
                          "/\n--save\n"
-                     "--file-filter=genecyst (*.gs*) | *.gs*\n--file-filter=All Files (*.*) | *.*\n--end--\n");
+                         "--file-filter=genecyst (*.gs*) | *.gs*\n--file-filter=All Files (*.*) | *.*\n--end--\n");
 
     fs::remove(tools + "/count");
     fs::remove(tools + "/args.log");

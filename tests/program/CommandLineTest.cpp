@@ -9,8 +9,8 @@ namespace {
 TEST(CommandLine, UsageMistakesNameTheirReason)
 {
     const std::string screen = "usage: vistrel --screen FILE.png [--colours NAME] [--vsram-order ORDER] SAVESTATE\n";
-    const std::string exportUsage =
-        "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] [--vsram-order ORDER] SAVESTATE...\n";
+    const std::string exportUsage = "usage: vistrel --export DIR [--only LIST] [--key RRGGBB] [--colours NAME] "
+                                    "[--vsram-order ORDER] SAVESTATE...\n";
     const std::string info = "usage: vistrel --info [--json] [--vsram-order ORDER] SAVESTATE...\n";
     struct Case {
         std::vector<std::string> Args;

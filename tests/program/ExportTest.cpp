@@ -57,10 +57,10 @@ TEST_F(Export, OneStateWritesTheWholeKitIntoDir)
     EXPECT_EQ(run.Output, "");
     ASSERT_EQ(run.ExitStatus, 0);
     const std::set<std::string> expected = {
-        "screen.png", "plane-a.png", "plane-a-low.png", "plane-a-high.png", "plane-b.png", "plane-b-low.png",
-        "plane-b-high.png", "window.png", "sprites.png", "sprites.json", "tiles.png", "plane-a.tmx", "plane-b.tmx",
-        "window.tmx", "tileset.tsx", "tileset.png", "palette.gpl", "palette.pal", "palette.act", "palette.png",
-        "cram.bin", "vsram.bin", "vram.bin", "info.json"};
+        "screen.png",       "plane-a.png", "plane-a-low.png", "plane-a-high.png", "plane-b.png", "plane-b-low.png",
+        "plane-b-high.png", "window.png",  "sprites.png",     "sprites.json",     "tiles.png",   "plane-a.tmx",
+        "plane-b.tmx",      "window.tmx",  "tileset.tsx",     "tileset.png",      "palette.gpl", "palette.pal",
+        "palette.act",      "palette.png", "cram.bin",        "vsram.bin",        "vram.bin",    "info.json"};
     EXPECT_EQ(Listing(dir.Path / "out/kit"), expected);
     // screen.png is what --screen writes; info.json what --info --json prints.
     ASSERT_EQ(RunVistrel({"--screen", "screen.png", "game.gs0"}, dir.Path).ExitStatus, 0);
@@ -75,8 +75,8 @@ TEST_F(Export, OneStateWritesTheWholeKitIntoDir)
 TEST_F(Export, OnlyPicksOutputs)
 {
     ASSERT_EQ(RunVistrel({"--export", "out", "--only", "palette,raw", "game.gs0"}, dir.Path).ExitStatus, 0);
-    EXPECT_EQ(Listing(dir.Path / "out"), (std::set<std::string>{"palette.gpl", "palette.pal", "palette.act", "palette.png",
-                                                                 "cram.bin", "vsram.bin", "vram.bin"}));
+    EXPECT_EQ(Listing(dir.Path / "out"), (std::set<std::string>{"palette.gpl", "palette.pal", "palette.act",
+                                                                "palette.png", "cram.bin", "vsram.bin", "vram.bin"}));
 }
 
 TEST_F(Export, TiledRendersEachMapAsThePlanePicture)
@@ -94,8 +94,8 @@ TEST_F(Export, TiledRendersEachMapAsThePlanePicture)
             const std::string render = dir / (out + "/" + map + "-tiled.png");
             ProcessOptions options;
             options.ReplaceEnvironment = true;
-            options.Environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"},
-                                                     {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path.string()});
+            options.Environment = EnvironmentWithout(
+                {"DISPLAY", "WAYLAND_DISPLAY"}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path.string()});
             const ProcessResult run =
                 RunProcess({"tmxrasterizer", "--ignore-visibility", dir / (out + "/" + map + ".tmx"), render}, options);
             ASSERT_EQ(run.ExitStatus, 0) << map;
@@ -153,7 +153,8 @@ TEST_F(Export, WriteFailuresAreReportedAndLoseNothing)
     const std::string state = dir / "game.gs0";
     const Case cases[] = {
         {"unwritable folder", {}, {}, "/proc/self", ": /proc/self/"},
-        {"full disk", {},
+        {"full disk",
+         {},
          {"LD_PRELOAD=" VISTREL_FAIL_WRITES, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
           "VISTREL_FAIL_FD_WRITES_AFTER=3"},
          dir / "kit",
@@ -196,10 +197,13 @@ TEST_F(Export, InfoReportsEachStateAndCommandLineMistakes)
     const nlohmann::json reports = nlohmann::json::parse(json.Output);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0]["file_size"], BuildSaveState(RipScene()).size());
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--export", "out"}, {"--export", "out", "--only", "bogus", "game.gs0"},
-             {"--export", "out", "--key", "12", "game.gs0"}, {"--info", "--only", "raw", "game.gs0"},
-             {"--json", "game.gs0"}, {"--info", "--screen", "x.png", "game.gs0"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--export", "out"},
+                                               {"--export", "out", "--only", "bogus", "game.gs0"},
+                                               {"--export", "out", "--key", "12", "game.gs0"},
+                                               {"--info", "--only", "raw", "game.gs0"},
+                                               {"--json", "game.gs0"},
+                                               {"--info", "--screen", "x.png", "game.gs0"}}) {
         const ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args[1];
         EXPECT_FALSE(fs::exists(dir.Path / "out"));

@@ -60,15 +60,16 @@ TEST(FormatsCommand, EveryFormatGivesTheSameFrameAndBuffer)
     const RawDumpFiles raw = WriteRawDumps(scene);
     ASSERT_TRUE(WriteBytes(raw.Vram, dir / "vram.bin") && WriteBytes(raw.Cram, dir / "cram.bin") &&
                 WriteBytes(raw.Vsram, dir / "vsram.bin") && WriteBytes(raw.Registers, dir / "regs.bin"));
-    const ProcessResult dumps = RunVistrel(
-        {"--screen", "frame.png", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin", "--regs", "regs.bin"},
-        dir.Path);
+    const ProcessResult dumps = RunVistrel({"--screen", "frame.png", "--vram", "vram.bin", "--cram", "cram.bin",
+                                            "--vsram", "vsram.bin", "--regs", "regs.bin"},
+                                           dir.Path);
     ASSERT_EQ(dumps.ExitStatus, 0) << dumps.Errors;
     EXPECT_EQ(ReadAll(dir / "frame.png"), frame);
 
     // The rip kit's raw files must not replace the dumps they are read from.
     const ProcessResult kit = RunVistrel(
-        {"--export", ".", "--only", "raw", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"}, dir.Path);
+        {"--export", ".", "--only", "raw", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"},
+        dir.Path);
     EXPECT_EQ(kit.ExitStatus, 1);
     EXPECT_NE(kit.Errors.find("would overwrite the save state"), std::string::npos) << kit.Errors;
     EXPECT_EQ(ReadAll(dir / "cram.bin"), raw.Cram);
@@ -88,8 +89,9 @@ TEST(FormatsCommand, ABrokenStateOfAKnownFormatIsAnErrorNeverNoise)
 
     const ProcessResult run = RunVistrel({"--no-window", "cut.gpgx"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 1);
-    const std::string expected = " #Status: Loading file data\n #Status: Error, could not open the file:\n   > cut.gpgx\n"
-                                 "   > Genesis Plus GX state cut short at byte 100000";
+    const std::string expected =
+        " #Status: Loading file data\n #Status: Error, could not open the file:\n   > cut.gpgx\n"
+        "   > Genesis Plus GX state cut short at byte 100000";
     EXPECT_NE(run.Output.find(expected), std::string::npos) << run.Output;
     EXPECT_FALSE(std::filesystem::exists(dir / "Buffer.vtr"));
 }
@@ -119,7 +121,8 @@ TEST(FormatsCommand, AFileThatIsNoStateThisToolReadsIsAClearNo)
          "a gzip file whose content is not a save state this tool reads (it starts \"notes\", 5 bytes)", false},
         {"cut.gs0", BuildSaveState(cut),
          "not a save state this tool reads: no signature it knows, and at 70000 bytes too short for the Genecyst "
-         "layout (its VRAM ends at byte 140408)", true},
+         "layout (its VRAM ends at byte 140408)",
+         true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
@@ -155,13 +158,13 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
         const char* Moment;
     };
     const Case cases[] = {
-        {"game.mc0", WriteMednafen(scene), "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB",
+        {"game.mc0", WriteMednafen(scene),
+         "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB",
          "line 224 with the V-interrupt pending"},
         {"game.pico", WritePicoDrive(scene, {.ScanLine = 240}), "", "scan line 240 (its MISC chunk)"},
         {"game.gs0", WriteGenecyst(scene), "signature GST 40 E0 at bytes 3-4; ...",
          "start of V-blank (line 224, the V-interrupt not yet taken)"},
-        {"game.gpgx", WriteGenesisPlusGx(scene), "",
-         "end of active line 223 (V-blank and its V-interrupt next)"},
+        {"game.gpgx", WriteGenesisPlusGx(scene), "", "end of active line 223 (V-blank and its V-interrupt next)"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
@@ -171,9 +174,9 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
         EXPECT_EQ(info["moment"], c.Moment) << c.Name;
         const std::string details = info["details"], wanted = c.Details;
         const size_t gap = wanted.find("...");
-        EXPECT_TRUE(gap == std::string::npos ? details == wanted
-                                             : details.starts_with(wanted.substr(0, gap)) &&
-                                                   details.ends_with(wanted.substr(gap + 3)))
+        EXPECT_TRUE(gap == std::string::npos
+                        ? details == wanted
+                        : details.starts_with(wanted.substr(0, gap)) && details.ends_with(wanted.substr(gap + 3)))
             << details;
         const ProcessResult text = RunVistrel({"--info", c.Name}, dir.Path);
         EXPECT_NE(text.Output.find("  taken at: " + std::string(c.Moment) + "\n"), std::string::npos) << text.Output;
@@ -192,8 +195,12 @@ TEST(FormatsCommand, VsramOrderAutoLowHigh)
         v = static_cast<uint16_t>((v >> 8) | (v << 8));
     ASSERT_TRUE(WriteSaveState(swapped, dir / "high.gs0"));
 
-    struct Case { std::string File, Order, Reported; };
-    const Case cases[] = {{"low.gs0", "auto", "low"}, {"high.gs0", "auto", "high"}, {"high.gs0", "low", "low"},
+    struct Case {
+        std::string File, Order, Reported;
+    };
+    const Case cases[] = {{"low.gs0", "auto", "low"},
+                          {"high.gs0", "auto", "high"},
+                          {"high.gs0", "low", "low"},
                           {"low.gs0", "high", "high"}};
     for (const Case& c : cases) {
         const ProcessResult info = RunVistrel({"--info", "--json", "--vsram-order", c.Order, c.File}, dir.Path);

@@ -16,8 +16,8 @@ const std::string Head = "Vistrel - by Quorvane\n\n";
 const std::string Loading = " #Status: Loading file data\n";
 const std::string UpToBuffer = Loading + " #Status: Setting scroll plane map sizes\n" +
                                " #Status: Setting backdrop plane colour\n" + " #Status: Setting plane area buffer\n";
-const std::string Rendered = Head + UpToBuffer + " #Status: Loading H-Scroll V-Ram address\n" +
-                             " #Status: Drawing plane area\n";
+const std::string Rendered =
+    Head + UpToBuffer + " #Status: Loading H-Scroll V-Ram address\n" + " #Status: Drawing plane area\n";
 const std::string CreateError = " #Status: Error, could not create buffer file\n";
 const std::string WriteError = " #Status: Error, could not write buffer file\n";
 
@@ -43,9 +43,8 @@ TEST_F(Hostile, SaveStatesThatAreNoRegularFileAreNotOpened)
     ASSERT_EQ(mkfifo((dir / "fifo.gs0").c_str(), 0600), 0);
     fs::create_symlink(dir / "gone.gs0", dir / "dangling.gs0");
     const std::string tooLong(5000, 'x');
-    for (const std::string& path :
-         {dir / "folder.gs0", dir / "fifo.gs0", std::string("/dev/zero"), std::string("/dev/null"),
-          dir / "dangling.gs0", tooLong}) {
+    for (const std::string& path : {dir / "folder.gs0", dir / "fifo.gs0", std::string("/dev/zero"),
+                                    std::string("/dev/null"), dir / "dangling.gs0", tooLong}) {
         const ProcessResult run = Run({"--no-window", path});
         EXPECT_EQ(run.Output, OpenError(path)) << path.substr(0, 80);
         EXPECT_EQ(run.ExitStatus, 1) << path.substr(0, 80);
@@ -62,8 +61,8 @@ TEST_F(Hostile, OddNamesRenderAsAnyOtherFileAndReachNoShell)
     ASSERT_EQ(longName.size(), 259u);
     const std::string longerName = nested + "/" + std::string(300 - nested.size() - 1, 'm');  // no dialog limit here
     const std::vector<std::string> names = {
-        "with space.gs0", "it's \"quoted\".gs0", "-dash.gs0", "new\nline.gs0", "bad\xff\xfe.gs0",
-        "$(touch pwned).gs0", "`touch pwned`;x.gs0", longName, longerName};
+        "with space.gs0",     "it's \"quoted\".gs0", "-dash.gs0", "new\nline.gs0", "bad\xff\xfe.gs0",
+        "$(touch pwned).gs0", "`touch pwned`;x.gs0", longName,    longerName};
     for (const std::string& name : names) {
         fs::copy_file(dir / "game.gs0", dir / name);
         const ProcessResult run = Run({"--no-window", "--", name});
@@ -102,8 +101,10 @@ TEST_F(Hostile, WritesFailDuringTheFillAndDuringTheDrawing)
     };
     // A 256 x 256 buffer (196,662 bytes) is 4 blocks of 64 KiB: the fill writes
     // 4, the drawing writes the 4 back at its close.
-    const Case cases[] = {{"0", Head + UpToBuffer + WriteError}, {"3", Head + UpToBuffer + WriteError},
-                          {"4", Rendered + WriteError}, {"7", Rendered + WriteError}};
+    const Case cases[] = {{"0", Head + UpToBuffer + WriteError},
+                          {"3", Head + UpToBuffer + WriteError},
+                          {"4", Rendered + WriteError},
+                          {"7", Rendered + WriteError}};
     ASSERT_TRUE(WriteSaveState(DenseScene(256, 256), dir / "game.gs0"));
     for (const Case& c : cases) {
         std::vector<std::string> env = preload;
@@ -120,8 +121,8 @@ TEST_F(Hostile, TheConsoleChooserTakesAnyInput)
     for (int i = 0; i < 20000; ++i)
         junk.push_back(static_cast<char>((i * 7919) % 256));
     const std::string cancelled = " #Status: Error, no file was selected\n\nPress enter key to exit\n";
-    for (const std::string& input : {junk, std::string(100000, 'a') + "\n", std::string("\0\0\0\n", 4),
-                                     std::string("99999999999999999999\n")}) {
+    for (const std::string& input :
+         {junk, std::string(100000, 'a') + "\n", std::string("\0\0\0\n", 4), std::string("99999999999999999999\n")}) {
         const ProcessResult run = Run({}, input);
         ASSERT_GE(run.Output.size(), cancelled.size());
         EXPECT_EQ(run.Output.substr(run.Output.size() - cancelled.size()), cancelled);

@@ -131,8 +131,9 @@ TEST_F(Program, WithoutArgumentsTheDialogChoosesAndFailuresWaitForAKey)
 
 TEST_F(Program, WithoutADisplayTheWindowsFailAndTheBufferStays)
 {
-    const std::string windowError = "   > Error: No display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set)\n"
-                                    " #Status: Error, could not open the windows\n";
+    const std::string windowError =
+        "   > Error: No display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set)\n"
+        " #Status: Error, could not open the windows\n";
     ProcessResult run = RunVistrel({"game.gs0"}, dir.Path);
     EXPECT_EQ(run.Output, Successful() + windowError);
     EXPECT_EQ(run.Errors, "");
@@ -148,8 +149,8 @@ TEST_F(Program, WithoutADisplayTheWindowsFailAndTheBufferStays)
 
 TEST_F(Program, CommandLineErrorsHelpAndVersion)
 {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"a.gs0", "b.gs0"}, {"--output"}, {"-x", "game.gs0"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"a.gs0", "b.gs0"}, {"--output"}, {"-x", "game.gs0"}}) {
         const ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args[0];
         EXPECT_EQ(run.Output, "");

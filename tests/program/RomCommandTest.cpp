@@ -16,7 +16,10 @@
 
 namespace {
 
-std::vector<uint8_t> TestRom(const std::string& name) { return ReadAll(std::string(TEST_ROM_DIR) + "/" + name + ".bin"); }
+std::vector<uint8_t> TestRom(const std::string& name)
+{
+    return ReadAll(std::string(TEST_ROM_DIR) + "/" + name + ".bin");
+}
 
 uint32_t Long(const std::vector<uint8_t>& rom, size_t at)
 {
@@ -110,8 +113,8 @@ TEST(RomCommand, AMidFrameColourChangeGivesOneEntryPerColourShown)
     ASSERT_EQ(game.Run({"--screen", "out.png", "--frames", "2"}).ExitStatus, 0);
     const IndexedImage png = game.Png("out-002.png");
     EXPECT_LT(png.Palette.size(), 192u);
-    EXPECT_TRUE(Same(ColourAt(png, 0, 98), 0x0E00));   // blue above the H-interrupt's line
-    EXPECT_TRUE(Same(ColourAt(png, 0, 99), 0x000E));   // red from it
+    EXPECT_TRUE(Same(ColourAt(png, 0, 98), 0x0E00));  // blue above the H-interrupt's line
+    EXPECT_TRUE(Same(ColourAt(png, 0, 99), 0x000E));  // red from it
 }
 
 struct GifRead {
@@ -160,9 +163,9 @@ TEST(RomCommand, GifHoldsTheFramesAtTheConsolesFrameRate)
         std::vector<std::string> Args;
         std::vector<int> Delays;
     } cases[] = {
-        {{"--gif", "out.gif", "--frames", "4"}, {2, 1, 2, 2}},                      // NTSC, 1/60 s
-        {{"--gif", "out.gif", "--frames", "3", "--region", "pal"}, {2, 2, 2}},      // PAL, 1/50 s
-        {{"--gif", "out.gif", "--screen", "out.png", "--frames", "2"}, {2, 1}},     // both at once
+        {{"--gif", "out.gif", "--frames", "4"}, {2, 1, 2, 2}},                   // NTSC, 1/60 s
+        {{"--gif", "out.gif", "--frames", "3", "--region", "pal"}, {2, 2, 2}},   // PAL, 1/50 s
+        {{"--gif", "out.gif", "--screen", "out.png", "--frames", "2"}, {2, 1}},  // both at once
     };
     for (const auto& c : cases) {
         const ProcessResult run = game.Run(c.Args);
@@ -191,9 +194,9 @@ TEST(RomCommand, AGifThatCannotBeWrittenWholeLeavesWhatWasThere)
     ProcessOptions options;
     options.Directory = game.Dir.Path;
     options.CaptureErrors = true;
-    const ProcessResult limited = RunProcess(
-        {"prlimit", "--fsize=3000", VISTREL_BINARY, "--rom", "game.bin", "--gif", "out.gif", "--frames", "60", "game.gs0"},
-        options);
+    const ProcessResult limited = RunProcess({"prlimit", "--fsize=3000", VISTREL_BINARY, "--rom", "game.bin", "--gif",
+                                              "out.gif", "--frames", "60", "game.gs0"},
+                                             options);
     EXPECT_EQ(limited.ExitStatus, 1);
     EXPECT_EQ(limited.Errors, "vistrel: out.gif: File too large\n");
     EXPECT_EQ(ReadAll(game.Dir / "out.gif"), std::vector<uint8_t>({'o', 'l', 'd'}));
@@ -270,24 +273,32 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         int Status;
         std::string Errors;  // the start of stderr
     } cases[] = {
-        {{"--rom", "game.bin", "--screen", "o.png", "nocpu.gs0"}, 1,
+        {{"--rom", "game.bin", "--screen", "o.png", "nocpu.gs0"},
+         1,
          "vistrel: nocpu.gs0: this state holds no 68000 state, which --rom needs\n"},
-        {{"--rom", "game.bin", "--screen", "o.png", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"}, 1,
+        {{"--rom", "game.bin", "--screen", "o.png", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"},
+         1,
          "vistrel: vram.bin: this state holds no 68000 state, which --rom needs\n"},
         {{"--rom", "game.bin", "--info", "odd.gs0"}, 1, "vistrel: odd.gs0: its 68000 state cannot be replayed: PC 0x"},
-        {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"}, 1,
+        {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"},
+         1,
          "vistrel: game.mc0: its 68000 state cannot be replayed: Mednafen states' 68000 part is not read (--rom "
          "replays Genecyst-layout, Genesis Plus GX and BlastEm states)\n"},
-        {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"}, 1,
+        {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"},
+         1,
          "vistrel: pico.mds: its 68000 state cannot be replayed: PicoDrive states' 68000 part is not read"},
-        {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"}, 1,
+        {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"},
+         1,
          "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is neither in the ROM nor in RAM"},
         {{"--rom", "empty.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: empty.bin: the ROM is empty\n"},
         {{"--rom", "big.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: big.bin: larger than 8 MiB"},
         {{"--rom", "missing.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: missing.bin: No such file"},
         {{"--rom", "game.bin", "--screen", "game.bin", "game.gs0"}, 1, "vistrel: game.bin: would overwrite the ROM"},
-        {{"--rom", "game.bin", "--gif", "game.gs0", "game.gs0"}, 1, "vistrel: game.gs0: would overwrite the save state"},
-        {{"--rom", "unsigned.bin", "--screen", "o.png", "game.gs0"}, 0,
+        {{"--rom", "game.bin", "--gif", "game.gs0", "game.gs0"},
+         1,
+         "vistrel: game.gs0: would overwrite the save state"},
+        {{"--rom", "unsigned.bin", "--screen", "o.png", "game.gs0"},
+         0,
          "vistrel: unsigned.bin: warning: no \"SEGA\" at 0x100"},
         {{"--screen", "o.png", "--frames", "3", "game.gs0"}, 2, "usage: vistrel --screen"},
         {{"--gif", "o.gif", "game.gs0"}, 2, "usage: vistrel --rom GAME.bin --gif"},

@@ -80,7 +80,10 @@ TEST(ScreenCommand, FailuresLeaveNoFileAndExitOne)
     TempDir dir;
     ASSERT_TRUE(WriteSaveState(ScreenScene(), dir / "game.gs0"));
     std::filesystem::create_directory(dir / "folder");
-    struct Case { std::vector<std::string> Args; std::string Errors; };
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Errors;
+    };
     const Case cases[] = {
         {{"--screen", "out.png", "missing.gs0"}, "vistrel: missing.gs0: No such file or directory\n"},
         {{"--screen", "out.png", "folder"}, "vistrel: folder: not a regular file\n"},
@@ -108,9 +111,12 @@ TEST(ScreenCommand, FailuresLeaveNoFileAndExitOne)
 TEST(ScreenCommand, UsageMistakesExitTwo)
 {
     TempDir dir;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--screen"}, {"--screen", "out.png"}, {"--screen", "a.png", "x.gs0", "y.gs0"},
-             {"--screen", "a.png", "--screen", "b.png", "x.gs0"}, {"--screen", "a.png", "--bogus", "x.gs0"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--screen"},
+                                               {"--screen", "out.png"},
+                                               {"--screen", "a.png", "x.gs0", "y.gs0"},
+                                               {"--screen", "a.png", "--screen", "b.png", "x.gs0"},
+                                               {"--screen", "a.png", "--bogus", "x.gs0"}}) {
         const ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args.size();
         EXPECT_EQ(run.Errors.rfind("usage: vistrel", 0), 0u);
@@ -135,7 +141,8 @@ Scene AllLevelsScene()
 {
     Scene s = ScreenScene();
     for (size_t i = 0; i < 64; ++i)
-        s.Colours[i] = Scene::Colour(static_cast<int>(i % 8), static_cast<int>((i / 8) % 8), static_cast<int>(7 - i % 8));
+        s.Colours[i] =
+            Scene::Colour(static_cast<int>(i % 8), static_cast<int>((i / 8) % 8), static_cast<int>(7 - i % 8));
     return s;
 }
 
@@ -182,16 +189,17 @@ TEST(ScreenCommand, ColourListsThatAreNoTableAreUsageMistakes)
     ASSERT_TRUE(WriteSaveState(ScreenScene(), dir / "game.gs0"));
     const std::string rising = "0,29,52,70,87,101,116,130,144,158,172,187,206,228,";
     for (const std::string& value : {std::string("Measured"), std::string("ares"), std::string("0,1,2"),
-                                     rising,                                      // 14 numbers and a comma
-                                     rising + "255,255",                          // 16 numbers
-                                     rising + "256",                              // past 255
-                                     rising + "228",                              // not rising at the end
-                                     "50" + rising.substr(1) + "255",             // 50 > 29: falls at step 1
+                                     rising,                           // 14 numbers and a comma
+                                     rising + "255,255",               // 16 numbers
+                                     rising + "256",                   // past 255
+                                     rising + "228",                   // not rising at the end
+                                     "50" + rising.substr(1) + "255",  // 50 > 29: falls at step 1
                                      rising + "-1", rising + "0x1F", rising + "25a", "0,,52" + rising.substr(4)}) {
         const ProcessResult run = RunVistrel({"--screen", "out.png", "--colours", value, "game.gs0"}, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << value;
         EXPECT_NE(run.Errors.find("vistrel: --colours takes linear, measured, blastem, gpgx or 15 rising numbers 0-255 "
-                                  "split by commas, not \"" + value + "\""),
+                                  "split by commas, not \"" +
+                                  value + "\""),
                   std::string::npos)
             << run.Errors;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.png")) << value;
@@ -209,8 +217,8 @@ TEST(ScreenCommand, TheFrameFollowsTheSpriteCacheAndInfoNamesTheEntriesThatDiffe
     const uint8_t cached[4] = {0x00, 128 + 20, 0x05, 0x00};
     std::copy(cached, cached + 4, scene.SpriteCache.begin());
     const std::vector<uint8_t> gpgx = WriteGenesisPlusGx(scene);
-    std::ofstream(dir / "moved.gpgx", std::ios::binary).write(reinterpret_cast<const char*>(gpgx.data()),
-                                                                static_cast<std::streamsize>(gpgx.size()));
+    std::ofstream(dir / "moved.gpgx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(gpgx.data()), static_cast<std::streamsize>(gpgx.size()));
     Scene drawn = scene;
     drawn.SetWord(0xF000, 128 + 20);
     ASSERT_TRUE(WriteSaveState(drawn, dir / "drawn.gs0"));
@@ -226,9 +234,11 @@ TEST(ScreenCommand, TheFrameFollowsTheSpriteCacheAndInfoNamesTheEntriesThatDiffe
               std::string::npos)
         << text.Output;
     EXPECT_NE(text.Output.find("  sprite cache: not kept by the format"), std::string::npos) << text.Output;
-    const nlohmann::json json = nlohmann::json::parse(RunVistrel({"--info", "--json", "moved.gpgx", "vram.gs0"}, dir.Path).Output);
+    const nlohmann::json json =
+        nlohmann::json::parse(RunVistrel({"--info", "--json", "moved.gpgx", "vram.gs0"}, dir.Path).Output);
     EXPECT_EQ(json[0]["sprite_cache"], nlohmann::json({{"kept", true}, {"differs_from_vram", {0}}}));
-    EXPECT_EQ(json[1]["sprite_cache"], nlohmann::json({{"kept", false}, {"differs_from_vram", nlohmann::json::array()}}));
+    EXPECT_EQ(json[1]["sprite_cache"],
+              nlohmann::json({{"kept", false}, {"differs_from_vram", nlohmann::json::array()}}));
 }
 
 }  // namespace

@@ -13,12 +13,9 @@ TEST(Frames, NumberedNames)
         int N, Count;
         const char* Name;
     } cases[] = {
-        {"out.png", 1, 3, "out-001.png"},
-        {"out.png", 12, 999, "out-012.png"},
-        {"out.png", 7, 1000, "out-0007.png"},
-        {"a.b/out", 2, 5, "a.b/out-002"},
-        {"dir/.png", 1, 1, "dir/.png-001"},
-        {"shots/f.PNG", 100000, 100000, "shots/f-100000.PNG"},
+        {"out.png", 1, 3, "out-001.png"},     {"out.png", 12, 999, "out-012.png"},
+        {"out.png", 7, 1000, "out-0007.png"}, {"a.b/out", 2, 5, "a.b/out-002"},
+        {"dir/.png", 1, 1, "dir/.png-001"},   {"shots/f.PNG", 100000, 100000, "shots/f-100000.PNG"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberedName(c.Path, c.N, c.Count), c.Name) << c.Path << " " << c.N;

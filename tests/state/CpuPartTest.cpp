@@ -35,7 +35,7 @@ std::vector<uint8_t> GenecystWithCpu()
     PutLe32(b, 0xD6, 0x123456);      // SSP as written; A7 is the one in use
     b[0x438] = 1;
     b[0x439] = 1;
-    b[0x474] = 0xC3;                 // Z80 RAM
+    b[0x474] = 0xC3;                     // Z80 RAM
     b[0x2478] = 0x4E, b[0x2479] = 0x71;  // 68000 RAM word 0: NOP, big-endian
     return b;
 }
@@ -102,9 +102,9 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     std::vector<uint8_t> b(0x24000, 0);
     const char* version = "GENPLUS-GX 1.7.6";
     std::copy(version, version + 16, b.begin());
-    b[0x10] = 0x71, b[0x11] = 0x4E;  // RAM word 0 in host order: 0x4E71
-    b[0x10010] = 0xAA;               // Z80 RAM
-    b[0x12010] = 3;                  // reset released, bus requested
+    b[0x10] = 0x71, b[0x11] = 0x4E;        // RAM word 0 in host order: 0x4E71
+    b[0x10010] = 0xAA;                     // Z80 RAM
+    b[0x12010] = 3;                        // reset released, bus requested
     b[0x12025] = 0x80, b[0x12026] = 0x01;  // sprite cache word 0 in host order: 0x0180
     b[0x22545] = 0x34, b[0x22546] = 0x12;  // addr
     b[0x22549] = 0x21;                     // code
@@ -112,11 +112,11 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     b[0x2255D] = 0xD3;                     // h_counter
     b[0x2255E] = 0x10;                     // hint_pending
     const size_t cpu = 0x23414;
-    PutLe32(b, cpu + 60, 0xFFFF8C);        // A7
-    PutLe32(b, cpu + 64, 0x3836);          // PC
+    PutLe32(b, cpu + 60, 0xFFFF8C);          // A7
+    PutLe32(b, cpu + 64, 0x3836);            // PC
     b[cpu + 68] = 0x04, b[cpu + 69] = 0x23;  // SR 0x2304
-    PutLe32(b, cpu + 74, 0xFFFF8C);        // ISP
-    PutLe32(b, cpu + 86, 1);               // stopped
+    PutLe32(b, cpu + 74, 0xFFFF8C);          // ISP
+    PutLe32(b, cpu + 86, 1);                 // stopped
     CpuPart part;
     std::string error;
     ASSERT_EQ(ReadGenesisPlusGxCpuPart(b, part, error), CpuPartResult::Ok) << error;

@@ -25,11 +25,11 @@ TEST(ParseFilterList, StopsAtTheEndOfTheListOrOfTheBytes)
     const Case cases[] = {
         {""s, 0},
         {"\0"s, 0},
-        {"Only description\0"s, 0},              // no pattern: dropped
-        {"A\0*.a\0"s, 1},                         // no closing NUL: the pairs so far
-        {"A\0*.a\0\0B\0*.b\0\0"s, 1},             // nothing after the empty string
-        {"A\0*.a\0B\0*.b"s, 1},                   // unterminated last string
-        {"A\0*.a\0B\0\0"s, 1},                    // empty pattern ends the list
+        {"Only description\0"s, 0},    // no pattern: dropped
+        {"A\0*.a\0"s, 1},              // no closing NUL: the pairs so far
+        {"A\0*.a\0\0B\0*.b\0\0"s, 1},  // nothing after the empty string
+        {"A\0*.a\0B\0*.b"s, 1},        // unterminated last string
+        {"A\0*.a\0B\0\0"s, 1},         // empty pattern ends the list
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseFilterList(c.List).size(), c.Pairs) << testing::PrintToString(c.List);

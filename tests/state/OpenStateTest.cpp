@@ -83,8 +83,8 @@ TEST(OpenState, VsramByteOrderOfTheGenecystLayout)
         EXPECT_EQ(opened.Facts.VsramOrder, c.Reported);
         EXPECT_EQ(opened.Facts.VsramOrderDetected, c.Detected);
         EXPECT_EQ(opened.Chip->Vsram == StateOfScene(scene).Vsram, c.Right) << c.Reported;
-        const bool warned = !opened.Facts.Warnings.empty() &&
-                            opened.Facts.Warnings[0].find("byte-swapped") != std::string::npos;
+        const bool warned =
+            !opened.Facts.Warnings.empty() && opened.Facts.Warnings[0].find("byte-swapped") != std::string::npos;
         EXPECT_EQ(warned, c.Warned) << c.Reported;
     }
     // Other formats fix the byte order: the option does not apply.
@@ -149,7 +149,7 @@ TEST(OpenState, FailuresNameTheReason)
 TEST(OpenState, AnUnsignedFileCutBeforeTheEndOfVramIsRefused)
 {
     std::vector<uint8_t> bytes = BuildSaveState(FormatScene());  // no signature: read at the fixed offsets
-    bytes.resize(450);                                          // inside VSRAM
+    bytes.resize(450);                                           // inside VSRAM
     OpenedState opened;
     std::string error;
     EXPECT_FALSE(OpenStateBytes(bytes, "cut", {}, opened, error));
@@ -200,7 +200,8 @@ TEST(OpenState, TheCpuPartOfABareOrWrappedState)
     for (const auto& c : cases) {
         OpenedState opened;
         std::string error;
-        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {VsramOrder::Auto, true}, opened, error)) << c.Name << ": " << error;
+        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {VsramOrder::Auto, true}, opened, error))
+            << c.Name << ": " << error;
         ASSERT_NE(opened.Cpu, nullptr) << c.Name << ": " << opened.CpuError;
         EXPECT_EQ(opened.Cpu->M68k.Pc, c.Pc) << c.Name;
         ExpectChip(*opened.Chip, FormatScene());

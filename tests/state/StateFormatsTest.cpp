@@ -95,17 +95,20 @@ const FormatCase FormatCases[] = {
     {"GenesisPlusGx", GenesisPlusGx, StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", ""},
     {"GenesisPlusGxBigEndianHost", [](const Scene& s) { return WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.5", true); },
      StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", "big-endian host"},
-    {"GenesisPlusGxLaterVersion", [](const Scene& s) { return WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000); },
+    {"GenesisPlusGxLaterVersion",
+     [](const Scene& s) { return WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000); },
      StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.6", ""},
     {"RetroArchRastate", [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rastate); },
      StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RASTATE 1"},
     {"RetroArchRzipOfRastate",
-     [](const Scene& s) { return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
-                                                RetroArchWrap::RzipOfRastate); },
+     [](const Scene& s) {
+         return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
+                               RetroArchWrap::RzipOfRastate);
+     },
      StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.6", "RASTATE 1, RZIP compressed"},
     {"RetroArchRzipSmallChunks",
-     [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rzip, 4096); },
-     StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RZIP compressed"},
+     [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rzip, 4096); }, StateFormat::RetroArch,
+     "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RZIP compressed"},
     {"RetroArchBlastEm", [](const Scene& s) { return WriteRetroArch(WriteBlastEm(s), RetroArchWrap::Rastate); },
      StateFormat::RetroArch, "RetroArch (BlastEm)", "VDP section version 5", "RASTATE 1"},
     {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }, StateFormat::BlastEm, "BlastEm",
@@ -124,8 +127,9 @@ const FormatCase FormatCases[] = {
      "PicoSEXT 0x0191", "gzip compressed, 140690 bytes inflated"},
     // The libretro core's buffer: the stream, then whatever the caller left.
     {"RetroArchPicoDrive",
-     [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178, .Padding = 0xC5}),
-                                                RetroArchWrap::RzipOfRastate); },
+     [](const Scene& s) {
+         return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178, .Padding = 0xC5}), RetroArchWrap::RzipOfRastate);
+     },
      StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RASTATE 1, RZIP compressed, "},
     {"RetroArchPicoDriveSmallChunks",
      [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178}), RetroArchWrap::Rzip, 4096); },
@@ -180,7 +184,8 @@ TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
     const bool keeps = KeepsSpriteCache(format.Format);
     EXPECT_EQ(load.State->Chip.HasSpriteCache, keeps);
     if (keeps) {
-        EXPECT_TRUE(std::equal(scene.SpriteCache.begin(), scene.SpriteCache.end(), load.State->Chip.SpriteCache.begin()))
+        EXPECT_TRUE(
+            std::equal(scene.SpriteCache.begin(), scene.SpriteCache.end(), load.State->Chip.SpriteCache.begin()))
             << format.Name << ": sprite cache";
     }
     const LoadedState& state = *load.State;
@@ -274,8 +279,8 @@ TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsets)
         junk[i] = static_cast<uint8_t>(i * 7 + 3);
     const Bytes unsignedGst = BuildSaveState(FormatScene());  // "GST" without either signature
     for (const Bytes* source : std::initializer_list<const Bytes*>{&junk, &unsignedGst})
-        for (size_t length : {size_t{0}, size_t{260}, size_t{482}, size_t{74872 + 100}, size_t{140407},
-                              size_t{140408}, source->size()}) {
+        for (size_t length : {size_t{0}, size_t{260}, size_t{482}, size_t{74872 + 100}, size_t{140407}, size_t{140408},
+                              source->size()}) {
             const Bytes bytes(source->begin(), source->begin() + static_cast<std::ptrdiff_t>(length));
             const Load load = LoadBytes(bytes);
             if (length < 140408) {
@@ -351,43 +356,80 @@ const BrokenCase BrokenCases[] = {
      "Genesis Plus GX state is version 1.6.1; only 1.7.5 and later have the layout this tool reads"},
     {"GenesisPlusGxNoVersion", [] { return WriteGenesisPlusGx(SharedScene(), "GENPLUS-GX-build"); },
      "Genesis Plus GX state has no version number after GENPLUS-GX"},
-    {"GenesisPlusGxCramMisplaced", [] { return WithBytes(GenesisPlusGx(SharedScene()), GenesisPlusGxCramAt + 6, {0x34, 0x12}); },
+    {"GenesisPlusGxCramMisplaced",
+     [] {
+         return WithBytes(GenesisPlusGx(SharedScene()), GenesisPlusGxCramAt + 6, {0x34, 0x12});
+     },
      "Genesis Plus GX state holds CRAM words wider than 9 bits at byte 140325: its VDP block is not where a Mega "
      "Drive state keeps it (a Master System or Game Gear state?)"},
-    {"RastateCutInMemory", [] { return Cut(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rastate), 5000); },
+    {"RastateCutInMemory",
+     [] { return Cut(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rastate), 5000); },
      "RetroArch state cut short at byte 5000 (142629 bytes needed for block \"MEM \")"},
-    {"RastateCutInHeader", [] { return Cut(Rastate({{"ACHV", {1, 2, 3}}}), 12); },
+    {"RastateCutInHeader",
+     [] {
+         return Cut(Rastate({{"ACHV", {1, 2, 3}}}), 12);
+     },
      "RetroArch state cut short at byte 12 (16 bytes needed for a block header)"},
-    {"RastateCutAfterABlock", [] { return Cut(Rastate({{"ACHV", {1, 2, 3}}, {"MEM ", {4}}}), 20); },
+    {"RastateCutAfterABlock",
+     [] {
+         return Cut(Rastate({{"ACHV", {1, 2, 3}}, {"MEM ", {4}}}), 20);
+     },
      "RetroArch state cut short at byte 20 (its blocks end before a MEM or END block)"},
-    {"RastateWithoutMemory", [] { return Rastate({{"ACHV", {1, 2, 3}}, {"END ", {}}}); },
+    {"RastateWithoutMemory",
+     [] {
+         return Rastate({{"ACHV", {1, 2, 3}}, {"END ", {}}});
+     },
      "RetroArch state has no MEM block"},
-    {"RastateVersion2", [] { return Rastate({{"MEM ", GenesisPlusGx(SharedScene())}}, 2); },
+    {"RastateVersion2",
+     [] {
+         return Rastate({{"MEM ", GenesisPlusGx(SharedScene())}}, 2);
+     },
      "RetroArch state is RASTATE version 2; this tool reads version 1"},
-    {"RastateOfAnotherCore", [] { return Rastate({{"ACHV", {9}}, {"MEM ", Bytes{'P', 'i', 'c', 'o', 0, 1, 2}}}); },
+    {"RastateOfAnotherCore",
+     [] {
+         return Rastate({{"ACHV", {9}}, {"MEM ", Bytes{'P', 'i', 'c', 'o', 0, 1, 2}}});
+     },
      "the core state inside the RetroArch state is of a core this tool cannot read (it starts \"Pico...\")"},
-    {"RastateOfCutCore", [] { return Rastate({{"MEM ", Cut(GenesisPlusGx(SharedScene()), 70000)}}); },
+    {"RastateOfCutCore",
+     [] {
+         return Rastate({{"MEM ", Cut(GenesisPlusGx(SharedScene()), 70000)}});
+     },
      "Genesis Plus GX core state inside the RetroArch state cut short at byte 70000 (140613 bytes needed for its VDP "
      "block)"},
     {"RzipCut", [] { return Cut(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip, 4096), 3000); },
      "RetroArch state cut short at byte 3000 (..."},
     {"RzipHeaderCut", [] { return Cut(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 19); },
      "RetroArch state cut short at byte 19 (20 bytes needed for its RZIP header)"},
-    {"RzipCorruptChunk", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 30, {0xFF, 0xFF, 0xFF}); },
+    {"RzipCorruptChunk",
+     [] {
+         return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 30, {0xFF, 0xFF, 0xFF});
+     },
      "RetroArch state: compressed chunk 1 (at byte 24) does not inflate to its 131072 bytes"},
-    {"RzipClaimsTooMuch", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 16, {1}); },
+    {"RzipClaimsTooMuch",
+     [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 16, {1}); },
      "RetroArch state claims chunks of 131072 bytes and 4295109909 bytes in all; a state is at most 67108864"},
-    {"RzipClaimsMoreChunksThanItHas", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 15, {0x01}); },
+    {"RzipClaimsMoreChunksThanItHas",
+     [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 15, {0x01}); },
      "RetroArch state cut short at byte ... bytes needed for compressed chunk 3)"},
-    {"RzipClaimsMoreThanItsLastChunkHolds", [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 14, {0x03}); },
+    {"RzipClaimsMoreThanItsLastChunkHolds",
+     [] { return WithBytes(WriteRetroArch(GenesisPlusGx(SharedScene()), RetroArchWrap::Rzip), 14, {0x03}); },
      "RetroArch state: compressed chunk 2 (at byte ...) does not inflate to its 77077 bytes"},
     {"BlastEmCut", [] { return Cut(WriteBlastEm(SharedScene()), 40000); },
      "BlastEm state cut short at byte 40000 (..."},
-    {"BlastEmWithoutVdp", [] { return BlastEmSections({{1, Bytes(10, 0)}, {4, Bytes(3, 0)}}); },
+    {"BlastEmWithoutVdp",
+     [] {
+         return BlastEmSections({{1, Bytes(10, 0)}, {4, Bytes(3, 0)}});
+     },
      "BlastEm state has no VDP section"},
-    {"BlastEmVdpSectionTooSmall", [] { return BlastEmSections({{3, WithBytes(Bytes(1000, 0), 0, {5, 64})}}); },
+    {"BlastEmVdpSectionTooSmall",
+     [] {
+         return BlastEmSections({{3, WithBytes(Bytes(1000, 0), 0, {5, 64})}});
+     },
      "BlastEm state VDP section (at byte 14) cut short at byte 1000 (66138 bytes needed for its registers)"},
-    {"BlastEmSmallVram", [] { return BlastEmSections({{3, Bytes{5, 16}}}); },
+    {"BlastEmSmallVram",
+     [] {
+         return BlastEmSections({{3, Bytes{5, 16}}});
+     },
      "BlastEm state VDP section (at byte 14) holds 16 KiB of VRAM; a Mega Drive VDP has 64"},
     {"PicoDriveHeaderCut", [] { return Cut(WritePicoDrive(SharedScene()), 10); },
      "PicoDrive state cut short at byte 10 (12 bytes needed for its header)"},
@@ -395,11 +437,16 @@ const BrokenCase BrokenCases[] = {
      "PicoDrive state cut short at byte 100000 (... bytes needed for chunk 3)"},
     {"PicoDriveCutInAChunkHeader", [] { return Cut(WritePicoDrive(SharedScene()), 14); },
      "PicoDrive state cut short at byte 14 (17 bytes needed for a chunk header)"},
-    {"PicoDriveNegativeLength", [] { return WithBytes(WritePicoDrive(SharedScene()), 13, {0xFF, 0xFF, 0xFF, 0xFF}); },
+    {"PicoDriveNegativeLength",
+     [] {
+         return WithBytes(WritePicoDrive(SharedScene()), 13, {0xFF, 0xFF, 0xFF, 0xFF});
+     },
      "PicoDrive state has a chunk (id 1, at byte 12) of length -1; chunks hold 0 to 524288 bytes"},
-    {"PicoDriveWithoutVram", [] { return Bytes{'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 1, 0, 0, 1, 2, 0, 0, 0, 7, 7, 0, 0, 0, 0, 0}; },
+    {"PicoDriveWithoutVram",
+     [] { return Bytes{'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 1, 0, 0, 1, 2, 0, 0, 0, 7, 7, 0, 0, 0, 0, 0}; },
      "PicoDrive state has no VRAM chunk (id 3): not a Mega Drive state"},
-    {"PicoDriveShortCram", [] {
+    {"PicoDriveShortCram",
+     [] {
          Bytes pico = WritePicoDrive(SharedScene());
          for (size_t at = 12; at < pico.size();) {  // shorten the CRAM chunk to 100 bytes, its id left
              const size_t length = pico[at + 1] | pico[at + 2] << 8 | pico[at + 3] << 16;
@@ -411,9 +458,13 @@ const BrokenCase BrokenCases[] = {
              }
              at += 5 + length;
          }
-         return pico; },
+         return pico;
+     },
      "PicoDrive state CRAM chunk holds 100 bytes; it should hold 128"},
-    {"RetroArchPicoDriveCut", [] { return Rastate({{"MEM ", Cut(WritePicoDrive(SharedScene()), 70000)}}); },
+    {"RetroArchPicoDriveCut",
+     [] {
+         return Rastate({{"MEM ", Cut(WritePicoDrive(SharedScene()), 70000)}});
+     },
      "PicoDrive core state inside the RetroArch state cut short at byte 70000 (74524 bytes needed for chunk 4)"},
     {"MednafenCut", [] { return Gzip(Cut(WriteMednafenStream(SharedScene()), 200000)); },
      "Mednafen state cut short at byte 200000 (... bytes needed for the total length its header gives)"},
@@ -421,33 +472,50 @@ const BrokenCase BrokenCases[] = {
      "Mednafen state cut short at byte 31 (32 bytes needed for its header)"},
     {"MednafenTooOld", [] { return WriteMednafen(SharedScene(), {.Version = 0x8FF}); },
      "Mednafen state is version 0x000008FF; Mednafen reads 0x00000900 and later"},
-    {"MednafenPreviewPastTheEnd", [] { return WithBytes(WriteMednafenStream(SharedScene()), 24, {0xFF, 0xFF, 0xFF, 0xFF}); },
+    {"MednafenPreviewPastTheEnd",
+     [] {
+         return WithBytes(WriteMednafenStream(SharedScene()), 24, {0xFF, 0xFF, 0xFF, 0xFF});
+     },
      "Mednafen state cut short at byte ... (... bytes needed for its preview picture)"},
-    {"MednafenWithoutVram", [] {
+    {"MednafenWithoutVram",
+     [] {
          auto vars = MednafenVdpVariables(SharedScene(), false);
          vars[6].first = "vrom";
-         return MednafenStream({}, vars); },
+         return MednafenStream({}, vars);
+     },
      "Mednafen state VDP section has no variable \"vram\""},
-    {"MednafenShortCram", [] {
+    {"MednafenShortCram",
+     [] {
          auto vars = MednafenVdpVariables(SharedScene(), false);
          vars[7].second.resize(64);
-         return Gzip(MednafenStream({}, vars)); },
+         return Gzip(MednafenStream({}, vars));
+     },
      "Mednafen state VDP section holds 64 bytes of \"cram\"; it should hold 128"},
-    {"MednafenOfAnotherSystem", [] {
+    {"MednafenOfAnotherSystem",
+     [] {
          Bytes stream = WriteMednafenStream(SharedScene());
          for (size_t at = 0; at + 4 <= stream.size(); ++at)
-             if (std::equal(stream.begin() + static_cast<std::ptrdiff_t>(at), stream.begin() + static_cast<std::ptrdiff_t>(at) + 4,
-                            std::string_view("VDP\0").begin())) {
+             if (std::equal(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                            stream.begin() + static_cast<std::ptrdiff_t>(at) + 4, std::string_view("VDP\0").begin())) {
                  stream[at] = 'P';  // "PDP": no VDP section left
                  break;
              }
-         return stream; },
+         return stream;
+     },
      "Mednafen state has no VDP section"},
     {"GzipCut", [] { return Cut(WriteMednafen(SharedScene()), 3000); },
      "gzip file cut short at byte 3000 (its compressed data goes on)"},
-    {"GzipBadChecksum", [] { Bytes g = WriteMednafen(SharedScene()); g[g.size() - 6] ^= 1; return g; },
+    {"GzipBadChecksum",
+     [] {
+         Bytes g = WriteMednafen(SharedScene());
+         g[g.size() - 6] ^= 1;
+         return g;
+     },
      "gzip file broken near byte ...: incorrect data check"},
-    {"GzipOfText", [] { return Gzip(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}); },
+    {"GzipOfText",
+     [] {
+         return Gzip(Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+     },
      "a gzip file whose content is not a save state this tool reads (it starts \"hello.\", 6 bytes)"},
     {"GzipOfGzip", [] { return Gzip(Gzip(WritePicoDrive(SharedScene()))); },
      "a gzip file whose content is not a save state this tool reads (it starts ...)"},
@@ -487,7 +555,9 @@ TEST(KnownKinds, AreRefusedWithWhatTheyAre)
         {padded("PK\x03\x04\x14"), "a zip archive: take the save state out of it first"},
         {padded(std::string("PK\x05\x06", 4)), "an empty zip archive"},
         {padded("7z\xBC\xAF\x27\x1C"), "a 7-Zip archive: take the save state out of it first"},
-        {padded("\xFD" "7zXZ"), "an xz-compressed file: inflate it first"},
+        {padded("\xFD"
+                "7zXZ"),
+         "an xz-compressed file: inflate it first"},
         {padded("\x89PNG\r\n\x1A\n"), "a PNG picture, not a save state"},
         {padded("#!s9xsnp:0011"), "a Snes9x save state (Super Nintendo), not a Mega Drive one"},
         {rom, "a Mega Drive cartridge ROM (\"SEGA\" at byte 0x100), not a save state"},

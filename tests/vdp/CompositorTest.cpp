@@ -28,8 +28,8 @@ TEST(Compositor, EightLaneMergeFollowsThePixelRulesForEveryInput)
                         av |= static_cast<uint64_t>(a) << (8 * lane);
                         sv |= static_cast<uint64_t>(s + lane) << (8 * lane);
                     }
-                    const uint64_t got = sh ? vdp::MergeEight<true>(bv, av, sv, backdrop)
-                                            : vdp::MergeEight<false>(bv, av, sv, backdrop);
+                    const uint64_t got =
+                        sh ? vdp::MergeEight<true>(bv, av, sv, backdrop) : vdp::MergeEight<false>(bv, av, sv, backdrop);
                     for (int lane = 0; lane < 8; ++lane) {
                         const uint8_t expected = Reference(static_cast<uint8_t>(b), static_cast<uint8_t>(a),
                                                            static_cast<uint8_t>(s + lane), sh, backdrop);

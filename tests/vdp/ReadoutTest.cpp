@@ -1,5 +1,5 @@
-#include "SaveStateBuilder.h"
 #include "vdp/Readout.h"
+#include "SaveStateBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(ScreenReadout, NamesTheLayerTheCellAndTheColourUnderAPixel)
         bool HFlip;
     };
     const Case cases[] = {
-        {0, 0, PixelSource::PlaneB, 0xE000, 0x2801, 0, 0, 8, 24, true},   // H flip: the row's last pixel
+        {0, 0, PixelSource::PlaneB, 0xE000, 0x2801, 0, 0, 8, 24, true},  // H flip: the row's last pixel
         {7, 0, PixelSource::PlaneB, 0xE000, 0x2801, 0, 0, 1, 17, true},
         {9, 1, PixelSource::PlaneB, 0xE002, 0x2001, 1, 0, 1, 17, false},
         {16, 24, PixelSource::PlaneA, 0xC184, 0xC002, 2, 3, 5, 37, false},
@@ -123,10 +123,13 @@ TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
     // plane B where the backdrop shows, a scroll, and sprite 0 over plane A.
     // ScreenToPlane, which draws the screen's outline on Planes, must name
     // the cell the renderer read for every plane pixel shown.
-    struct Mode { const char* Name; uint8_t Reg11, Reg12, Reg17; };
-    for (const Mode& mode : {Mode{"normal", 0, 0x00, 0}, Mode{"shadow/highlight", 0, 0x08, 0},
-                             Mode{"interlace mode 2", 0, 0x06, 0},
-                             Mode{"2-cell V-scroll, the window bug", 0x04, 0x00, 0x02}}) {
+    struct Mode {
+        const char* Name;
+        uint8_t Reg11, Reg12, Reg17;
+    };
+    for (const Mode& mode :
+         {Mode{"normal", 0, 0x00, 0}, Mode{"shadow/highlight", 0, 0x08, 0}, Mode{"interlace mode 2", 0, 0x06, 0},
+          Mode{"2-cell V-scroll, the window bug", 0x04, 0x00, 0x02}}) {
         SCOPED_TRACE(mode.Name);
         Scene scene = ReadoutScene();
         scene.Registers[11] = mode.Reg11;
@@ -148,7 +151,7 @@ TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
         scene.Vsram[1] = 3;
         scene.SetWord(HScroll + 2, 5);
         if (mode.Reg12 == 0x06) {
-            scene.SetWord(Sprites, 256 + 40);  // sprite Y in half lines
+            scene.SetWord(Sprites, 256 + 40);    // sprite Y in half lines
             scene.SetWord(Sprites + 4, 0x6001);  // 8 x 16 pattern 1: patterns 2 and 3
         }
         const VdpState state = ToState(scene);
@@ -166,8 +169,9 @@ TEST(PixelRecord, EachPixelsRecordGivesBackTheFramesIndexOnEveryLayer)
                     const uint8_t byte = state.VramByte(p.PatternRow + p.Column / 2u);
                     const int pixel = (p.Column & 1) ? byte & 15 : byte >> 4;
                     ASSERT_EQ(pixel, p.PatternPixel);
-                    const uint16_t attributes = p.Source == PixelSource::Sprite ? ReadSpriteEntry(state, p.Sprite).Words[2]
-                                                                                : state.VramWord(p.Entry);
+                    const uint16_t attributes = p.Source == PixelSource::Sprite
+                                                    ? ReadSpriteEntry(state, p.Sprite).Words[2]
+                                                    : state.VramWord(p.Entry);
                     index = ((attributes >> 13) & 3) * 16 + pixel;
                 }
                 if (p.Source == PixelSource::PlaneA || p.Source == PixelSource::PlaneB) {
@@ -190,8 +194,8 @@ TEST(ScreenToPlane, FollowsEachScrollModeAndQuirk)
     struct Case {
         const char* Name;
         uint8_t Reg11, Reg12, Reg17;
-        int HScrollLine;      // the table row that gets the H-scroll word
-        uint16_t HScroll;     // for the plane asked about
+        int HScrollLine;                // the table row that gets the H-scroll word
+        uint16_t HScroll;               // for the plane asked about
         std::array<uint16_t, 4> Vsram;  // entries 0-3; 38 and 39 hold 0x0F and 0x1C
         PlaneId Plane;
         int X, Row, PlaneX, PlaneY;
@@ -229,26 +233,70 @@ TEST(ScreenOutline, BendsWithTheScrollAndSplitsAtTheWrap)
     struct Case {
         const char* Name;
         uint8_t Reg11;
-        int FromLine;         // lines from here on get HScroll (per-line mode), else the whole screen
+        int FromLine;  // lines from here on get HScroll (per-line mode), else the whole screen
         uint16_t HScroll;
-        uint16_t VScroll;     // plane B, full screen
-        uint16_t Column1;     // plane B, 2-cell column 1
+        uint16_t VScroll;  // plane B, full screen
+        uint16_t Column1;  // plane B, 2-cell column 1
         std::vector<Segment> Expected;
     };
     const std::vector<Case> cases = {
-        {"no scroll: the screen rectangle", 0, 0, 0, 0, 0,
+        {"no scroll: the screen rectangle",
+         0,
+         0,
+         0,
+         0,
+         0,
          {{0, 0, 0, 224}, {256, 0, 256, 224}, {0, 0, 256, 0}, {0, 224, 256, 224}}},
-        {"moved right 8: top and bottom wrap", 0, 0, 8, 0, 0,
-         {{504, 0, 504, 224}, {248, 0, 248, 224}, {504, 0, 512, 0}, {0, 0, 248, 0}, {504, 224, 512, 224},
+        {"moved right 8: top and bottom wrap",
+         0,
+         0,
+         8,
+         0,
+         0,
+         {{504, 0, 504, 224},
+          {248, 0, 248, 224},
+          {504, 0, 512, 0},
+          {0, 0, 248, 0},
+          {504, 224, 512, 224},
           {0, 224, 248, 224}}},
-        {"moved up 40: the sides wrap", 0, 0, 0, 40, 0,
+        {"moved up 40: the sides wrap",
+         0,
+         0,
+         0,
+         40,
+         0,
          {{0, 40, 0, 256}, {0, 0, 0, 8}, {256, 40, 256, 256}, {256, 0, 256, 8}, {0, 40, 256, 40}, {0, 8, 256, 8}}},
-        {"per line: the lower half moved left 16", 3, 112, 0xFFF0, 0, 0,
-         {{0, 0, 0, 112}, {0, 112, 16, 112}, {16, 112, 16, 224}, {256, 0, 256, 112}, {256, 112, 272, 112},
-          {272, 112, 272, 224}, {0, 0, 256, 0}, {16, 224, 272, 224}}},
-        {"2-cell: column 1 moved up 8", 4, 0, 0, 0, 8,
-         {{0, 0, 0, 224}, {256, 0, 256, 224}, {0, 0, 16, 0}, {16, 0, 16, 8}, {16, 8, 32, 8}, {32, 0, 32, 8},
-          {32, 0, 256, 0}, {0, 224, 16, 224}, {16, 224, 16, 232}, {16, 232, 32, 232}, {32, 224, 32, 232},
+        {"per line: the lower half moved left 16",
+         3,
+         112,
+         0xFFF0,
+         0,
+         0,
+         {{0, 0, 0, 112},
+          {0, 112, 16, 112},
+          {16, 112, 16, 224},
+          {256, 0, 256, 112},
+          {256, 112, 272, 112},
+          {272, 112, 272, 224},
+          {0, 0, 256, 0},
+          {16, 224, 272, 224}}},
+        {"2-cell: column 1 moved up 8",
+         4,
+         0,
+         0,
+         0,
+         8,
+         {{0, 0, 0, 224},
+          {256, 0, 256, 224},
+          {0, 0, 16, 0},
+          {16, 0, 16, 8},
+          {16, 8, 32, 8},
+          {32, 0, 32, 8},
+          {32, 0, 256, 0},
+          {0, 224, 16, 224},
+          {16, 224, 16, 232},
+          {16, 232, 32, 232},
+          {32, 224, 32, 232},
           {32, 224, 256, 224}}},
     };
     const auto sorted = [](std::vector<Segment> v) {
@@ -326,11 +374,17 @@ TEST(SpriteTable, TheLinkChainWithItsLoopsAndLinksPastTheTable)
         std::vector<int> Listed;
         bool Loops;
         int PastTable;
-        int Followed;                            // entries the scan follows
+        int Followed;  // entries the scan follows
     };
     const std::vector<Case> cases = {
         {"0 ends the list", 0, {{0, 3}, {3, 1}}, {0, 3, 1}, false, -1, 3},
-        {"a link back loops; the scan goes round up to 64 entries", 0, {{0, 1}, {1, 2}, {2, 1}}, {0, 1, 2}, true, -1, 64},
+        {"a link back loops; the scan goes round up to 64 entries",
+         0,
+         {{0, 1}, {1, 2}, {2, 1}},
+         {0, 1, 2},
+         true,
+         -1,
+         64},
         {"a link to itself", 0, {{0, 5}, {5, 5}}, {0, 5}, true, -1, 64},
         {"H32: 64 is past the table", 0, {{0, 64}}, {0}, false, 64, 1},
         {"H40: 64 is an entry, 80 is past", 0x81, {{0, 64}, {64, 80}}, {0, 64}, false, 80, 2},
@@ -378,12 +432,15 @@ TEST(SpriteTable, FatesOverTheFrameBestFirst)
         sprite(n, 128 + (n - 27) * 8, 150, 0x0C, n + 1 < 38 ? n + 1 : 0);
     const VdpState state = ToState(scene);
     const std::array<SpriteFate, 80> fates = SpriteFates(state, ReadSpriteTable(state));
-    struct Case { int Number; SpriteFate Fate; };
+    struct Case {
+        int Number;
+        SpriteFate Fate;
+    };
     const Case cases[] = {
-        {0, SpriteFate::Shown},       {19, SpriteFate::Shown},   {20, SpriteFate::LineLimit},
-        {21, SpriteFate::LineLimit},  {22, SpriteFate::Shown},   {23, SpriteFate::Masked},
-        {24, SpriteFate::Masked},     {25, SpriteFate::OffScreen}, {26, SpriteFate::OffScreen},
-        {36, SpriteFate::Shown},      {37, SpriteFate::PixelLimit},
+        {0, SpriteFate::Shown},      {19, SpriteFate::Shown},      {20, SpriteFate::LineLimit},
+        {21, SpriteFate::LineLimit}, {22, SpriteFate::Shown},      {23, SpriteFate::Masked},
+        {24, SpriteFate::Masked},    {25, SpriteFate::OffScreen},  {26, SpriteFate::OffScreen},
+        {36, SpriteFate::Shown},     {37, SpriteFate::PixelLimit},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(Name(fates[static_cast<size_t>(c.Number)]), Name(c.Fate)) << c.Number;
@@ -395,7 +452,12 @@ TEST(SpriteTable, FatesOverTheFrameBestFirst)
 
 TEST(Registers, EachFieldInWords)
 {
-    struct Case { int Number; uint8_t Value; const char* Name; const char* Meaning; };
+    struct Case {
+        int Number;
+        uint8_t Value;
+        const char* Name;
+        const char* Meaning;
+    };
     const Case cases[] = {
         {1, 0x44, "mode 2", "128 KiB VRAM off, display on, V-interrupt off, DMA off, 224 lines (28 rows), mode 5"},
         {1, 0x3C, "mode 2", "128 KiB VRAM off, display off, V-interrupt on, DMA on, 240 lines (30 rows), mode 5"},
@@ -425,9 +487,9 @@ TEST(Geometry, NametablesAsTheChipAddressesThem)
     struct Case {
         uint8_t Reg16, Reg12;
         PlaneId Plane;
-        int Width, Height;          // whole plane, pixels
+        int Width, Height;  // whole plane, pixels
         int CellY;
-        uint32_t Row;               // RowAddress of CellY
+        uint32_t Row;  // RowAddress of CellY
     };
     const Case cases[] = {
         {0x01, 0x00, PlaneId::A, 512, 256, 3, 0xC000 + 3 * 128},
@@ -459,11 +521,13 @@ TEST(Geometry, NametablesAsTheChipAddressesThem)
 
 TEST(PatternSheet, EveryPatternAsCellsOf8x8Or8x16InInterlaceMode2)
 {
-    struct Case { uint8_t Reg12; int Columns, Width, Height, X, Y, Pattern; };
+    struct Case {
+        uint8_t Reg12;
+        int Columns, Width, Height, X, Y, Pattern;
+    };
     const Case cases[] = {
-        {0x00, 32, 256, 512, 8, 8, 33},   {0x00, 16, 128, 1024, 127, 1023, 2047},
-        {0x06, 32, 256, 512, 8, 16, 33},  {0x06, 32, 256, 512, 8, 15, 1},
-        {0x06, 16, 128, 1024, 127, 1023, 1023},
+        {0x00, 32, 256, 512, 8, 8, 33}, {0x00, 16, 128, 1024, 127, 1023, 2047}, {0x06, 32, 256, 512, 8, 16, 33},
+        {0x06, 32, 256, 512, 8, 15, 1}, {0x06, 16, 128, 1024, 127, 1023, 1023},
     };
     for (const Case& c : cases) {
         Scene scene = ReadoutScene();

@@ -50,7 +50,10 @@ TEST(Registers, DecodeTable)
         {{{18, 0x85}}, "window down", [](auto& r) { return r.WindowDown; }, 1},
         {{{18, 0x85}}, "window row", [](auto& r) { return r.WindowRow; }, 5},
         {{{19, 0x34}, {20, 0x12}}, "DMA length", [](auto& r) { return r.DmaLength; }, 0x1234},
-        {{{21, 0x56}, {22, 0x34}, {23, 0xD2}}, "DMA source", [](auto& r) { return static_cast<int>(r.DmaSource); }, 0x523456},
+        {{{21, 0x56}, {22, 0x34}, {23, 0xD2}},
+         "DMA source",
+         [](auto& r) { return static_cast<int>(r.DmaSource); },
+         0x523456},
         {{{23, 0xD2}}, "DMA type", [](auto& r) { return r.DmaType; }, 3},
     };
     for (const Row& row : rows) {
@@ -63,14 +66,23 @@ TEST(Registers, DecodeTable)
 
 TEST(Registers, PlaneGeometryAsTheChipAddressesIt)
 {
-    struct Case { uint8_t Reg16; int Width, Height; int RowShift, ColumnMask, RowMask; };
+    struct Case {
+        uint8_t Reg16;
+        int Width, Height;
+        int RowShift, ColumnMask, RowMask;
+    };
     const Case cases[] = {
-        {0x00, 32, 32, 6, 0x0F, 0x0FF},  {0x01, 64, 32, 7, 0x1F, 0x0FF}, {0x03, 128, 32, 8, 0x3F, 0x0FF},
-        {0x10, 32, 64, 6, 0x0F, 0x1FF},  {0x11, 64, 64, 7, 0x1F, 0x1FF}, {0x30, 32, 128, 6, 0x0F, 0x3FF},
+        {0x00, 32, 32, 6, 0x0F, 0x0FF},
+        {0x01, 64, 32, 7, 0x1F, 0x0FF},
+        {0x03, 128, 32, 8, 0x3F, 0x0FF},
+        {0x10, 32, 64, 6, 0x0F, 0x1FF},
+        {0x11, 64, 64, 7, 0x1F, 0x1FF},
+        {0x30, 32, 128, 6, 0x0F, 0x3FF},
         // 128 x 128 reaches only 32 rows: a plane spans 8 KiB of nametable
         {0x33, 128, 32, 8, 0x3F, 0x3FF},
         // prohibited width: 32 cells whose rows fold onto row 0; prohibited height masks with 0x2FF
-        {0x02, 32, 1, 0, 0x0F, 0x0FF},   {0x20, 32, 96, 6, 0x0F, 0x2FF},
+        {0x02, 32, 1, 0, 0x0F, 0x0FF},
+        {0x20, 32, 96, 6, 0x0F, 0x2FF},
     };
     for (const Case& c : cases) {
         std::array<uint8_t, 24> raw{};

@@ -9,10 +9,8 @@ namespace {
 // Pattern 1: pixel x of every row is x + 1; pattern 2: every pixel of row r is r + 1.
 void RampPatterns(Scene& s)
 {
-    s.SetPattern(1, {0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678,
-                     0x12345678});
-    s.SetPattern(2, {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666, 0x77777777,
-                     0x88888888});
+    s.SetPattern(1, {0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678});
+    s.SetPattern(2, {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666, 0x77777777, 0x88888888});
 }
 
 // Plane B of 64 x 32 cells: cell (cx, cy) shows tile with palette line cx % 4
@@ -59,7 +57,10 @@ TEST(Screen, DisplayOffAndTheLeftColumnShowTheBackdrop)
 
 TEST(Screen, HScrollModesReadTheTableAtReg13)
 {
-    struct Case { uint8_t Reg11; const char* Mode; };
+    struct Case {
+        uint8_t Reg11;
+        const char* Mode;
+    };
     for (const Case c : {Case{0x00, "full"}, Case{0x01, "prohibited"}, Case{0x02, "cell"}, Case{0x03, "line"}}) {
         Scene s = ChipScene();
         RampPatterns(s);
@@ -83,7 +84,7 @@ TEST(Screen, VScrollFullAndPerTwoCellColumnWithMaskedVsram)
     RowPlane(s);
     s.Vsram[1] = 256 + 10;  // a 32-cell plane wraps at 256 lines
     EXPECT_EQ(PlaneMod32(Render(s), 100, 0), 10);
-    s.Vsram[1] = 0xFF8F;    // 11 bits kept: -113, that is line 143 of the plane
+    s.Vsram[1] = 0xFF8F;  // 11 bits kept: -113, that is line 143 of the plane
     EXPECT_EQ(PlaneMod32(Render(s), 100, 0), 143 % 32);
 
     s.Registers[11] = 0x04;
@@ -140,14 +141,17 @@ TEST(Screen, WindowReplacesPlaneAWhereItCovers)
     SolidPattern(s, 3, 3);
     FillPlane(s, PlaneA, 64, 32, Entry(1));
     FillPlane(s, WindowTable, 64, 32, Entry(2));
-    struct Case { uint8_t Reg17, Reg18; int X, Y, Expected; };
+    struct Case {
+        uint8_t Reg17, Reg18;
+        int X, Y, Expected;
+    };
     const Case cases[] = {
-        {0x02, 0x00, 31, 50, 2}, {0x02, 0x00, 32, 50, 1},    // left of column 2
-        {0x82, 0x00, 31, 50, 1}, {0x82, 0x00, 32, 50, 2},    // right from column 2
-        {0x00, 0x02, 10, 15, 2}, {0x00, 0x02, 10, 16, 1},    // above line 16
-        {0x00, 0x82, 10, 15, 1}, {0x00, 0x82, 10, 16, 2},    // from line 16 down
-        {0x15, 0x00, 319, 50, 2}, {0x95, 0x00, 0, 50, 1},    // positions past the screen
-        {0x80, 0x00, 0, 50, 2},                              // right from column 0: all
+        {0x02, 0x00, 31, 50, 2},  {0x02, 0x00, 32, 50, 1},  // left of column 2
+        {0x82, 0x00, 31, 50, 1},  {0x82, 0x00, 32, 50, 2},  // right from column 2
+        {0x00, 0x02, 10, 15, 2},  {0x00, 0x02, 10, 16, 1},  // above line 16
+        {0x00, 0x82, 10, 15, 1},  {0x00, 0x82, 10, 16, 2},  // from line 16 down
+        {0x15, 0x00, 319, 50, 2}, {0x95, 0x00, 0, 50, 1},   // positions past the screen
+        {0x80, 0x00, 0, 50, 2},                             // right from column 0: all
     };
     for (const Case& c : cases) {
         s.Registers[17] = c.Reg17;
@@ -179,11 +183,11 @@ TEST(Screen, WindowBugRepeatsTheFirstWholeColumnOfPlaneA)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             s.SetMapTile(PlaneA, 64, x, y, Entry(x % 15 + 1));
-    s.Registers[17] = 0x02;            // window on columns 0-1
-    s.SetWord(HScroll, 4);             // plane A 4 pixels right
+    s.Registers[17] = 0x02;  // window on columns 0-1
+    s.SetWord(HScroll, 4);   // plane A 4 pixels right
     const vdp::Frame f = Render(s);
-    EXPECT_EQ(f.At(32, 40), 6);        // partial column: cells 4 and 5 again, not 2 and 3
-    EXPECT_EQ(f.At(36, 40), 5);        // first whole column: cells 4 and 5
+    EXPECT_EQ(f.At(32, 40), 6);  // partial column: cells 4 and 5 again, not 2 and 3
+    EXPECT_EQ(f.At(36, 40), 5);  // first whole column: cells 4 and 5
 }
 
 class Sprite : public testing::Test {
@@ -199,7 +203,10 @@ protected:
 
 TEST_F(Sprite, CellsLaidOutColumnByColumnWithFlipsAndPalette)
 {
-    struct Case { bool H, V; int TopLeft, BottomLeft, TopRight; };
+    struct Case {
+        bool H, V;
+        int TopLeft, BottomLeft, TopRight;
+    };
     for (const Case c : {Case{false, false, 1, 2, 3}, Case{true, false, 3, 4, 1}, Case{false, true, 2, 1, 4}}) {
         SetSprite(s, 0, 10, 20, 2, 2, 0, Entry(1, 1, false, c.H, c.V));
         const vdp::Frame f = Render(s);
@@ -320,8 +327,8 @@ TEST_F(Sprite, RowByRowTheLineRendererCarriesMaskingAndDrawsTheStateAsItStands)
             state->Regs.Backdrop = 5;  // reg 7 written during the frame
         renderer.DrawRow(*state, y);
     }
-    EXPECT_EQ(rows.At(100, 9), 3);    // drawn before the move
-    EXPECT_EQ(rows.At(200, 60), 3);   // after it
+    EXPECT_EQ(rows.At(100, 9), 3);   // drawn before the move
+    EXPECT_EQ(rows.At(200, 60), 3);  // after it
     EXPECT_EQ(rows.At(300, 149), 0);
     EXPECT_EQ(rows.At(300, 150), 5);
 }
@@ -338,7 +345,12 @@ TEST(ShadowHighlight, PlanesOperatorsAndTheBackdrop)
         s.SetMapTile(PlaneB, 64, 0, y, Entry(1, 0, false));
         s.SetMapTile(PlaneB, 64, 1, y, Entry(1, 0, true));
     }
-    struct Case { int X; uint16_t Sprite; int Expected; const char* What; };
+    struct Case {
+        int X;
+        uint16_t Sprite;
+        int Expected;
+        const char* What;
+    };
     const Case cases[] = {
         {0, 0, 1 + 64, "low plane: shadowed"},
         {8, 0, 1, "high plane: normal"},
@@ -376,13 +388,13 @@ TEST(Interlace, Mode2DoublesCellsScrollAndSpritesInHalfLines)
     SetSprite(s, 0, 100, 5 + 128, 1, 1, 0, Entry(4));  // 10-bit Y: 256 + 5 is frame row 5
     vdp::Frame f = Render(s);
     ASSERT_EQ(f.Height, 448);
-    EXPECT_EQ(f.At(0, 7), 1);   // field 1, line 3
-    EXPECT_EQ(f.At(0, 8), 2);   // field 0, line 4
+    EXPECT_EQ(f.At(0, 7), 1);  // field 1, line 3
+    EXPECT_EQ(f.At(0, 8), 2);  // field 0, line 4
     EXPECT_EQ(f.At(100, 4), 1);
     EXPECT_EQ(f.At(100, 5), 3);
     EXPECT_EQ(f.At(100, 13), 4);
     EXPECT_EQ(f.At(100, 21), 1);
-    s.Vsram[1] = 8;             // half lines
+    s.Vsram[1] = 8;  // half lines
     f = Render(s);
     EXPECT_EQ(f.At(0, 0), 2);
 }
