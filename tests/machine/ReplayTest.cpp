@@ -194,13 +194,13 @@ namespace {
 std::unique_ptr<machine::Replay> IdleReplay(const std::vector<uint8_t>& rom, std::array<uint8_t, 24> regs,
                                             machine::ReplayOptions options = {}, const vdp::VdpState& memories = {})
 {
-    vdp::VdpState chip = memories;
-    chip.Regs = vdp::DecodeRegisters(regs);
-    formats::CpuPart cpu;
-    cpu.M68k.Ssp = cpu.M68k.A[7] = 0x00FFFE00;
-    cpu.M68k.Pc = RomLong(rom, 4);
-    cpu.M68k.Sr = 0x2000;
-    return std::make_unique<machine::Replay>(rom, chip, cpu, options);
+    auto moment = std::make_unique<machine::Moment>();
+    moment->Chip = memories;
+    moment->Chip.Regs = vdp::DecodeRegisters(regs);
+    moment->M68k.Ssp = moment->M68k.A[7] = 0x00FFFE00;
+    moment->M68k.Pc = RomLong(rom, 4);
+    moment->M68k.Sr = 0x2000;
+    return std::make_unique<machine::Replay>(rom, *moment, options);
 }
 
 std::vector<int> LinesOf(const machine::ChangeLog& log, ChangeKind kind)
