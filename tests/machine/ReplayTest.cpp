@@ -314,3 +314,22 @@ TEST(Replay, DataPortWritesInDisplayWaitForTheFifosAccessSlots)
     EXPECT_EQ(ram[8], 226);
     EXPECT_LE(lines(8), 1);
 }
+
+// Interlace mode 2 (reg 12 bits 2-1 = 11): both fields' rows of each line are
+// drawn and take the line's colours.
+TEST(Replay, InterlaceModeTwoFillsBothFieldsRows)
+{
+    const std::vector<uint8_t> rom = TestRom("idle");
+    std::array<uint8_t, 24> regs{};
+    regs[0] = 0x04;   // full colour
+    regs[1] = 0x44;   // display on, mode 5
+    regs[12] = 0x87;  // H40, interlace mode 2
+    vdp::VdpState memories;
+    memories.Cram[0] = Blue;
+    auto replay = IdleReplay(rom, regs, {}, memories);
+    const machine::ReplayFrame& frame = replay->NextFrame();
+    ASSERT_EQ(frame.Pixels.Height, 448);
+    ASSERT_EQ(frame.Rows.size(), 448u);
+    for (int y : {0, 1, 446, 447})
+        EXPECT_EQ(Shown(frame, 0, y), Blue) << y;
+}
