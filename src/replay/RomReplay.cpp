@@ -56,6 +56,8 @@ bool OpenForReplay(const StateSource& source, OpenOptions open, const std::strin
     std::string reason;
     if (OpenState(source, open, state, reason))
         reason = ReplayRefusal(state, romPath, romSize);
+    else if (reason.empty())
+        reason = "the state cannot be read";
     if (!reason.empty())
         error = source.Path + ": " + reason;
     return reason.empty();
