@@ -5,7 +5,6 @@
 //                                      replayed one after another
 // The first benchmark's time is the figure: one frame.
 #include "machine/Replay.h"
-#include "state/CpuPart.h"
 #include "state/OpenState.h"
 #include "state/StateFormats.h"
 
@@ -22,8 +21,7 @@ namespace {
 
 struct Moment {
     std::vector<uint8_t> Rom;
-    vdp::VdpState Chip;
-    formats::CpuPart Cpu;
+    machine::Moment At;
 };
 std::unique_ptr<Moment> given;
 
@@ -45,8 +43,8 @@ std::unique_ptr<Moment> BusyRom()
     m->Rom = ReadAll(std::string(TEST_ROM_DIR) + "/busy.bin");
     if (m->Rom.size() < 8)
         return nullptr;
-    m->Cpu.M68k.Ssp = m->Cpu.M68k.A[7] = Long(m->Rom, 0);
-    m->Cpu.M68k.Pc = Long(m->Rom, 4);
+    m->At.M68k.Ssp = m->At.M68k.A[7] = Long(m->Rom, 0);
+    m->At.M68k.Pc = Long(m->Rom, 4);
     return m;
 }
 
@@ -58,21 +56,20 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
     OpenOptions options;
     options.Cpu = true;
     std::string error;
-    if (m->Rom.empty() || !OpenState(StateSource::File(statePath), options, opened, error) || !opened.Cpu) {
+    if (m->Rom.empty() || !OpenState(StateSource::File(statePath), options, opened, error) || !opened.Moment) {
         std::fprintf(stderr, "replay_bench: %s\n",
                      m->Rom.empty()  ? "no ROM"
                      : error.empty() ? opened.CpuError.c_str()
                                      : error.c_str());
         return nullptr;
     }
-    m->Cpu = *opened.Cpu;
-    m->Chip = *opened.Chip;
+    m->At = *opened.Moment;
     return m;
 }
 
 void Frames(benchmark::State& run, const Moment& m)
 {
-    machine::Replay replay(m.Rom, m.Chip, m.Cpu);
+    machine::Replay replay(m.Rom, m.At);
     replay.NextFrame();
     for (auto _ : run) {
         const machine::ReplayFrame& frame = replay.NextFrame();

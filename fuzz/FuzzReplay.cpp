@@ -1,10 +1,11 @@
 // Arbitrary bytes as a small ROM and a save state, replayed for a few frames:
-// the state door's 68000 part, the 68000 running whatever the ROM holds over
+// the state door's moment, the 68000 running whatever the ROM holds over
 // the console, the frames as palette images and the --info summary. Input:
 // a 16-bit little-endian ROM length, the ROM, then the state.
 #include "machine/Replay.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
+#include "state/CpuPart.h"
 #include "state/OpenState.h"
 
 #include <cstdlib>
@@ -27,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static OpenedState opened;  // its chip state kept from input to input
     std::string error;
-    if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Cpu ||
-        !formats::CheckM68k(opened.Cpu->M68k, rom.size(), error))
+    if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
+        !formats::CheckM68k(opened.Moment->M68k, error) ||
+        !formats::CheckPcInRom(opened.Moment->M68k, "fuzz", rom.size(), error))
         return 0;
-    machine::Replay replay(rom, *opened.Chip, *opened.Cpu);
+    machine::Replay replay(rom, *opened.Moment);
     for (int n = 1; n <= Frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         if (frame.Rows.size() != static_cast<size_t>(frame.Pixels.Height) ||
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     std::abort();
         }
     }
-    if (replay::ReplayText(replay::ReplayJson(replay, Frames)).empty())
+    const replay::ReplaySummary summary = replay::Summarise(replay, Frames);
+    if (replay::ReplayText(summary).empty() || replay::ReplayJson(summary).empty())
         std::abort();
     return 0;
 }

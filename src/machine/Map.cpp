@@ -106,6 +106,18 @@ bool Map::InBackup(uint32_t address) const
     return backupMapped_ || backupRam_.Start >= rom_.size();
 }
 
+uint8_t* Map::BackupByte(uint32_t address)
+{
+    // One lane wired: D7-D0 holds the odd bytes, D15-D8 the even ones, and
+    // the RAM keeps one byte a word.
+    const bool odd = address & 1;
+    if ((odd && !backupRam_.OddBytes) || (!odd && !backupRam_.EvenBytes))
+        return nullptr;
+    const uint32_t offset = address - backupRam_.Start;
+    const uint32_t index = backupRam_.OddBytes && backupRam_.EvenBytes ? offset : offset >> 1;
+    return index < backup_.size() ? &backup_[index] : nullptr;
+}
+
 uint8_t Map::ReadIo(uint32_t address) const
 {
     const uint32_t reg = (address & 0x1F) >> 1;
@@ -127,12 +139,8 @@ uint8_t Map::ReadByte(uint32_t address)
     address &= 0xFFFFFF;
     if (address < RomEnd) {
         if (InBackup(address)) {
-            const bool odd = address & 1;
-            if ((odd && !backupRam_.OddBytes) || (!odd && !backupRam_.EvenBytes))
-                return 0xFF;
-            const uint32_t offset = address - backupRam_.Start;
-            const uint32_t index = backupRam_.OddBytes && backupRam_.EvenBytes ? offset : offset >> 1;
-            return index < backup_.size() ? backup_[index] : 0xFF;
+            const uint8_t* byte = BackupByte(address);
+            return byte ? *byte : 0xFF;
         }
         return RomByte(address);
     }
@@ -211,15 +219,9 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if (address < RomEnd) {
-        if (InBackup(address)) {
-            const bool odd = address & 1;
-            if ((odd && !backupRam_.OddBytes) || (!odd && !backupRam_.EvenBytes))
-                return;
-            const uint32_t offset = address - backupRam_.Start;
-            const uint32_t index = backupRam_.OddBytes && backupRam_.EvenBytes ? offset : offset >> 1;
-            if (index < backup_.size())
-                backup_[index] = value;
-        }
+        if (InBackup(address))
+            if (uint8_t* byte = BackupByte(address))
+                *byte = value;
         return;  // the ROM is read only
     }
     if ((address & 0xFF0000) == Z80Area) {
@@ -273,7 +275,7 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     WriteByte(address + 1, static_cast<uint8_t>(value));
 }
 
-m68k::Bus Map::Bus()
+m68k::Bus Map::CpuBus()
 {
     m68k::Bus bus;
     bus.Context = this;

@@ -38,13 +38,15 @@ public:
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
     // The CPU the VDP's interrupt line goes to.
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
-    m68k::Bus Bus();
+    // The bus the 68000 is built over: its reads and writes come here.
+    m68k::Bus CpuBus();
 
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order
     const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
     std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
     bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1
     bool Z80ResetReleased = false;  // 0xA11200 bit 8 written 1
+    uint32_t Z80Bank = 0;           // the Z80's window on 68000 space, as a state keeps it (A23-A15)
     // Backup RAM's bytes (blank, 0xFF... unless given), in cartridge order.
     std::vector<uint8_t>& Backup() { return backup_; }
 
@@ -68,6 +70,9 @@ private:
     uint16_t ReadOtherWord(uint32_t address);
     uint8_t RomByte(uint32_t address) const;
     bool InBackup(uint32_t address) const;
+    // The backup byte at a 68000 address in it, or null where its byte lane
+    // is not wired.
+    uint8_t* BackupByte(uint32_t address);
     uint8_t ReadIo(uint32_t address) const;
     uint16_t ReadVdp(uint32_t address);
     void WriteVdp(uint32_t address, uint16_t value);

@@ -7,10 +7,9 @@
 // shows on line N. Changes within a line's pixels are not modelled.
 #pragma once
 
-#include "image/Image.h"
 #include "machine/ChangeLog.h"
 #include "machine/Map.h"
-#include "state/CpuPart.h"
+#include "machine/Moment.h"
 #include "vdp/Screen.h"
 
 #include <array>
@@ -32,22 +31,19 @@ struct RowColours {
     bool FullColour = true;
 };
 
+// The pixel values of a frame with the colours each row was shown with: the
+// picture itself is made from them in the colour table of the caller's choice.
 struct ReplayFrame {
     vdp::Frame Pixels;             // pixel values as vdp::RenderFrame gives them
     std::vector<RowColours> Rows;  // one per row of Pixels
     int Number = 0;                // 1 for the first frame after the moment
 };
 
-// The frame as a palette image: one palette entry per colour shown (a frame
-// can show at most 64 x 3 per line, so a busy mid-frame palette may need
-// more than 256: then false and image is left empty).
-bool FrameImage(const ReplayFrame& frame, IndexedImage& image);
-
 class Replay {
 public:
-    // rom is read, never written, and must outlive the replay.
-    Replay(std::span<const uint8_t> rom, const vdp::VdpState& chip, const formats::CpuPart& cpu,
-           const ReplayOptions& options = {});
+    // Starts from the moment; rom is read, never written, and must outlive
+    // the replay.
+    Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options = {});
     ~Replay();
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;

@@ -16,16 +16,16 @@ constexpr int BytesPerUnit(DmaKind kind) { return kind == DmaKind::Fill || kind 
 void VdpPorts::StartDma()
 {
     const vdp::VdpRegisters& r = state_.Regs;
-    const uint32_t length = r.DmaLength ? r.DmaLength : 0x10000;  // length 0 moves 0x10000
+    const uint32_t length = DmaUnits(r.DmaLength);
     Change logged{static_cast<int16_t>(line_), ChangeKind::Dma, DmaKind::MemoryToVram, in_.Address, 0, 0, length};
     dma_ = {};
     dma_.Clock = Now();
     // reg 23 bits 7-6: 0x memory to VDP, 10 VRAM fill, 11 VRAM copy
     if ((r.DmaType & 2) == 0) {
-        switch (in_.Code & 0x0F) {
-        case 0x1: dma_.Kind = DmaKind::MemoryToVram; break;
-        case 0x3: dma_.Kind = DmaKind::MemoryToCram; break;
-        case 0x5: dma_.Kind = DmaKind::MemoryToVsram; break;
+        switch (in_.Code & command::Target) {
+        case command::VramWrite: dma_.Kind = DmaKind::MemoryToVram; break;
+        case command::CramWrite: dma_.Kind = DmaKind::MemoryToCram; break;
+        case command::VsramWrite: dma_.Kind = DmaKind::MemoryToVsram; break;
         default: return;  // a read command: nothing moves
         }
         dma_.Source = (r.DmaSource << 1) & 0xFFFFFE;
@@ -62,7 +62,7 @@ void VdpPorts::StepDma()
     }
     case DmaKind::Fill:
         // VRAM fill writes the data word's high byte at each address (A0 flipped).
-        if ((in_.Code & 0x0F) == 0x1) {
+        if ((in_.Code & command::Target) == command::VramWrite) {
             WriteVram(in_.Address ^ 1, static_cast<uint8_t>(dma_.FillValue >> 8));
             AdvanceAddress();
         } else {

@@ -4,20 +4,6 @@
 
 namespace machine {
 
-namespace {
-
-// CD3-CD0 of the command: what the data port reaches.
-constexpr uint8_t VramWrite = 0x1, CramWrite = 0x3, VsramWrite = 0x5;
-constexpr uint8_t VramRead = 0x0, CramRead = 0x8, VsramRead = 0x4;
-constexpr uint8_t DmaBit = 0x20;  // CD5: the command starts a DMA
-
-// Status bits.
-constexpr uint16_t StatusFixed = 0x3400;  // bits 15-10: open bus, read as 001101
-constexpr uint16_t FifoEmpty = 0x200, FifoFull = 0x100, VIntFlag = 0x80, OverflowFlag = 0x40, CollisionFlag = 0x20;
-constexpr uint16_t OddFlag = 0x10, VBlankFlag = 0x08, HBlankFlag = 0x04, DmaFlag = 0x02, PalFlag = 0x01;
-
-}  // namespace
-
 const char* Name(DmaKind kind)
 {
     switch (kind) {
@@ -89,7 +75,7 @@ void VdpPorts::WriteControl(uint16_t word)
     in_.CommandKnown = true;
     in_.Code = static_cast<uint8_t>((in_.Code & 0x03) | ((word >> 2) & 0x3C));
     in_.Address = (in_.Address & 0x3FFF) | (static_cast<uint32_t>(word & 7) << 14);
-    if ((in_.Code & DmaBit) && state_.Regs.DmaEnabled)
+    if ((in_.Code & command::Dma) && state_.Regs.DmaEnabled)
         StartDma();
 }
 
@@ -129,8 +115,8 @@ void VdpPorts::WriteVram(uint32_t address, uint8_t value)
 void VdpPorts::WriteMemory(uint16_t word)
 {
     const uint32_t a = in_.Address;
-    switch (in_.Code & 0x0F) {
-    case VramWrite: {
+    switch (in_.Code & command::Target) {
+    case command::VramWrite: {
         // Quirk: a word at an odd address lands with its bytes swapped.
         const uint32_t even = a & 0xFFFE;
         const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word);
@@ -141,11 +127,11 @@ void VdpPorts::WriteMemory(uint16_t word)
             Log(ChangeKind::HScroll, even, word);
         break;
     }
-    case CramWrite:
+    case command::CramWrite:
         state_.Cram[(a >> 1) & 0x3F] = word & vdp::CramMask;
         Log(ChangeKind::Cram, (a >> 1) & 0x3F, word & vdp::CramMask);
         break;
-    case VsramWrite:
+    case command::VsramWrite:
         // 40 words; writes past them are lost.
         if (((a >> 1) & 0x3F) < 40) {
             state_.Vsram[(a >> 1) & 0x3F] = word & vdp::VsramMask;
@@ -172,7 +158,7 @@ void VdpPorts::WriteData(uint16_t word)
         dma_.FillValue = word;
         dma_.Clock = Now();
         dma_.Credit = 0;
-        dma_.Remaining = state_.Regs.DmaLength ? state_.Regs.DmaLength : 0x10000;
+        dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
     }
 }
 
@@ -213,7 +199,7 @@ void VdpPorts::QueueFifoWrite()
         DrainFifo(now);
     }
     const int64_t from = fifoCount_ ? std::max(now, fifoLeaves_[static_cast<size_t>(fifoCount_ - 1)]) : now;
-    const int slots = (in_.Code & 0x0F) == VramWrite ? 2 : 1;
+    const int slots = (in_.Code & command::Target) == command::VramWrite ? 2 : 1;
     fifoLeaves_[static_cast<size_t>(fifoCount_++)] = SlotAfter(from, slots);
 }
 
@@ -224,10 +210,10 @@ uint16_t VdpPorts::ReadData()
     in_.UnknownCommandAccesses += !in_.CommandKnown;
     const uint32_t a = in_.Address;
     uint16_t value = 0;
-    switch (in_.Code & 0x0F) {
-    case VramRead: value = state_.VramWord(a); break;
-    case CramRead: value = state_.CramWord(a >> 1); break;
-    case VsramRead: value = state_.VsramWord((a >> 1) & 0x3F); break;
+    switch (in_.Code & command::Target) {
+    case command::VramRead: value = state_.VramWord(a); break;
+    case command::CramRead: value = state_.CramWord(a >> 1); break;
+    case command::VsramRead: value = state_.VsramWord((a >> 1) & 0x3F); break;
     default: break;
     }
     AdvanceAddress();
@@ -239,27 +225,27 @@ uint16_t VdpPorts::ReadStatus()
     CatchUp();
     in_.Pending = false;
     DrainFifo(Now());
-    uint16_t s = StatusFixed;
+    uint16_t s = status::Fixed;
     if (fifoCount_ == 0)
-        s |= FifoEmpty;
+        s |= status::FifoEmpty;
     if (fifoCount_ == FifoEntries)
-        s |= FifoFull;
+        s |= status::FifoFull;
     if (in_.VIntPending)
-        s |= VIntFlag;
+        s |= status::VInt;
     if (in_.SpriteOverflow)
-        s |= OverflowFlag;
+        s |= status::Overflow;
     if (in_.SpriteCollision)
-        s |= CollisionFlag;
+        s |= status::Collision;
     if (in_.OddFrame)
-        s |= OddFlag;
+        s |= status::OddFrame;
     if (InBlank(line_))
-        s |= VBlankFlag;
+        s |= status::VBlank;
     if (ClockInLine() < HBlankClocks)
-        s |= HBlankFlag;
+        s |= status::HBlank;
     if (DmaBusy())
-        s |= DmaFlag;
+        s |= status::DmaBusy;
     if (pal_)
-        s |= PalFlag;
+        s |= status::Pal;
     // Reading the status clears the sprite flags.
     in_.SpriteOverflow = in_.SpriteCollision = false;
     return s;

@@ -5,6 +5,7 @@
 
 #include "machine/ChangeLog.h"
 #include "machine/Timing.h"
+#include "machine/VdpInternals.h"
 #include "vdp/State.h"
 
 #include <array>
@@ -12,26 +13,16 @@
 
 namespace machine {
 
-// What the chip holds besides its memories and registers.
-struct VdpInternals {
-    bool Pending = false;      // the first word of a two-word command is latched
-    uint8_t Code = 0;          // CD5-CD0: bits 3-0 target and direction, bit 5 DMA
-    uint32_t Address = 0;      // A16-A0
-    bool VIntPending = false;  // status bit 7
-    bool HIntPending = false;
-    int HIntCounter = 0;           // counts reg 10 down once an active line
-    bool SpriteOverflow = false;   // status bit 6
-    bool SpriteCollision = false;  // status bit 5
-    bool OddFrame = false;         // status bit 4, interlace only
-    bool FillPending = false;      // a VRAM fill waits for its data-port write
-    uint16_t HvLatch = 0;          // the HV counter as reg 0 bit 1 froze it
-    // False while the code and address registers are unknown (a state that
-    // keeps no command latch), until the 68000 writes a whole command.
-    bool CommandKnown = true;
-    // Data-port reads and writes made while the command was unknown: the
-    // chip did something with them that the state cannot tell.
-    uint32_t UnknownCommandAccesses = 0;
-};
+// CD3-CD0 of a command: what the data port reaches, and how.
+namespace command {
+constexpr uint8_t VramRead = 0x0, VramWrite = 0x1, CramWrite = 0x3, VsramRead = 0x4, VsramWrite = 0x5, CramRead = 0x8;
+constexpr uint8_t Target = 0x0F;  // CD3-CD0
+constexpr uint8_t Dma = 0x20;     // CD5: the command starts a DMA
+}  // namespace command
+
+// The units a DMA moves (words, or bytes for a fill or copy) from regs
+// 20:19: a length of 0 moves 0x10000.
+constexpr uint32_t DmaUnits(uint32_t length) { return length ? length : 0x10000; }
 
 // The moment a port access happens, in master clocks.
 struct ClockSource {

@@ -10,36 +10,6 @@ namespace replay {
 
 namespace {
 
-vdp::Intensity ShadeOf(uint8_t value)
-{
-    return value >= 128 ? vdp::Intensity::Highlight : value >= 64 ? vdp::Intensity::Shadow : vdp::Intensity::Normal;
-}
-
-std::array<vdp::Rgb, 192> RowPalette(const machine::RowColours& row, const vdp::ColourRamp& ramp)
-{
-    std::array<vdp::Rgb, 192> palette{};
-    for (size_t v = 0; v < palette.size(); ++v)
-        palette[v] = vdp::CramColour(row.Cram[v & 63], row.FullColour, ShadeOf(static_cast<uint8_t>(v)), ramp);
-    return palette;
-}
-
-// An image of linear-ramp colours in the ramp's: each channel's step found
-// again (the linear levels are all distinct, as a rising ramp's are, so the
-// palette's entries stay distinct).
-void Recolour(IndexedImage& image, const vdp::ColourRamp& ramp)
-{
-    const auto channel = [&](uint8_t& value) {
-        const auto step = std::find(vdp::LinearRamp.begin(), vdp::LinearRamp.end(), value);
-        if (step != vdp::LinearRamp.end())
-            value = ramp[static_cast<size_t>(step - vdp::LinearRamp.begin())];
-    };
-    for (PaletteColour& c : image.Palette) {
-        channel(c.R);
-        channel(c.G);
-        channel(c.B);
-    }
-}
-
 bool SameColours(const machine::RowColours& a, const machine::RowColours& b)
 {
     return a.FullColour == b.FullColour && a.Cram == b.Cram;
@@ -54,7 +24,7 @@ bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rg
     for (size_t y = 1; y < frame.Rows.size() && y < static_cast<size_t>(f.Height); ++y) {
         if (SameColours(frame.Rows[y], frame.Rows[0]))
             continue;
-        const std::array<vdp::Rgb, 192> row = RowPalette(frame.Rows[y], ramp);
+        const std::array<vdp::Rgb, 192> row = vdp::FramePalette(frame.Rows[y].Cram, frame.Rows[y].FullColour, ramp);
         for (size_t x = 0; x < width; ++x) {
             const uint8_t v = f.Pixels[y * width + x];
             if (v >= 192 || !(row[v] == first[v]))
@@ -64,22 +34,51 @@ bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rg
     return true;
 }
 
+// One palette entry per colour shown, entered as first used; false past 256.
+bool PerColourImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ramp, IndexedImage& image)
+{
+    const vdp::Frame& f = frame.Pixels;
+    std::vector<uint8_t> pixels(f.Pixels.size());
+    std::vector<PaletteColour> palette;
+    for (int y = 0; y < f.Height; ++y) {
+        const machine::RowColours& row = frame.Rows[static_cast<size_t>(y)];
+        // This row's colours, each looked up once.
+        std::array<int, 256> index;
+        index.fill(-1);
+        for (int x = 0; x < f.Width; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(f.Width) + static_cast<size_t>(x);
+            const uint8_t v = f.Pixels[at];
+            if (index[v] < 0) {
+                const vdp::Rgb c = vdp::CramColour(row.Cram[v & 63], row.FullColour, vdp::PixelShade(v), ramp);
+                const auto same = [&](const PaletteColour& p) { return p.R == c.R && p.G == c.G && p.B == c.B; };
+                const auto found = std::find_if(palette.begin(), palette.end(), same);
+                index[v] = static_cast<int>(found - palette.begin());
+                if (found == palette.end()) {
+                    if (palette.size() == 256)
+                        return false;
+                    palette.push_back({c.R, c.G, c.B, 255});
+                }
+            }
+            pixels[at] = static_cast<uint8_t>(index[v]);
+        }
+    }
+    image.Width = f.Width;
+    image.Height = f.Height;
+    image.Pixels = std::move(pixels);
+    image.Palette = std::move(palette);
+    return true;
+}
+
 }  // namespace
 
 bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp)
 {
-    const auto perColour = [&] {
-        if (!machine::FrameImage(frame, image))
-            return false;
-        Recolour(image, ramp);
-        return true;
-    };
-    if (frame.Rows.empty() || frame.Pixels.Height <= 0)
-        return perColour();
-    const std::array<vdp::Rgb, 192> first = RowPalette(frame.Rows[0], ramp);
-    if (!ShownAsFirstRow(frame, first, ramp))
-        return perColour();
     image = {};
+    if (frame.Rows.empty() || frame.Pixels.Height <= 0)
+        return PerColourImage(frame, ramp, image);
+    const std::array<vdp::Rgb, 192> first = vdp::FramePalette(frame.Rows[0].Cram, frame.Rows[0].FullColour, ramp);
+    if (!ShownAsFirstRow(frame, first, ramp))
+        return PerColourImage(frame, ramp, image);
     image.Width = frame.Pixels.Width;
     image.Height = frame.Pixels.Height;
     image.Pixels = frame.Pixels.Pixels;

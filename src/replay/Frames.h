@@ -13,10 +13,11 @@
 
 namespace replay {
 
-// When every row shows its pixels in the colours the first row's 192-colour
-// palette gives them, pixel = CRAM index + 64 x shade over that palette (the
-// still frame's form); otherwise one palette entry per colour shown. false
-// when the frame shows more than 256 colours. The colours are the ramp's.
+// The frame's picture, made once in the ramp's colours: when every row
+// shows its pixels in the colours the first row's 192-colour palette gives
+// them, pixel = CRAM index + 64 x shade over that palette (the still frame's
+// form); otherwise one palette entry per colour shown. false, and image left
+// empty, when the frame shows more than 256 colours.
 bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp = vdp::LinearRamp);
 
 // Frame n of count as PATH-nnn.ext: as many digits as count needs, at least 3.

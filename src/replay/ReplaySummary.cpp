@@ -32,21 +32,22 @@ constexpr LineKind LineKinds[] = {
     {machine::ChangeKind::HInt, "hint_lines", "H-interrupts"},
     {machine::ChangeKind::VInt, "vint_lines", "V-interrupts"},
 };
+static_assert(std::size(LineKinds) == LineKindCount);
 
 // Sorted lines as "0, 5-7, 224".
-std::string Ranges(const nlohmann::json& lines)
+std::string Ranges(const std::vector<int>& lines)
 {
     std::string text;
     for (size_t i = 0; i < lines.size();) {
         size_t j = i;
-        while (j + 1 < lines.size() && lines[j + 1].get<int>() == lines[j].get<int>() + 1)
+        while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1)
             ++j;
         if (!text.empty())
             text += ", ";
-        text += std::to_string(lines[i].get<int>());
+        text += std::to_string(lines[i]);
         if (j > i) {
             text += '-';
-            text += std::to_string(lines[j].get<int>());
+            text += std::to_string(lines[j]);
         }
         i = j + 1;
     }
@@ -54,6 +55,28 @@ std::string Ranges(const nlohmann::json& lines)
 }
 
 }  // namespace
+
+ReplaySummary Summarise(const machine::Replay& replay, int frame)
+{
+    ReplaySummary out;
+    out.Frame = frame;
+    out.Region = replay.ConsoleRegion();
+    out.Halted = replay.Halted();
+    out.ChangesNotKept = replay.Log().Dropped();
+    std::set<int> lines[LineKindCount];
+    for (const machine::Change& c : replay.Log().Entries()) {
+        for (size_t k = 0; k < LineKindCount; ++k)
+            if (c.Kind == LineKinds[k].Kind)
+                lines[k].insert(c.Line);
+        if (c.Kind == machine::ChangeKind::Dma)
+            out.Dmas.push_back({c.Line, c.Dma, c.Source, c.Address, c.Length});
+        if (c.Kind == machine::ChangeKind::Halted)
+            out.HaltedLine = c.Line;
+    }
+    for (size_t k = 0; k < LineKindCount; ++k)
+        out.Lines[k].assign(lines[k].begin(), lines[k].end());
+    return out;
+}
 
 nlohmann::json RomJson(const std::string& path, size_t size, const RomHeader& header)
 {
@@ -69,75 +92,59 @@ nlohmann::json RomJson(const std::string& path, size_t size, const RomHeader& he
             {"checksum_holds", header.ChecksumHolds()}};
 }
 
-nlohmann::json ReplayJson(const machine::Replay& replay, int frame)
+std::string RomText(const std::string& path, size_t size, const RomHeader& header)
 {
-    std::set<int> lines[std::size(LineKinds)];
-    nlohmann::json dmas = nlohmann::json::array();
-    int haltedLine = -1;
-    for (const machine::Change& c : replay.Log().Entries()) {
-        for (size_t k = 0; k < std::size(LineKinds); ++k)
-            if (c.Kind == LineKinds[k].Kind)
-                lines[k].insert(c.Line);
-        if (c.Kind == machine::ChangeKind::Dma)
-            dmas.push_back({{"line", c.Line},
-                            {"kind", machine::Name(c.Dma)},
-                            {"source", c.Source},
-                            {"destination", c.Address},
-                            {"length", c.Length}});
-        if (c.Kind == machine::ChangeKind::Halted)
-            haltedLine = c.Line;
-    }
-    const machine::Region region = replay.ConsoleRegion();
-    nlohmann::json out = {{"frame", frame},
-                          {"region", RegionWord(region)},
-                          {"pal", machine::IsPal(region)},
-                          {"lines_per_frame", machine::LinesPerFrame(machine::IsPal(region))},
-                          {"halted", replay.Halted()},
-                          {"halted_line", haltedLine < 0 ? nlohmann::json(nullptr) : nlohmann::json(haltedLine)},
-                          {"changes_not_kept", replay.Log().Dropped()}};
-    for (size_t k = 0; k < std::size(LineKinds); ++k)
-        out[LineKinds[k].Key] = std::vector<int>(lines[k].begin(), lines[k].end());
-    out["dmas"] = dmas;
-    return out;
-}
-
-std::string RomText(const nlohmann::json& rom)
-{
-    std::string out =
-        "  ROM: " + rom["path"].get<std::string>() + ", " + std::to_string(rom["size"].get<size_t>()) + " bytes\n";
-    out += "    console: \"" + rom["console"].get<std::string>() + "\"" +
-           (rom["sega"].get<bool>() ? "" : " (no SEGA at 0x100)") + ", regions: \"" +
-           rom["regions"].get<std::string>() + "\"\n";
-    out += "    name: \"" + rom["domestic_name"].get<std::string>() + "\", overseas: \"" +
-           rom["overseas_name"].get<std::string>() + "\"\n";
-    out += "    checksum: " + Hex(rom["checksum"].get<unsigned>(), 4) +
-           (rom["checksum_holds"].get<bool>() ? " (holds)"
-                                              : " (does not hold: the words from 0x200 sum to " +
-                                                    Hex(rom["checksum_computed"].get<unsigned>(), 4) + ")") +
+    std::string out = "  ROM: " + path + ", " + std::to_string(size) + " bytes\n";
+    out += "    console: \"" + header.Console + "\"" + (header.Sega ? "" : " (no SEGA at 0x100)") + ", regions: \"" +
+           header.Regions + "\"\n";
+    out += "    name: \"" + header.DomesticName + "\", overseas: \"" + header.OverseasName + "\"\n";
+    out += "    checksum: " + Hex(header.Checksum, 4) +
+           (header.ChecksumHolds() ? " (holds)"
+                                   : " (does not hold: the words from 0x200 sum to " + Hex(header.Sum, 4) + ")") +
            "\n";
     return out;
 }
 
-std::string ReplayText(const nlohmann::json& replay)
+nlohmann::json ReplayJson(const ReplaySummary& summary)
 {
-    std::string out = "  replayed frame " + std::to_string(replay["frame"].get<int>()) + ": " +
-                      replay["region"].get<std::string>() + ", " +
-                      std::to_string(replay["lines_per_frame"].get<int>()) + " lines a frame\n";
-    for (const LineKind& kind : LineKinds)
-        out += std::string("    ") + kind.Text + " on lines: " + Ranges(replay[kind.Key]) + "\n";
-    for (const nlohmann::json& dma : replay["dmas"])
-        out += "    DMA on line " + std::to_string(dma["line"].get<int>()) + ": " + dma["kind"].get<std::string>() +
-               ", source " + Hex(dma["source"].get<unsigned>(), 6) + ", destination " +
-               Hex(dma["destination"].get<unsigned>(), 4) + ", length " +
-               std::to_string(dma["length"].get<unsigned>()) + "\n";
-    if (replay["halted"].get<bool>())
+    const bool pal = machine::IsPal(summary.Region);
+    nlohmann::json out = {
+        {"frame", summary.Frame},
+        {"region", RegionWord(summary.Region)},
+        {"pal", pal},
+        {"lines_per_frame", machine::LinesPerFrame(pal)},
+        {"halted", summary.Halted},
+        {"halted_line", summary.HaltedLine < 0 ? nlohmann::json(nullptr) : nlohmann::json(summary.HaltedLine)},
+        {"changes_not_kept", summary.ChangesNotKept}};
+    for (size_t k = 0; k < LineKindCount; ++k)
+        out[LineKinds[k].Key] = summary.Lines[k];
+    nlohmann::json dmas = nlohmann::json::array();
+    for (const DmaSummary& d : summary.Dmas)
+        dmas.push_back({{"line", d.Line},
+                        {"kind", machine::Name(d.Kind)},
+                        {"source", d.Source},
+                        {"destination", d.Destination},
+                        {"length", d.Length}});
+    out["dmas"] = dmas;
+    return out;
+}
+
+std::string ReplayText(const ReplaySummary& summary)
+{
+    std::string out = "  replayed frame " + std::to_string(summary.Frame) + ": " + RegionWord(summary.Region) + ", " +
+                      std::to_string(machine::LinesPerFrame(machine::IsPal(summary.Region))) + " lines a frame\n";
+    for (size_t k = 0; k < LineKindCount; ++k)
+        out += std::string("    ") + LineKinds[k].Text + " on lines: " + Ranges(summary.Lines[k]) + "\n";
+    for (const DmaSummary& d : summary.Dmas)
+        out += "    DMA on line " + std::to_string(d.Line) + ": " + machine::Name(d.Kind) + ", source " +
+               Hex(d.Source, 6) + ", destination " + Hex(d.Destination, 4) + ", length " + std::to_string(d.Length) +
+               "\n";
+    if (summary.Halted)
         out += "    the 68000 halted" +
-               (replay["halted_line"].is_null() ? std::string()
-                                                : " on line " + std::to_string(replay["halted_line"].get<int>())) +
+               (summary.HaltedLine < 0 ? std::string() : " on line " + std::to_string(summary.HaltedLine)) +
                "; the chip ran on alone\n";
-    if (replay["changes_not_kept"].get<size_t>() > 0)
-        out += "    " + std::to_string(replay["changes_not_kept"].get<size_t>()) +
-               " changes past the log's room not listed\n";
+    if (summary.ChangesNotKept > 0)
+        out += "    " + std::to_string(summary.ChangesNotKept) + " changes past the log's room not listed\n";
     return out;
 }
 

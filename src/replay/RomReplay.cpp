@@ -7,19 +7,16 @@
 #include "replay/ReplaySummary.h"
 #include "replay/Rom.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace replay {
 
 namespace {
 
-bool Failure(const std::string& what)
-{
-    std::fprintf(stderr, "vistrel: %s\n", what.c_str());
-    return false;
-}
-
-bool Failure(const std::string& path, const std::string& reason) { return Failure(path + ": " + reason); }
+// "vistrel: what" on stderr.
+void Report(const std::string& what) { std::fprintf(stderr, "vistrel: %s\n", what.c_str()); }
+void Report(const std::string& path, const std::string& reason) { Report(path + ": " + reason); }
 
 // The ROM read whole; warned when its header lacks "SEGA". false with
 // error = "PATH: reason".
@@ -37,25 +34,33 @@ bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& head
     return true;
 }
 
-// The state with its 68000 part, which must be able to run from this ROM.
-bool OpenForReplay(const StateSource& source, OpenOptions open, size_t romSize, OpenedState& state, std::string& error)
+// Why the opened state cannot be replayed from this ROM, or "".
+std::string ReplayRefusal(const OpenedState& state, const std::string& romPath, size_t romSize)
+{
+    if (state.CpuResult == formats::CpuPartResult::NoCpuState)
+        return "this state holds no 68000 state, which --rom needs";
+    if (!state.Moment)
+        return "its 68000 state cannot be replayed: " + state.CpuError;
+    std::string reason;
+    if (!formats::CheckM68k(state.Moment->M68k, reason) ||
+        !formats::CheckPcInRom(state.Moment->M68k, romPath, romSize, reason))
+        return "its 68000 state cannot be replayed: " + reason;
+    return "";
+}
+
+// The state with its moment, which must be able to run from this ROM.
+bool OpenForReplay(const StateSource& source, OpenOptions open, const std::string& romPath, size_t romSize,
+                   OpenedState& state, std::string& error)
 {
     open.Cpu = true;
     std::string reason;
-    const bool ok = [&] {
-        if (!OpenState(source, open, state, reason))
-            return false;
-        if (state.CpuResult == formats::CpuPartResult::NoCpuState)
-            reason = "this state holds no 68000 state, which --rom needs";
-        else if (!state.Cpu)
-            reason = "its 68000 state cannot be replayed: " + state.CpuError;
-        else if (!formats::CheckM68k(state.Cpu->M68k, romSize, reason))
-            reason = "its 68000 state cannot be replayed: " + reason;
-        return reason.empty();
-    }();
-    if (!ok)
+    if (OpenState(source, open, state, reason))
+        reason = ReplayRefusal(state, romPath, romSize);
+    else if (reason.empty())
+        reason = "the state cannot be read";
+    if (!reason.empty())
         error = source.Path + ": " + reason;
-    return ok;
+    return reason.empty();
 }
 
 // The ROM and the state, or false after reporting why.
@@ -64,10 +69,11 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
 {
     RomHeader header;
     std::string error;
-    if (rom.empty() && !LoadRom(romPath, rom, header, error))
-        return Failure(error);
-    if (!OpenForReplay(source, open, rom.size(), state, error))
-        return Failure(error);
+    if ((rom.empty() && !LoadRom(romPath, rom, header, error)) ||
+        !OpenForReplay(source, open, romPath, rom.size(), state, error)) {
+        Report(error);
+        return false;
+    }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n",
                      source.Path.c_str());
@@ -75,13 +81,15 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
 }
 
 // No output may replace the state or the ROM: checked before anything is written.
-bool InputsStayWhole(const std::string& state, const RomOptions& options)
+bool InputsStayWhole(const std::string& state, const std::string& rom, const std::vector<std::string>& outputs)
 {
-    for (const std::string& output : OutputFiles(options))
-        for (const std::string* input : {&state, &options.Rom})
-            if (SameFile(output, *input))
-                return Failure(output, "would overwrite " +
-                                           std::string(input == &state ? "the save state " : "the ROM ") + *input);
+    for (const std::string& output : outputs)
+        for (const std::string* input : {&state, &rom})
+            if (SameFile(output, *input)) {
+                Report(output,
+                       "would overwrite " + std::string(input == &state ? "the save state " : "the ROM ") + *input);
+                return false;
+            }
     return true;
 }
 
@@ -89,17 +97,21 @@ bool WritePng(const IndexedImage& image, const std::string& path)
 {
     std::vector<uint8_t> png;
     std::string error;
-    return (EncodePng(image, png, error) && WriteFileAtomically(path, png, error)) || Failure(path, error);
+    if (EncodePng(image, png, error) && WriteFileAtomically(path, png, error))
+        return true;
+    Report(path, error);
+    return false;
 }
 
 // A GIF that could not be made: the file's own write error (no space, a
-// size limit) where one is behind it, else the encoder's. Nothing is left.
-bool GifFailure(AtomicFileWriter& file, const std::string& path, std::string error)
+// size limit) where one is behind it, else the encoder's, reported. Nothing
+// is left.
+void DiscardGif(AtomicFileWriter& file, const std::string& path, std::string error)
 {
     if (!file.Good())
         file.Commit(error);
     file.Discard();
-    return Failure(path, error);
+    Report(path, error);
 }
 
 // What the replay could not follow: a halted 68000, and data-port accesses
@@ -119,15 +131,23 @@ void WarnReplay(const machine::Replay& replay, const std::string& state)
 
 }  // namespace
 
-std::vector<std::string> OutputFiles(const RomOptions& options)
+OutputNames NamesOf(const RomOptions& options)
 {
-    std::vector<std::string> outputs;
+    OutputNames names;
     if (!options.Screen.empty())
         for (int n = 1; n <= (options.Numbered ? options.Frames : 1); ++n)
-            outputs.push_back(options.Numbered ? NumberedName(options.Screen, n, options.Frames) : options.Screen);
-    if (!options.Gif.empty())
-        outputs.push_back(options.Gif);
-    return outputs;
+            names.Screens.push_back(options.Numbered ? NumberedName(options.Screen, n, options.Frames)
+                                                     : options.Screen);
+    names.Gif = options.Gif;
+    return names;
+}
+
+std::vector<std::string> OutputFiles(const RomOptions& options)
+{
+    OutputNames names = NamesOf(options);
+    if (!names.Gif.empty())
+        names.Screens.push_back(names.Gif);
+    return names.Screens;
 }
 
 bool ParseRegion(const std::string& word, std::optional<machine::Region>& region)
@@ -159,33 +179,46 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
 {
     std::vector<uint8_t> rom;
     auto opened = std::make_unique<OpenedState>();
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options))
+    const std::vector<std::string> outputs = OutputFiles(options);
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs))
         return 1;
-    machine::Replay replay(rom, *opened->Chip, *opened->Cpu, {options.Region});
+    // The PNGs' names lead the list, one a frame (or one for all), the GIF's last.
+    const size_t screens = outputs.size() - (options.Gif.empty() ? 0 : 1);
+    machine::Replay replay(rom, *opened->Moment, {options.Region});
     // The GIF goes to its file frame by frame, under a temporary name until whole.
     AtomicFileWriter gifFile;
     std::string error;
-    if (!options.Gif.empty() && !gifFile.Open(options.Gif, error))
-        return !Failure(options.Gif, error);
+    if (!options.Gif.empty() && !gifFile.Open(options.Gif, error)) {
+        Report(options.Gif, error);
+        return 1;
+    }
     FramesGif gif(machine::IsPal(replay.ConsoleRegion()) ? 50 : 60,
                   [&gifFile](std::span<const uint8_t> bytes) { return gifFile.Write(bytes); });
     for (int n = 1; n <= options.Frames; ++n) {
         IndexedImage image;
-        if (!ReplayImage(replay.NextFrame(), image, options.Colours))
-            return !Failure(state.Path, "frame " + std::to_string(n) +
-                                            " shows more than 256 colours, more than a palette image holds");
-        if (!options.Screen.empty() &&
-            !WritePng(image, options.Numbered ? NumberedName(options.Screen, n, options.Frames) : options.Screen))
+        if (!ReplayImage(replay.NextFrame(), image, options.Colours)) {
+            Report(state.Path,
+                   "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
             return 1;
-        if (!options.Gif.empty() && !gif.Add(image, error))
-            return !GifFailure(gifFile, options.Gif, error);
+        }
+        if (screens > 0 && !WritePng(image, outputs[std::min(static_cast<size_t>(n), screens) - 1]))
+            return 1;
+        if (!options.Gif.empty() && !gif.Add(image, error)) {
+            DiscardGif(gifFile, options.Gif, error);
+            return 1;
+        }
     }
     WarnReplay(replay, state.Path);
     if (options.Gif.empty())
         return 0;
-    if (!gif.Finish(error))
-        return !GifFailure(gifFile, options.Gif, error);
-    return gifFile.Commit(error) ? 0 : !Failure(options.Gif, error);
+    if (!gif.Finish(error)) {
+        DiscardGif(gifFile, options.Gif, error);
+        return 1;
+    }
+    if (gifFile.Commit(error))
+        return 0;
+    Report(options.Gif, error);
+    return 1;
 }
 
 int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options)
@@ -193,9 +226,10 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     std::vector<uint8_t> rom;
     RomHeader header;
     std::string error;
-    if (!LoadRom(options.Rom, rom, header, error))
-        return !Failure(error);
-    const nlohmann::json romJson = RomJson(options.Rom, rom.size(), header);
+    if (!LoadRom(options.Rom, rom, header, error)) {
+        Report(error);
+        return 1;
+    }
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
     for (const StateSource& source : states) {
@@ -204,17 +238,19 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
             status = 1;
             continue;
         }
-        machine::Replay replay(rom, *opened->Chip, *opened->Cpu, {options.Region});
+        machine::Replay replay(rom, *opened->Moment, {options.Region});
         replay.NextFrame();
         WarnReplay(replay, source.Path);
-        const nlohmann::json replayed = ReplayJson(replay, 1);
+        const ReplaySummary replayed = Summarise(replay, 1);
         if (json) {
             nlohmann::json info = InfoJson(*opened->Chip, opened->Facts);
-            info["rom"] = romJson;
-            info["replay"] = replayed;
+            info["rom"] = RomJson(options.Rom, rom.size(), header);
+            info["replay"] = ReplayJson(replayed);
             reports.push_back(info);
         } else {
-            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(romJson) + ReplayText(replayed)).c_str(),
+            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
+                        ReplayText(replayed))
+                           .c_str(),
                        stdout);
         }
     }
@@ -230,9 +266,9 @@ std::unique_ptr<Session> Session::Open(const StateSource& state, const OpenOptio
     RomHeader header;
     session->state_ = std::make_unique<OpenedState>();
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
-        !OpenForReplay(state, open, session->rom_.size(), *session->state_, error))
+        !OpenForReplay(state, open, options.Rom, session->rom_.size(), *session->state_, error))
         return nullptr;
-    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Chip, *session->state_->Cpu,
+    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Moment,
                                                          machine::ReplayOptions{options.Region});
     return session;
 }

@@ -32,7 +32,14 @@ bool ParseRegion(const std::string& word, std::optional<machine::Region>& region
 // The word --region takes for a region.
 const char* RegionWord(machine::Region region);
 
-// The files --screen and --gif write.
+// The files a run writes, named once: the PNG of each frame in order (none
+// without --screen; FILE-001.png ... with --frames), and the GIF ("" for none).
+struct OutputNames {
+    std::vector<std::string> Screens;
+    std::string Gif;
+};
+OutputNames NamesOf(const RomOptions& options);
+// The files --screen and --gif write, in one list.
 std::vector<std::string> OutputFiles(const RomOptions& options);
 
 // --rom with --screen and/or --gif: replays options.Frames frames after the
@@ -48,7 +55,7 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
 // state and the console held together.
 class Session {
 public:
-    // The ROM and the state's 68000 part, checked as --rom checks them; null
+    // The ROM and the state's moment, checked as --rom checks them; null
     // with error = "PATH: reason" when either fails.
     static std::unique_ptr<Session> Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
                                          std::string& error);

@@ -17,6 +17,8 @@ namespace {
 // 68000 SR: T bit 15, S bit 13, interrupt mask bits 10-8, X N Z V C bits 4-0.
 constexpr uint16_t SrBits = 0xA71F;
 constexpr uint16_t SupervisorBit = 0x2000;
+// The 68000's map: the cartridge below 0x400000, work RAM from 0xE00000.
+constexpr uint32_t CartridgeEnd = 0x400000, WorkRamStart = 0xE00000;
 
 // Genecyst layout offsets.
 namespace gst {
@@ -28,7 +30,6 @@ constexpr size_t Z80Ram = 0x474, M68kRam = 0x2478;
 // Genesis Plus GX 1.7.5+ offsets.
 namespace gpgx {
 constexpr size_t Ram = 0x10, Z80Ram = 0x10010, Z80State = 0x12010, Z80Bank = 0x12011;
-constexpr size_t Sat = 0x12025;
 // After the memories and registers: addr u16, addr_latch u16, code u8,
 // pending u8, status u16, dmafill u32, fifo_idx u32, fifo 4 x u16, h_counter
 // u8, hint_pending u8, vint_pending u8, dma_length u32, dma_type u8, dma_src
@@ -36,7 +37,6 @@ constexpr size_t Sat = 0x12025;
 constexpr size_t Internals = 0x22545;
 constexpr size_t Addr = Internals, Code = Internals + 4, Pending = Internals + 5, Status = Internals + 6;
 constexpr size_t HCounter = Internals + 24, HintPending = Internals + 25, VintPending = Internals + 26;
-constexpr size_t DmaLength = Internals + 27;
 constexpr size_t InternalsEnd = Internals + 38;
 // The 68000: D0-D7, A0-A7, PC (u32 each), SR u16, USP u32, ISP u32, cycles
 // u32, interrupt level u32, stopped u32.
@@ -47,15 +47,14 @@ constexpr size_t SearchEnd = 0x30000;
 // BlastEm sections: an 8-byte ident, then a big-endian u16 id and u32 size each.
 namespace blastem {
 constexpr size_t Ident = 8, Header = 6;
-constexpr uint16_t M68k = 1, Vdp = 3, MainRam = 10, SoundRam = 11;
+constexpr uint16_t M68k = 1, MainRam = 10, SoundRam = 11;
 // The 68000: D0-D7, A0-A7, the other stack pointer, PC (u32 each), SR u16,
 // then cycle counts. The five condition-code bits are saved C first (bit 4)
 // to X (bit 0).
 constexpr size_t M68kSize = 8 * 4 + 9 * 4 + 4 + 2;
-constexpr size_t SpriteCacheEntries = 80;
 }  // namespace blastem
 
-void ReadRegisters(const uint8_t* d, const uint8_t* a, M68kPart& out)
+void ReadRegisters(const uint8_t* d, const uint8_t* a, m68k::Registers& out)
 {
     for (size_t i = 0; i < 8; ++i) {
         out.D[i] = Le32(d + 4 * i);
@@ -64,7 +63,7 @@ void ReadRegisters(const uint8_t* d, const uint8_t* a, M68kPart& out)
 }
 
 // The active stack pointer is A7; the inactive one is kept apart.
-void SettleStacks(M68kPart& cpu)
+void SettleStacks(m68k::Registers& cpu)
 {
     if (cpu.Sr & SupervisorBit)
         cpu.Ssp = cpu.A[7];
@@ -73,18 +72,18 @@ void SettleStacks(M68kPart& cpu)
 }
 
 // Code runs past the vectors and header (0x200), on a stack that is set.
-bool LooksLikeM68k(const M68kPart& cpu)
+bool LooksLikeM68k(const m68k::Registers& cpu)
 {
     if ((cpu.Sr & ~SrBits) || (cpu.Pc & 1) || cpu.Pc >= 0x1000000 || cpu.Pc < 0x200 || cpu.A[7] == 0)
         return false;
-    const bool inRom = cpu.Pc < 0x400000, inRam = cpu.Pc >= 0xE00000;
+    const bool inRom = cpu.Pc < CartridgeEnd, inRam = cpu.Pc >= WorkRamStart;
     const uint32_t stack = (cpu.Sr & SupervisorBit) ? cpu.Ssp : cpu.Usp;
     return (inRom || inRam) && cpu.A[7] == stack;
 }
 
-M68kPart ReadGpgxM68k(const uint8_t* p)
+m68k::Registers ReadGpgxM68k(const uint8_t* p)
 {
-    M68kPart cpu;
+    m68k::Registers cpu;
     ReadRegisters(p, p + 32, cpu);
     cpu.Pc = Le32(p + 64) & 0xFFFFFF;
     cpu.Sr = Le16(p + 68);
@@ -111,6 +110,19 @@ std::span<const uint8_t> FindSection(std::span<const uint8_t> bytes, uint16_t wa
     return {};
 }
 
+// Everything but the chip's memories, as a state that keeps none of it
+// leaves it: no command latch known, the moment at the first blank line.
+void ClearCpuPart(machine::Moment& out)
+{
+    out.M68k = {};
+    out.Vdp = {.CommandKnown = false};
+    out.HIntCounterKept = false;
+    out.Ram.fill(0);
+    out.Z80Ram.fill(0);
+    out.Z80 = {};
+    out.StartLine = machine::Moment::BlankStart;
+}
+
 uint16_t ReverseFlags(uint16_t sr)
 {
     uint16_t flags = 0;
@@ -122,7 +134,7 @@ uint16_t ReverseFlags(uint16_t sr)
 
 }  // namespace
 
-bool CheckM68k(const M68kPart& cpu, size_t romSize, std::string& error)
+bool CheckM68k(const m68k::Registers& cpu, std::string& error)
 {
     if (cpu.Sr & ~SrBits) {
         error = "SR " + Hex(cpu.Sr, 4) + " has bits the 68000 does not have";
@@ -132,22 +144,30 @@ bool CheckM68k(const M68kPart& cpu, size_t romSize, std::string& error)
         error = "PC " + Hex(cpu.Pc, 6) + " is odd";
         return false;
     }
-    const bool inRom = cpu.Pc < 0x400000 && (romSize == 0 || cpu.Pc < romSize);
-    if (!inRom && cpu.Pc < 0xE00000) {
+    if (cpu.Pc >= CartridgeEnd && cpu.Pc < WorkRamStart) {
         error = "PC " + Hex(cpu.Pc, 6) + " is neither in the ROM nor in RAM";
         return false;
     }
     return true;
 }
 
-CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error)
+bool CheckPcInRom(const m68k::Registers& cpu, const std::string& romName, size_t romSize, std::string& error)
+{
+    if (cpu.Pc >= CartridgeEnd || cpu.Pc < romSize)
+        return true;
+    error =
+        "PC " + Hex(cpu.Pc, 6) + " is past the end of the ROM " + romName + " (" + std::to_string(romSize) + " bytes)";
+    return false;
+}
+
+CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     if (bytes.size() < gst::M68kRam + 0x10000) {
         error = "the state ends at byte " + std::to_string(bytes.size()) + ", before its 68000 RAM: no 68000 state";
         return CpuPartResult::NoCpuState;
     }
     const uint8_t* b = bytes.data();
-    out = {};
+    ClearCpuPart(out);
     ReadRegisters(b + gst::D, b + gst::A, out.M68k);
     out.M68k.Pc = Le32(b + gst::Pc) & 0xFFFFFF;
     out.M68k.Sr = Le16(b + gst::Sr);
@@ -163,17 +183,17 @@ CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, CpuPart& out, 
     SettleStacks(out.M68k);
     std::copy_n(b + gst::Z80Ram, out.Z80Ram.size(), out.Z80Ram.begin());
     std::copy_n(b + gst::M68kRam, out.Ram.size(), out.Ram.begin());
-    out.Z80ResetReleased = b[gst::Z80Running] != 0;
-    out.Z80BusRequested = b[gst::Z80BusHeld] != 0;
-    out.Z80Bank = Le32(b + gst::Z80Bank) & 0xFF8000;
+    out.Z80.ResetReleased = b[gst::Z80Running] != 0;
+    out.Z80.BusRequested = b[gst::Z80BusHeld] != 0;
+    out.Z80.Bank = Le32(b + gst::Z80Bank) & 0xFF8000;
     // Saved at the start of the vertical blank, before its V-interrupt.
-    out.StartLine = CpuPart::BlankStart;
-    if (!CheckM68k(out.M68k, 0, error))
+    out.StartLine = machine::Moment::BlankStart;
+    if (!CheckM68k(out.M68k, error))
         return CpuPartResult::Invalid;
     return CpuPartResult::Ok;
 }
 
-CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error)
+CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     if (!StartsWith(bytes, "GENPLUS-GX") || bytes.size() < gpgx::InternalsEnd) {
         error = "not a Genesis Plus GX Mega Drive state, or cut before its VDP block: no 68000 state";
@@ -193,7 +213,7 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
         error = "no 68000 block passes the checks (PC even in ROM or RAM, SR, A7) in this Genesis Plus GX state";
         return CpuPartResult::Invalid;
     }
-    out = {};
+    ClearCpuPart(out);
     out.M68k = ReadGpgxM68k(b + at);
     // Host-order words: swap each pair for the 68000's order.
     for (size_t i = 0; i < out.Ram.size(); i += 2) {
@@ -201,28 +221,27 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, CpuPart& 
         out.Ram[i + 1] = b[gpgx::Ram + i];
     }
     std::copy_n(b + gpgx::Z80Ram, out.Z80Ram.size(), out.Z80Ram.begin());
-    out.Z80ResetReleased = b[gpgx::Z80State] & 1;
-    out.Z80BusRequested = b[gpgx::Z80State] & 2;
-    out.Z80Bank = Le32(b + gpgx::Z80Bank);
+    out.Z80.ResetReleased = b[gpgx::Z80State] & 1;
+    out.Z80.BusRequested = b[gpgx::Z80State] & 2;
+    out.Z80.Bank = Le32(b + gpgx::Z80Bank);
 
-    VdpInternalsPart& v = out.Vdp;
-    v.Present = true;
+    // The sprite cache is the chip loader's, read from the same block.
+    machine::VdpInternals& v = out.Vdp;
+    v.CommandKnown = true;
     v.Address = Le16(b + gpgx::Addr);
     v.Code = b[gpgx::Code] & 0x3F;
     v.Pending = b[gpgx::Pending] != 0;
-    v.Status = Le16(b + gpgx::Status);
+    v.TakeStatus(Le16(b + gpgx::Status));
     v.HIntCounter = b[gpgx::HCounter];
+    out.HIntCounterKept = true;
     v.HIntPending = b[gpgx::HintPending] != 0;
     v.VIntPending = b[gpgx::VintPending] != 0;
-    v.DmaLength = Le32(b + gpgx::DmaLength);
-    v.HasSpriteCache = true;
-    TakeSpriteCache(bytes.subspan(gpgx::Sat, 0x400), 0x400 / 8, 8, 1, v.SpriteCache);
     // Handed out at the end of active line 223: the vertical blank is next.
-    out.StartLine = CpuPart::BlankStart;
+    out.StartLine = machine::Moment::BlankStart;
     return CpuPartResult::Ok;
 }
 
-CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, std::string& error)
+CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     const std::span<const uint8_t> cpu = FindSection(bytes, blastem::M68k);
     const std::span<const uint8_t> ram = FindSection(bytes, blastem::MainRam);
@@ -230,8 +249,8 @@ CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, s
         error = "the BlastEm state has no whole 68000 and work RAM sections: no 68000 state";
         return CpuPartResult::NoCpuState;
     }
-    out = {};
-    M68kPart& m = out.M68k;
+    ClearCpuPart(out);
+    m68k::Registers& m = out.M68k;
     const uint8_t* p = cpu.data();
     for (size_t i = 0; i < 8; ++i) {
         m.D[i] = Be32(p + 4 * i);
@@ -246,23 +265,14 @@ CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, CpuPart& out, s
     const std::span<const uint8_t> sound = FindSection(bytes, blastem::SoundRam);
     if (sound.size() >= 1 + out.Z80Ram.size() && sound[0] == 8)
         std::copy_n(sound.data() + 1, out.Z80Ram.size(), out.Z80Ram.begin());
-    // The VDP section keeps the sprite cache (4 bytes an entry) before the registers.
-    const std::span<const uint8_t> vdp = FindSection(bytes, blastem::Vdp);
-    if (vdp.size() >= 2 && vdp[0] != 64 && vdp[1] == 64) {
-        const size_t cacheAt = 2 + 0x10000 + 128 + (vdp[0] > 1 ? 128 : 80);
-        if (vdp.size() >= cacheAt + 4 * blastem::SpriteCacheEntries) {
-            out.Vdp.HasSpriteCache = true;
-            TakeSpriteCache(vdp.subspan(cacheAt, 4 * blastem::SpriteCacheEntries), blastem::SpriteCacheEntries, 4, 0,
-                            out.Vdp.SpriteCache);
-        }
-    }
-    out.StartLine = CpuPart::BlankStart;
-    if (!CheckM68k(m, 0, error))
+    // The VDP section's sprite cache is the chip loader's.
+    out.StartLine = machine::Moment::BlankStart;
+    if (!CheckM68k(m, error))
         return CpuPartResult::Invalid;
     return CpuPartResult::Ok;
 }
 
-CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, CpuPart& out, std::string& error)
+CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     switch (format) {
     case StateFormat::GenesisPlusGx: return ReadGenesisPlusGxCpuPart(bytes, out, error);

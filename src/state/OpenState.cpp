@@ -59,19 +59,22 @@ bool OpenRawDumps(const RawDumpPaths& dumps, LoadedState& loaded, std::string& e
     return LoadRawDumps(vram, cram, vsram, withRegisters ? &registerBytes : nullptr, loaded, error);
 }
 
-// The 68000 part from the state's own bytes, or a wrapped state's inner
-// bytes. A file read at the Genecyst layout's fixed offsets is read as one.
+// The moment: the chip as loaded, and the 68000 part from the state's own
+// bytes or a wrapped state's inner bytes. A file read at the Genecyst
+// layout's fixed offsets is read as one.
 void ReadCpu(const LoadedState& loaded, std::span<const uint8_t> bytes, OpenedState& out)
 {
     const bool wrapped = !loaded.Inner.empty();
     StateFormat format = wrapped ? loaded.InnerFormat : loaded.Info.Format;
     if (format == StateFormat::Unrecognised)
         format = StateFormat::Genecyst;
-    auto cpu = std::make_unique<formats::CpuPart>();
+    auto moment = std::make_unique<machine::Moment>();
     out.CpuResult =
-        formats::ReadCpuPart(format, wrapped ? std::span<const uint8_t>(loaded.Inner) : bytes, *cpu, out.CpuError);
-    if (out.CpuResult == formats::CpuPartResult::Ok)
-        out.Cpu = std::move(cpu);
+        formats::ReadCpuPart(format, wrapped ? std::span<const uint8_t>(loaded.Inner) : bytes, *moment, out.CpuError);
+    if (out.CpuResult != formats::CpuPartResult::Ok)
+        return;
+    moment->Chip = *out.Chip;
+    out.Moment = std::move(moment);
 }
 
 void Finish(LoadedState& loaded, std::span<const uint8_t> bytes, OpenedState& out)
@@ -87,13 +90,16 @@ bool OpenStateBytes(std::span<const uint8_t> bytes, const std::string& path, con
 {
     out.Facts = StateFacts{};
     out.Facts.Path = path;
-    out.Cpu.reset();
+    out.Moment.reset();
     out.CpuResult = formats::CpuPartResult::NoCpuState;
     out.CpuError = "this kind of state keeps no 68000 state";
     auto loaded = std::make_unique<LoadedState>();
     loaded->KeepInner = options.Cpu;
-    if (!LoadStateBytes(bytes, *loaded, error))
+    std::string why;
+    if (!LoadStateBytes(bytes, *loaded, why)) {
+        error = why;
         return false;
+    }
     SettleVsramOrder(*loaded, options.Order, out.Facts);
     Finish(*loaded, bytes, out);
     if (options.Cpu)
@@ -104,7 +110,7 @@ bool OpenStateBytes(std::span<const uint8_t> bytes, const std::string& path, con
 bool OpenState(const StateSource& source, const OpenOptions& options, OpenedState& out, std::string& error)
 {
     if (source.IsRawDumps) {
-        out.Cpu.reset();
+        out.Moment.reset();
         out.CpuResult = formats::CpuPartResult::NoCpuState;
         out.CpuError = "raw dumps keep no 68000 state";
         out.Facts = StateFacts{};

@@ -50,16 +50,17 @@ struct StateSource {
 // How a state is read.
 struct OpenOptions {
     ::VsramOrder Order = ::VsramOrder::Auto;  // of a Genecyst-layout file
-    bool Cpu = false;                         // also read the 68000 part (OpenedState::Cpu)
+    bool Cpu = false;                         // also read the 68000 part (OpenedState::Moment)
 };
 
 // An opened state: the chip's state and the facts of its file.
 struct OpenedState {
     std::unique_ptr<vdp::VdpState> Chip = std::make_unique<vdp::VdpState>();
     StateFacts Facts;
-    // With OpenOptions::Cpu: the 68000 part the state keeps (a wrapped
-    // state's from its inner state), or null with CpuError saying why not.
-    std::unique_ptr<formats::CpuPart> Cpu;
+    // With OpenOptions::Cpu: the console's moment, the chip's state with the
+    // 68000 part the state keeps (a wrapped state's from its inner state), or
+    // null with CpuError saying why not.
+    std::unique_ptr<machine::Moment> Moment;
     formats::CpuPartResult CpuResult = formats::CpuPartResult::NoCpuState;
     std::string CpuError;
 };

@@ -199,6 +199,8 @@ bool LoadRetroArch(Bytes bytes, LoadedState& out, std::string& error)
         whole = rzip.Finished();
     if (out.KeepInner && whole && !LoadContent(rzip.Inflated(), rzip.TotalSize(), true, wrapping, out, error))
         return false;
+    // The tries that fell short of the chip's bytes leave no error behind.
+    error.clear();
     out.FileSize = bytes.size();
     return true;
 }

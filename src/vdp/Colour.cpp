@@ -45,15 +45,17 @@ Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity, const Colour
     return {channel(l.R), channel(l.G), channel(l.B)};
 }
 
-std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp)
+std::array<Rgb, 192> FramePalette(const std::array<uint16_t, 64>& cram, bool fullColour, const ColourRamp& ramp)
 {
     std::array<Rgb, 192> palette{};
-    static constexpr Intensity Rows[3] = {Intensity::Normal, Intensity::Shadow, Intensity::Highlight};
-    for (int row = 0; row < 3; ++row)
-        for (int i = 0; i < 64; ++i)
-            palette[static_cast<size_t>(row * 64 + i)] =
-                CramColour(state.Cram[static_cast<size_t>(i)], state.Regs.FullColour, Rows[row], ramp);
+    for (size_t v = 0; v < palette.size(); ++v)
+        palette[v] = CramColour(cram[v & 63], fullColour, PixelShade(static_cast<uint8_t>(v)), ramp);
     return palette;
+}
+
+std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp)
+{
+    return FramePalette(state.Cram, state.Regs.FullColour, ramp);
 }
 
 }  // namespace vdp

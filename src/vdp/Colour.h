@@ -58,7 +58,21 @@ const ColourRamp* RampNamed(std::string_view name);
 Rgb CramColour(uint16_t word, bool fullColour, Intensity intensity = Intensity::Normal,
                const ColourRamp& ramp = LinearRamp);
 
-// Frame pixel value v: CRAM index v & 63, shadowed for 64-127, highlighted for 128-191.
+// Frame pixel value v: CRAM index v & 63, shadowed for 64-127, highlighted
+// for 128-191 (any other value, such as a left-out backdrop, as normal).
+constexpr Intensity PixelShade(uint8_t v)
+{
+    return v >= 64 && v < 128 ? Intensity::Shadow : v >= 128 && v < 192 ? Intensity::Highlight : Intensity::Normal;
+}
+constexpr uint8_t PixelValue(uint8_t cramIndex, Intensity shade)
+{
+    const int add = shade == Intensity::Shadow ? 64 : shade == Intensity::Highlight ? 128 : 0;
+    return static_cast<uint8_t>((cramIndex & 63) + add);
+}
+
+// The colour of each frame pixel value 0-191 from these CRAM words and reg 0 bit 2.
+std::array<Rgb, 192> FramePalette(const std::array<uint16_t, 64>& cram, bool fullColour,
+                                  const ColourRamp& ramp = LinearRamp);
 std::array<Rgb, 192> FramePalette(const VdpState& state, const ColourRamp& ramp = LinearRamp);
 
 }  // namespace vdp

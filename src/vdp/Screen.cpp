@@ -85,12 +85,11 @@ void ApplyMask(const LayerMask& m, LineLayers& layers, int width)
 // Output byte (bits 5-0 colour, 0 the backdrop; bits 7-6 intensity) -> frame pixel.
 inline uint8_t ToPixel(uint8_t merged, uint8_t backdrop, bool backdropShown)
 {
-    const int colour = merged & 0x3F;
-    const int intensity = merged >> 6;
-    const int add = intensity == 0 ? 64 : intensity == 2 ? 128 : 0;
+    const uint8_t colour = merged & 0x3F;
+    const Intensity shade = static_cast<Intensity>(merged >> 6);
     if (!colour)
-        return backdropShown ? static_cast<uint8_t>(backdrop + add) : NoPixel;
-    return static_cast<uint8_t>(colour + add);
+        return backdropShown ? PixelValue(backdrop, shade) : NoPixel;
+    return PixelValue(colour, shade);
 }
 
 }  // namespace
@@ -190,7 +189,7 @@ void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& 
         // The colour is the frame's own pixel.
         const uint8_t v = out[x];
         p.CramIndex = v == NoPixel ? r.Backdrop : v & 0x3F;
-        p.Shade = v == NoPixel || v < 64 ? Intensity::Normal : v < 128 ? Intensity::Shadow : Intensity::Highlight;
+        p.Shade = PixelShade(v);
         p.Source = PixelSource::Backdrop;
         p.Sprite = 0;
         p.Entry = p.PatternRow = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using machine::ClocksPerLine;
 using machine::DmaKind;
 
@@ -135,4 +137,36 @@ TEST(Dma, CopyMovesVramBytesAtTheCopyRate)
     EXPECT_FALSE(f.Ports.DmaBusy());
     for (uint32_t a = 0; a < 8; ++a)
         EXPECT_EQ(f.Chip.VramByte(0x3000 + a), 0x10 + a);
+}
+
+// A length of 0 in regs 20:19 moves 0x10000 units, whichever kind of DMA
+// reads it: the logged length, and a fill that covers the whole VRAM.
+TEST(Dma, LengthZeroMeans0x10000)
+{
+    const struct {
+        const char* Name;
+        uint8_t Type;  // reg 23 bits 7-6
+        uint8_t Code;
+    } cases[] = {
+        {"68000 to VRAM", 0, 0x21},
+        {"VRAM fill", 2, 0x21},
+        {"VRAM copy", 3, 0x20},
+    };
+    for (const auto& c : cases) {
+        PortsFixture f;
+        f.Register(15, 1);
+        f.AtLine(230, 0);
+        f.DmaRegisters(0, 0, c.Type);
+        f.Command(c.Code, 0);
+        EXPECT_EQ(f.Log.Entries().back().Length, 0x10000u) << c.Name;
+    }
+    PortsFixture f;
+    f.Register(15, 1);
+    f.AtLine(230, 0);
+    f.DmaRegisters(0, 0, 2);
+    f.Command(0x21, 0);
+    f.Ports.WriteData(0x5A5A);
+    f.Ports.RunDma(int64_t{10000} * ClocksPerLine);
+    ASSERT_FALSE(f.Ports.DmaBusy());
+    EXPECT_EQ(std::count(f.Chip.Vram.begin(), f.Chip.Vram.end(), 0x5A), 0x10000);
 }

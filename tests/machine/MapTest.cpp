@@ -125,6 +125,9 @@ TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
     EXPECT_EQ(f.M.ReadByte(0x200003), 0x43);
     EXPECT_EQ(f.M.Backup()[1], 0x43);
     EXPECT_EQ(f.M.ReadByte(0x200002), 0xFF);  // even bytes are not wired
+    f.M.WriteByte(0x200002, 0x99);            // and a write there is lost
+    EXPECT_EQ(f.M.ReadByte(0x200002), 0xFF);
+    EXPECT_EQ(f.M.Backup()[1], 0x43);
     EXPECT_EQ(f.M.Backup().size(), 0x2000u);
 
     // Over a 4 MiB ROM it shows only when 0xA130F1 bit 0 maps it in.

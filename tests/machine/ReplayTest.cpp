@@ -194,13 +194,13 @@ namespace {
 std::unique_ptr<machine::Replay> IdleReplay(const std::vector<uint8_t>& rom, std::array<uint8_t, 24> regs,
                                             machine::ReplayOptions options = {}, const vdp::VdpState& memories = {})
 {
-    vdp::VdpState chip = memories;
-    chip.Regs = vdp::DecodeRegisters(regs);
-    formats::CpuPart cpu;
-    cpu.M68k.Ssp = cpu.M68k.A[7] = 0x00FFFE00;
-    cpu.M68k.Pc = RomLong(rom, 4);
-    cpu.M68k.Sr = 0x2000;
-    return std::make_unique<machine::Replay>(rom, chip, cpu, options);
+    auto moment = std::make_unique<machine::Moment>();
+    moment->Chip = memories;
+    moment->Chip.Regs = vdp::DecodeRegisters(regs);
+    moment->M68k.Ssp = moment->M68k.A[7] = 0x00FFFE00;
+    moment->M68k.Pc = RomLong(rom, 4);
+    moment->M68k.Sr = 0x2000;
+    return std::make_unique<machine::Replay>(rom, *moment, options);
 }
 
 std::vector<int> LinesOf(const machine::ChangeLog& log, ChangeKind kind)
@@ -313,4 +313,23 @@ TEST(Replay, DataPortWritesInDisplayWaitForTheFifosAccessSlots)
     // In the blank the writes go straight through.
     EXPECT_EQ(ram[8], 226);
     EXPECT_LE(lines(8), 1);
+}
+
+// Interlace mode 2 (reg 12 bits 2-1 = 11): both fields' rows of each line are
+// drawn and take the line's colours.
+TEST(Replay, InterlaceModeTwoFillsBothFieldsRows)
+{
+    const std::vector<uint8_t> rom = TestRom("idle");
+    std::array<uint8_t, 24> regs{};
+    regs[0] = 0x04;   // full colour
+    regs[1] = 0x44;   // display on, mode 5
+    regs[12] = 0x87;  // H40, interlace mode 2
+    vdp::VdpState memories;
+    memories.Cram[0] = Blue;
+    auto replay = IdleReplay(rom, regs, {}, memories);
+    const machine::ReplayFrame& frame = replay->NextFrame();
+    ASSERT_EQ(frame.Pixels.Height, 448);
+    ASSERT_EQ(frame.Rows.size(), 448u);
+    for (int y : {0, 1, 446, 447})
+        EXPECT_EQ(Shown(frame, 0, y), Blue) << y;
 }

@@ -3,6 +3,7 @@
 //   replay_tool ROM STATE OUT-PREFIX N
 #include "image/Png.h"
 #include "machine/Replay.h"
+#include "replay/Frames.h"
 #include "state/CpuPart.h"
 #include "state/OpenState.h"
 #include "state/StateFormats.h"
@@ -36,23 +37,24 @@ int main(int argc, char** argv)
     OpenOptions options;
     options.Cpu = true;
     std::string error;
-    if (rom.empty() || !OpenState(StateSource::File(argv[2]), options, opened, error) || !opened.Cpu) {
+    if (rom.empty() || !OpenState(StateSource::File(argv[2]), options, opened, error) || !opened.Moment) {
         std::fprintf(stderr, "replay_tool: %s\n",
                      rom.empty()     ? "the ROM is empty or unreadable"
                      : error.empty() ? opened.CpuError.c_str()
                                      : error.c_str());
         return 1;
     }
-    if (!formats::CheckM68k(opened.Cpu->M68k, rom.size(), error)) {
+    if (!formats::CheckM68k(opened.Moment->M68k, error) ||
+        !formats::CheckPcInRom(opened.Moment->M68k, argv[1], rom.size(), error)) {
         std::fprintf(stderr, "replay_tool: %s\n", error.c_str());
         return 1;
     }
-    machine::Replay replay(rom, *opened.Chip, *opened.Cpu);
+    machine::Replay replay(rom, *opened.Moment);
     for (int n = 1; n <= frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         IndexedImage image;
         std::vector<uint8_t> png;
-        if (!machine::FrameImage(frame, image) || !EncodePng(image, png, error)) {
+        if (!replay::ReplayImage(frame, image) || !EncodePng(image, png, error)) {
             std::fprintf(stderr, "replay_tool: frame %d: %s\n", n, error.empty() ? "over 256 colours" : error.c_str());
             return 1;
         }

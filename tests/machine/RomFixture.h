@@ -28,12 +28,12 @@ struct RomReplay {
 
     explicit RomReplay(const std::string& name, int startLine = 224) : Rom(TestRom(name))
     {
-        formats::CpuPart cpu;
-        cpu.M68k.Ssp = cpu.M68k.A[7] = RomLong(Rom, 0);
-        cpu.M68k.Pc = RomLong(Rom, 4);
-        cpu.M68k.Sr = 0x2700;
-        cpu.StartLine = startLine;
-        Run = std::make_unique<machine::Replay>(Rom, vdp::VdpState{}, cpu);
+        auto moment = std::make_unique<machine::Moment>();
+        moment->M68k.Ssp = moment->M68k.A[7] = RomLong(Rom, 0);
+        moment->M68k.Pc = RomLong(Rom, 4);
+        moment->M68k.Sr = 0x2700;
+        moment->StartLine = startLine;
+        Run = std::make_unique<machine::Replay>(Rom, *moment);
     }
     // The first frame sets the scene up; the second shows it.
     const machine::ReplayFrame& SecondFrame()

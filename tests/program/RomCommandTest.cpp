@@ -289,7 +289,7 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
          "vistrel: pico.mds: its 68000 state cannot be replayed: PicoDrive states' 68000 part is not read"},
         {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"},
          1,
-         "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is neither in the ROM nor in RAM"},
+         "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is past the end of the ROM game.bin ("},
         {{"--rom", "empty.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: empty.bin: the ROM is empty\n"},
         {{"--rom", "big.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: big.bin: larger than 8 MiB"},
         {{"--rom", "missing.bin", "--screen", "o.png", "game.gs0"}, 1, "vistrel: missing.bin: No such file"},

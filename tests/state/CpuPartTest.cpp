@@ -44,7 +44,7 @@ std::vector<uint8_t> GenecystWithCpu()
 
 TEST(CpuPart, GenecystRegistersRamsAndZ80)
 {
-    CpuPart part;
+    machine::Moment part;
     std::string error;
     ASSERT_EQ(ReadGenecystCpuPart(GenecystWithCpu(), part, error), CpuPartResult::Ok) << error;
     EXPECT_EQ(part.M68k.D[3], 0x103u);
@@ -56,15 +56,16 @@ TEST(CpuPart, GenecystRegistersRamsAndZ80)
     EXPECT_EQ(part.Ram[0], 0x4E);
     EXPECT_EQ(part.Ram[1], 0x71);
     EXPECT_EQ(part.Z80Ram[0], 0xC3);
-    EXPECT_TRUE(part.Z80ResetReleased);
-    EXPECT_TRUE(part.Z80BusRequested);
-    EXPECT_FALSE(part.Vdp.Present);
-    EXPECT_EQ(part.StartLine, formats::CpuPart::BlankStart);
+    EXPECT_TRUE(part.Z80.ResetReleased);
+    EXPECT_TRUE(part.Z80.BusRequested);
+    EXPECT_FALSE(part.Vdp.CommandKnown);
+    EXPECT_FALSE(part.HIntCounterKept);
+    EXPECT_EQ(part.StartLine, machine::Moment::BlankStart);
 }
 
 TEST(CpuPart, GenecystWithoutOrWithBadCpu)
 {
-    CpuPart part;
+    machine::Moment part;
     std::string error;
     std::vector<uint8_t> bytes = GenecystWithCpu();
     // Cut before the 68000 RAM, or with every register zero: no 68000 state.
@@ -86,15 +87,20 @@ TEST(CpuPart, GenecystWithoutOrWithBadCpu)
     EXPECT_EQ(ReadGenecystCpuPart(pc, part, error), CpuPartResult::Invalid);
 }
 
-TEST(CpuPart, CheckM68kKnowsTheRomSize)
+TEST(CpuPart, APcPastTheRomsEndNamesTheRomAndItsSize)
 {
-    M68kPart cpu;
+    m68k::Registers cpu;
     cpu.Pc = 0x8000;
     std::string error;
-    EXPECT_TRUE(CheckM68k(cpu, 0x10000, error));
-    EXPECT_FALSE(CheckM68k(cpu, 0x4000, error));
-    cpu.Pc = 0xFF0100;
-    EXPECT_TRUE(CheckM68k(cpu, 0x4000, error));
+    EXPECT_TRUE(CheckM68k(cpu, error));
+    EXPECT_TRUE(CheckPcInRom(cpu, "game.bin", 0x10000, error));
+    EXPECT_FALSE(CheckPcInRom(cpu, "game.bin", 0x4000, error));
+    EXPECT_EQ(error, "PC 0x008000 is past the end of the ROM game.bin (16384 bytes)");
+    cpu.Pc = 0xFF0100;  // RAM, whatever the ROM
+    EXPECT_TRUE(CheckPcInRom(cpu, "game.bin", 0x4000, error));
+    cpu.Pc = 0x400000;  // neither the cartridge nor RAM: the state's own fault
+    EXPECT_FALSE(CheckM68k(cpu, error));
+    EXPECT_EQ(error, "PC 0x400000 is neither in the ROM nor in RAM");
 }
 
 TEST(CpuPart, GenesisPlusGxBlocks)
@@ -109,6 +115,7 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     b[0x22545] = 0x34, b[0x22546] = 0x12;  // addr
     b[0x22549] = 0x21;                     // code
     b[0x2254A] = 1;                        // pending
+    b[0x2254B] = 0x60;                     // status: sprite overflow and collision
     b[0x2255D] = 0xD3;                     // h_counter
     b[0x2255E] = 0x10;                     // hint_pending
     const size_t cpu = 0x23414;
@@ -117,7 +124,7 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     b[cpu + 68] = 0x04, b[cpu + 69] = 0x23;  // SR 0x2304
     PutLe32(b, cpu + 74, 0xFFFF8C);          // ISP
     PutLe32(b, cpu + 86, 1);                 // stopped
-    CpuPart part;
+    machine::Moment part;
     std::string error;
     ASSERT_EQ(ReadGenesisPlusGxCpuPart(b, part, error), CpuPartResult::Ok) << error;
     EXPECT_EQ(part.M68k.Pc, 0x3836u);
@@ -125,15 +132,16 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     EXPECT_TRUE(part.M68k.Stopped);
     EXPECT_EQ(part.Ram[0], 0x4E);
     EXPECT_EQ(part.Z80Ram[0], 0xAA);
-    EXPECT_TRUE(part.Z80ResetReleased && part.Z80BusRequested);
-    EXPECT_TRUE(part.Vdp.Present);
+    EXPECT_TRUE(part.Z80.ResetReleased && part.Z80.BusRequested);
+    EXPECT_TRUE(part.Vdp.CommandKnown);
     EXPECT_EQ(part.Vdp.Address, 0x1234u);
     EXPECT_EQ(part.Vdp.Code, 0x21);
     EXPECT_TRUE(part.Vdp.Pending);
+    EXPECT_TRUE(part.HIntCounterKept);
     EXPECT_EQ(part.Vdp.HIntCounter, 0xD3);
     EXPECT_TRUE(part.Vdp.HIntPending);
-    EXPECT_EQ(part.Vdp.SpriteCache[0], 0x01);
-    EXPECT_EQ(part.Vdp.SpriteCache[1], 0x80);
+    EXPECT_TRUE(part.Vdp.SpriteOverflow && part.Vdp.SpriteCollision);
+    EXPECT_FALSE(part.Vdp.OddFrame);
 
     // A build whose sound block is larger: the 68000 block is found further on.
     std::vector<uint8_t> moved(b.size() + 0x40, 0);
@@ -167,7 +175,7 @@ TEST(CpuPart, BlastEmSections)
     ram[0] = 64;
     ram[1] = 0x4E;
     section(10, ram);
-    CpuPart part;
+    machine::Moment part;
     std::string error;
     ASSERT_EQ(ReadBlastEmCpuPart(b, part, error), CpuPartResult::Ok) << error;
     EXPECT_EQ(part.M68k.Pc, 0x300u);

@@ -202,17 +202,18 @@ TEST(OpenState, TheCpuPartOfABareOrWrappedState)
         std::string error;
         ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {VsramOrder::Auto, true}, opened, error))
             << c.Name << ": " << error;
-        ASSERT_NE(opened.Cpu, nullptr) << c.Name << ": " << opened.CpuError;
-        EXPECT_EQ(opened.Cpu->M68k.Pc, c.Pc) << c.Name;
+        ASSERT_NE(opened.Moment, nullptr) << c.Name << ": " << opened.CpuError;
+        EXPECT_EQ(opened.Moment->M68k.Pc, c.Pc) << c.Name;
+        EXPECT_EQ(opened.Moment->Chip.Vram, opened.Chip->Vram) << c.Name;
         ExpectChip(*opened.Chip, FormatScene());
         // Without asking, no 68000 part is read.
         ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {}, opened, error)) << c.Name;
-        EXPECT_EQ(opened.Cpu, nullptr) << c.Name;
+        EXPECT_EQ(opened.Moment, nullptr) << c.Name;
     }
     // A Genecyst file that ends before its 68000 RAM keeps none.
     OpenedState opened;
     std::string error;
     ASSERT_TRUE(OpenStateBytes(WriteGenecyst(FormatScene()), "short", {VsramOrder::Auto, true}, opened, error));
-    EXPECT_EQ(opened.Cpu, nullptr);
+    EXPECT_EQ(opened.Moment, nullptr);
     EXPECT_EQ(opened.CpuResult, formats::CpuPartResult::NoCpuState);
 }

@@ -413,3 +413,28 @@ TEST(Palette, LevelsOnTheFifteenStepScale)
 }
 
 }  // namespace
+
+// Frame pixel values: CRAM index + 64 shadowed, + 128 highlighted, both ways.
+TEST(Screen, PixelValuesCarryTheirShade)
+{
+    using vdp::Intensity;
+    const struct {
+        uint8_t Value;
+        uint8_t Index;
+        Intensity Shade;
+    } cases[] = {
+        {0, 0, Intensity::Normal},    {63, 63, Intensity::Normal},    {64, 0, Intensity::Shadow},
+        {127, 63, Intensity::Shadow}, {128, 0, Intensity::Highlight}, {191, 63, Intensity::Highlight},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vdp::PixelShade(c.Value), c.Shade) << int{c.Value};
+        EXPECT_EQ(vdp::PixelValue(c.Index, c.Shade), c.Value) << int{c.Value};
+    }
+    EXPECT_EQ(vdp::PixelShade(vdp::NoPixel), Intensity::Normal);  // a left-out backdrop
+    // The frame palette follows the same values.
+    vdp::VdpState state;
+    state.Cram[5] = 0x000E;
+    const std::array<vdp::Rgb, 192> palette = vdp::FramePalette(state);
+    EXPECT_EQ(palette[64 + 5], vdp::CramColour(0x000E, state.Regs.FullColour, Intensity::Shadow));
+    EXPECT_EQ(palette[128 + 5], vdp::CramColour(0x000E, state.Regs.FullColour, Intensity::Highlight));
+}
