@@ -156,6 +156,8 @@ void Execute(State& s)
     s.opcode = s.ir;
     s.aeBias = 0;
     s.aeFixed = false;
+    if (s.bus.InstructionStart)
+        s.bus.InstructionStart(s.bus.Context, s.opcode);
     s.table[s.opcode](s);
     s.tracePending = s.traceArmed;
 }

@@ -36,6 +36,8 @@ struct Bus {
     // its write (the Mega Drive's arbiter drops it: the byte keeps its
     // value, the cycle's 4 clocks are still spent).
     bool TasWritesBack = true;
+    // Optional: called before each instruction starts, with its opcode.
+    void (*InstructionStart)(void* context, uint16_t opcode) = nullptr;
 };
 constexpr int AutoVector = -1;
 

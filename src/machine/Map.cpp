@@ -147,6 +147,7 @@ uint8_t Map::ReadByte(uint32_t address)
     if (address >= WorkRamStart)
         return ram_[address & 0xFFFF];
     if ((address & 0xFF0000) == Z80Area) {
+        WaitForZ80Area();
         if (address < Z80RamEnd)
             return z80Ram_[address & 0x1FFF];
         if (address >= YmArea && address < YmArea + 0x2000)
@@ -225,6 +226,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;  // the ROM is read only
     }
     if ((address & 0xFF0000) == Z80Area) {
+        WaitForZ80Area();
         if (address < Z80RamEnd)
             z80Ram_[address & 0x1FFF] = value;
         return;  // YM2612, bank register, PSG: no sound here
@@ -275,6 +277,23 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     WriteByte(address + 1, static_cast<uint8_t>(value));
 }
 
+void Map::StartInstruction()
+{
+    if (!cpu_)
+        return;
+    const int64_t now = cpu_->Cycles();
+    if (now < refreshDue_)
+        return;
+    refreshDue_ = now + RefreshPeriodCycles;
+    cpu_->AddWaitCycles(RefreshWaitCycles);
+}
+
+void Map::WaitForZ80Area()
+{
+    if (cpu_)
+        cpu_->AddWaitCycles(Z80AreaWaitCycles);
+}
+
 m68k::Bus Map::CpuBus()
 {
     m68k::Bus bus;
@@ -287,6 +306,7 @@ m68k::Bus Map::CpuBus()
     // read-modify-write cycle, so TAS to memory sets no bit there (the flags
     // still come from the byte read).
     bus.TasWritesBack = false;
+    bus.InstructionStart = [](void* c, uint16_t) { static_cast<Map*>(c)->StartInstruction(); };
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);

@@ -81,6 +81,11 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
+    int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
+    void StartInstruction();
+    void WaitForZ80Area();
+    int64_t refreshAt_ = -1;
+    void Refresh(uint16_t opcode);
     std::array<uint8_t, 0x10000> ram_{};
     std::array<uint8_t, 0x2000> z80Ram_{};
     std::array<uint8_t, 0x20> io_{};  // 0xA10001-0xA1001F, odd bytes

@@ -29,6 +29,15 @@ constexpr int LinesPerFrame(bool pal) { return pal ? LinesPal : LinesNtsc; }
 constexpr int ActiveLines(bool v30) { return v30 ? ActiveLinesV30 : ActiveLinesV28; }
 constexpr int VIntDelayClocks(bool h40) { return h40 ? VIntDelayClocksH40 : VIntDelayClocksH32; }
 
+// DRAM refresh: every 128 68000 cycles the console's bus arbiter takes the
+// bus for a refresh, and the 68000 waits 2 cycles at the start of its next
+// instruction.
+constexpr int RefreshPeriodCycles = 128;
+constexpr int RefreshWaitCycles = 2;
+// An access from the 68000 to the Z80 area (0xA00000-0xA0FFFF: Z80 RAM, the
+// YM2612, the bank register) goes through the bus arbiter: 1 wait cycle.
+constexpr int Z80AreaWaitCycles = 1;
+
 // Master clocks to 68000 cycles, rounded up (the CPU finishes whole cycles).
 constexpr int64_t ClocksToM68k(int64_t clocks) { return (clocks + M68kDivider - 1) / M68kDivider; }
 

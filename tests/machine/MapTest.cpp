@@ -140,3 +140,41 @@ TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
     g.M.WriteByte(0xA130F1, 0);
     EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
 }
+
+// The bus's own waits, timed with the 68000 running from the map: a refresh
+// wait of 2 cycles at the first instruction starting 128 cycles or more after
+// the last one, and 1 wait cycle an access to the Z80 area.
+TEST(Map, RefreshAndZ80AreaWaits)
+{
+    struct Case {
+        const char* What;
+        std::vector<uint16_t> Loop;  // at 0x200, then BRA.S back
+        int Instructions;            // how many to run
+        int64_t Cycles;
+    } cases[] = {
+        // NOP: 4 cycles; refreshes before the 1st and the 33rd (at cycle 130).
+        {"nops", {0x4E71}, 64, 64 * 4 + 2 * 2},
+        // MOVE.B ($A00000).L,D0: 16 cycles and a wait; refreshes before the 1st and the 9th.
+        {"z80 reads", {0x1039, 0x00A0, 0x0000}, 16, 16 * 17 + 2 * 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rom = Rom(0x400);
+        for (size_t i = 0; i < 0x200; i += 2)  // NOPs up to the loop
+            rom[i] = 0x4E, rom[i + 1] = 0x71;
+        for (size_t i = 0; i < 64; ++i) {  // the loop repeated
+            const uint16_t word = c.Loop[i % c.Loop.size()];
+            rom[0x200 + 2 * i] = static_cast<uint8_t>(word >> 8);
+            rom[0x201 + 2 * i] = static_cast<uint8_t>(word);
+        }
+        MapFixture f(std::move(rom));
+        m68k::Cpu cpu(f.M.Bus());
+        f.M.Connect(&cpu);
+        m68k::Registers r;
+        r.Pc = 0x200;
+        cpu.SetRegisters(r);
+        const int64_t start = cpu.Cycles();
+        for (int i = 0; i < c.Instructions; ++i)
+            cpu.Step();
+        EXPECT_EQ(cpu.Cycles() - start, c.Cycles) << c.What;
+    }
+}
