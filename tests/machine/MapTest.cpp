@@ -167,7 +167,7 @@ TEST(Map, RefreshAndZ80AreaWaits)
             rom[0x201 + 2 * i] = static_cast<uint8_t>(word);
         }
         MapFixture f(std::move(rom));
-        m68k::Cpu cpu(f.M.Bus());
+        m68k::Cpu cpu(f.M.CpuBus());
         f.M.Connect(&cpu);
         m68k::Registers r;
         r.Pc = 0x200;
