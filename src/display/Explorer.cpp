@@ -248,6 +248,98 @@ SDL_Rect FirstWindowSize()
     return size;
 }
 
+// The first state: the file dialog's choice when no path is given, read
+// (or its replay opened) before any window. false, with the reason on
+// stderr as "vistrel: ...".
+bool OpenFirst(StateSource source, const OpenOptions& options, const replay::RomOptions* rom, Document& document)
+{
+    if (source.Path.empty()) {
+        char chosen[PathBufferSize] = {};
+        if (FindFile(0, chosen, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0) {
+            std::fputs("vistrel: no file was selected\n", stderr);
+            return false;
+        }
+        source = StateSource::File(chosen);
+    }
+    std::string error;
+    if (rom) {
+        std::unique_ptr<replay::Session> session = replay::Session::Open(source, options, *rom, error);
+        if (!session) {
+            std::fprintf(stderr, "vistrel: %s\n", error.c_str());
+            return false;
+        }
+        document.Replay(std::move(session));
+        return true;
+    }
+    OpenedState opened;
+    if (!OpenState(source, options, opened, error)) {
+        std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
+        return false;
+    }
+    document.Show(std::move(opened.Chip), opened.Facts);
+    return true;
+}
+
+// The window and its renderer with Dear ImGui over them, for the run's length.
+class ExplorerWindow {
+public:
+    ExplorerWindow() = default;
+    ExplorerWindow(const ExplorerWindow&) = delete;
+    ExplorerWindow& operator=(const ExplorerWindow&) = delete;
+    ~ExplorerWindow()
+    {
+        if (Gui) {
+            ImGui_ImplSDLRenderer_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (Renderer)
+            SDL_DestroyRenderer(Renderer);
+        if (Window)
+            SDL_DestroyWindow(Window);
+        if (Sdl)
+            SDL_Quit();
+    }
+
+    // false, with the reason, when there is no display or no window on it.
+    bool Open(std::string& reason)
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!gui::ChooseVideoDriver(reason))
+            return false;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        Sdl = true;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // zoomed pixels stay square
+        const SDL_Rect size = FirstWindowSize();
+        Window = SDL_CreateWindow("Vistrel - explorer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        Renderer = Window ? SDL_CreateRenderer(Window, -1, 0) : nullptr;
+        if (!Renderer) {
+            reason = SDL_GetError();
+            return false;
+        }
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGui_ImplSDL2_InitForSDLRenderer(Window);
+        ImGui_ImplSDLRenderer_Init(Renderer);
+        Gui = true;
+        return true;
+    }
+
+    SDL_Window* Window = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+
+private:
+    bool Sdl = false, Gui = false;
+};
+
 // Runs the window until the user ends it: draws only after input or a
 // change, and otherwise sleeps in SDL_WaitEvent.
 void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
@@ -298,70 +390,17 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
                 const replay::RomOptions* rom)
 {
-    StateSource source = first;
-    if (source.Path.empty()) {
-        char chosen[PathBufferSize] = {};
-        if (FindFile(0, chosen, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0) {
-            std::fputs("vistrel: no file was selected\n", stderr);
-            return 1;
-        }
-        source = StateSource::File(chosen);
-    }
     // The state first: a file that cannot be read needs no window.
-    std::string error;
-    OpenedState opened;
-    std::unique_ptr<replay::Session> session;
-    if (rom && !(session = replay::Session::Open(source, options, *rom, error))) {
-        std::fprintf(stderr, "vistrel: %s\n", error.c_str());
+    Document document(options, colours, rom);
+    if (!OpenFirst(first, options, rom, document))
         return 1;
-    }
-    if (!rom && !OpenState(source, options, opened, error)) {
-        std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
-        return 1;
-    }
-
+    ExplorerWindow window;
     std::string reason;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (!gui::ChooseVideoDriver(reason))
+    if (!window.Open(reason))
         return NoDisplay(reason);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return NoDisplay(SDL_GetError());
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // zoomed pixels stay square
-    const SDL_Rect size = FirstWindowSize();
-    SDL_Window* window = SDL_CreateWindow("Vistrel - explorer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                          size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (!renderer) {
-        const std::string sdlError = SDL_GetError();
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
-        return NoDisplay(sdlError);
-    }
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForSDLRenderer(window);
-    ImGui_ImplSDLRenderer_Init(renderer);
-    {
-        Document document(options, colours, rom);
-        if (session)
-            document.Replay(std::move(session));
-        else
-            document.Show(std::move(opened.Chip), opened.Facts);
-        Explorer explorer(window, renderer, document);
-        explorer.Settle();
-        EventLoop(explorer, renderer);
-    }
-    ImGui_ImplSDLRenderer_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    Explorer explorer(window.Window, window.Renderer, document);
+    explorer.Settle();
+    EventLoop(explorer, window.Renderer);
     return 0;
 }
 
