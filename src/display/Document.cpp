@@ -45,11 +45,10 @@ bool Document::Open(const std::string& path, std::string& error)
 void Document::Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts)
 {
     State = std::move(state);
-    StateFacts_ = facts;
+    FileFacts = facts;
     Sprite = -1;
     Tile = -1;
-    StatusLine =
-        StateFacts_.Complete ? "opened " + Path() : Path() + ": the file is cut short; missing bytes read as 0";
+    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": the file is cut short; missing bytes read as 0";
     ChipChanged();
 }
 

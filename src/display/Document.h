@@ -40,8 +40,8 @@ public:
     void StepFrame();
 
     const vdp::VdpState& Chip() const { return *State; }
-    const StateFacts& Facts() const { return StateFacts_; }
-    const std::string& Path() const { return StateFacts_.Path; }
+    const StateFacts& Facts() const { return FileFacts; }
+    const std::string& Path() const { return FileFacts.Path; }
     std::string Title() const;  // "Vistrel - PATH", and " - frame N" while replaying
     const std::string& Status() const { return StatusLine; }
     void Say(std::string status) { StatusLine = std::move(status); }
@@ -81,7 +81,7 @@ private:
     const replay::RomOptions* Rom;              // --rom: every state opened is replayed
     std::unique_ptr<replay::Session> Replayer;  // the console stepped by StepFrame
     std::unique_ptr<vdp::VdpState> State;
-    StateFacts StateFacts_;
+    StateFacts FileFacts;
     std::string StatusLine;
     std::vector<vdp::SpriteListRow> SpriteRows;
     std::vector<vdp::RegisterDescription> RegisterRows;
