@@ -2,7 +2,7 @@
 // input lines. The input is split at its first 0xFF byte: a filter list,
 // then what the user types.
 #include "platform/FileDialog.h"
-#include "state/FindFile.h"
+#include "platform/FindFile.h"
 
 #include <algorithm>
 #include <cstdlib>

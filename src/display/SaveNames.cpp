@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+namespace display {
+
 std::string StateStem(const std::string& statePath)
 {
     const size_t slash = statePath.find_last_of('/');
@@ -31,3 +33,5 @@ bool NameTaken(const std::string& path)
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
 }
+
+}  // namespace display

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace display {
+
 // The state's path without its last extension: "dir/demo.gs0" -> "dir/demo".
 // A name with no extension, or only a leading dot, stays as it is.
 std::string StateStem(const std::string& statePath);
@@ -16,3 +18,5 @@ std::string FreeName(const std::string& stem, const std::string& tag, const std:
 
 // Whether anything (a file, folder or dangling link) has this name.
 bool NameTaken(const std::string& path);
+
+}  // namespace display

@@ -3,7 +3,7 @@
 // it their work and wait for it.
 #include "planearea/Graphics.h"
 
-#include "display/VideoDriver.h"
+#include "gui/VideoDriver.h"
 #include "planearea/GraphicsSurface.h"
 
 #include <SDL2/SDL.h>
@@ -132,7 +132,7 @@ void Kit::Loop()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::string reason;
-    const bool ok = ChooseVideoDriver(reason) && SDL_Init(SDL_INIT_VIDEO) == 0;
+    const bool ok = gui::ChooseVideoDriver(reason) && SDL_Init(SDL_INIT_VIDEO) == 0;
     if (!reason.empty())
         reason = "No display to show the windows on (" + reason + ")";
     {

@@ -2,10 +2,10 @@
 // their failures, on files or in memory.
 #include "planearea/PlaneAreaRun.h"
 
-#include "display/GuiLoader.h"
+#include "gui/Loader.h"
 #include "planearea/Registers.h"
 #include "platform/Files.h"
-#include "state/FindFile.h"
+#include "platform/FindFile.h"
 #include "state/StateFormats.h"
 
 #include <cstdio>
@@ -164,7 +164,7 @@ int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io)
     if (const char* error = BufferError(DrawPlaneArea(io.Buffer(options.Output), *image, plane)))
         return FailureExit(options, error);
 
-    if (!options.NoWindow && !ShowPlaneAndScreenWindows(plane.Width, plane.Height, options.Output))
+    if (!options.NoWindow && !gui::ShowPlaneAndScreenWindows(plane.Width, plane.Height, options.Output))
         return FailureExit(options, " #Status: Error, could not open the windows\n");
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <set>
 
+using namespace display;
+
 TEST(SaveNames, StemDropsOnlyTheLastExtensionOfTheName)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -1,7 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include "TestSupport.h"
-#include "state/FindFile.h"
+#include "platform/FindFile.h"
 
 #include <gtest/gtest.h>
 

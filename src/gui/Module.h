@@ -1,6 +1,5 @@
-// The windowed stages live in a module of their own, vistrel-gui.so, that
-// the program loads only when it shows a window: SDL2 and the forty
-// libraries under it are then mapped only by the runs that need them.
+// The entry table of vistrel-gui.so: what the loader looks up and the module
+// defines, by these names, with C linkage so that no C++ name is part of it.
 #pragma once
 
 #include "replay/RomReplay.h"
@@ -9,7 +8,8 @@
 
 #include <cstdint>
 
-// The module's entry points, looked up by these names.
+namespace gui {
+
 extern "C" {
 using ShowPlaneAndScreenEntry = bool (*)(int32_t width, int32_t height, const char* picturePath);
 using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options, const vdp::ColourRamp* colours,
@@ -17,4 +17,6 @@ using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* op
 }
 constexpr const char* ShowPlaneAndScreenSymbol = "VistrelShowPlaneAndScreen";
 constexpr const char* RunExplorerSymbol = "VistrelRunExplorer";
-constexpr const char* GuiModuleName = "vistrel-gui.so";
+constexpr const char* ModuleName = "vistrel-gui.so";
+
+}  // namespace gui

@@ -1,8 +1,10 @@
-#include "display/VideoDriver.h"
+#include "gui/VideoDriver.h"
 
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+
+namespace gui {
 
 bool ChooseVideoDriver(std::string& reason)
 {
@@ -18,3 +20,5 @@ bool ChooseVideoDriver(std::string& reason)
     reason = "DISPLAY and WAYLAND_DISPLAY are not set";
     return false;
 }
+
+}  // namespace gui

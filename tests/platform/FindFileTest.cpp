@@ -1,4 +1,4 @@
-#include "state/FindFile.h"
+#include "platform/FindFile.h"
 
 #include <gtest/gtest.h>
 

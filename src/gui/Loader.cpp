@@ -1,12 +1,14 @@
-#include "display/GuiLoader.h"
+#include "gui/Loader.h"
 
-#include "display/GuiModule.h"
+#include "gui/Module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+
+namespace gui {
 
 namespace {
 
@@ -23,7 +25,7 @@ void* Module(std::string& error)
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", code);
     const std::filesystem::path folder = code ? std::filesystem::path(".") : program.parent_path();
     for (const std::filesystem::path& candidate :
-         {folder / GuiModuleName, folder / ".." / "lib" / "vistrel" / GuiModuleName}) {
+         {folder / ModuleName, folder / ".." / "lib" / "vistrel" / ModuleName}) {
         if (!std::filesystem::exists(candidate, code))
             continue;
         handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,7 +35,7 @@ void* Module(std::string& error)
         error = failure;
         return nullptr;
     }
-    failure = std::string("cannot find ") + GuiModuleName + " beside the program or in ../lib/vistrel/";
+    failure = std::string("cannot find ") + ModuleName + " beside the program or in ../lib/vistrel/";
     error = failure;
     return nullptr;
 }
@@ -73,3 +75,5 @@ int RunExplorerWindow(const StateSource& first, const OpenOptions& options, cons
     }
     return run(&first, &options, &colours, rom);
 }
+
+}  // namespace gui

@@ -1,4 +1,5 @@
-// Choosing the save state through the platform's file dialog.
+// Choosing a save state through the file dialog: the dialog texts of a run
+// and the fixed-size path buffer its callers hand over.
 #pragma once
 
 #include "platform/FileDialog.h"

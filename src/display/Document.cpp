@@ -1,0 +1,128 @@
+#include "display/Document.h"
+
+namespace display {
+
+namespace {
+
+bool* LayerFlag(vdp::LayerMask& m, int layer)
+{
+    bool* const flags[LayerCount] = {&m.PlaneBLow,  &m.PlaneBHigh,  &m.PlaneALow, &m.PlaneAHigh,     &m.Window,
+                                     &m.SpritesLow, &m.SpritesHigh, &m.Backdrop,  &m.ShadowHighlight};
+    return layer >= 0 && layer < LayerCount ? flags[layer] : nullptr;
+}
+
+}  // namespace
+
+const char* LayerName(int layer)
+{
+    static const char* const names[LayerCount] = {
+        "B low", "B high", "A low", "A high", "window", "sprites low", "sprites high", "backdrop", "shadow/highlight"};
+    return layer >= 0 && layer < LayerCount ? names[layer] : "";
+}
+
+Document::Document(const OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom)
+    : Options(options), Rom(rom), Ramp(colours), Given(colours)
+{}
+
+bool Document::Open(const std::string& path, std::string& error)
+{
+    if (Rom) {
+        std::unique_ptr<replay::Session> session = replay::Session::Open(StateSource::File(path), Options, *Rom, error);
+        if (!session)
+            return false;
+        Replay(std::move(session));
+        return true;
+    }
+    OpenedState opened;
+    if (!OpenState(StateSource::File(path), Options, opened, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    Show(std::move(opened.Chip), opened.Facts);
+    return true;
+}
+
+void Document::Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts)
+{
+    State = std::move(state);
+    FileFacts = facts;
+    Sprite = -1;
+    Tile = -1;
+    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": the file is cut short; missing bytes read as 0";
+    ChipChanged();
+}
+
+void Document::Replay(std::unique_ptr<replay::Session> session)
+{
+    Replayer = std::move(session);
+    Show(std::make_unique<vdp::VdpState>(Replayer->Chip()), Replayer->Facts());
+}
+
+void Document::StepFrame()
+{
+    if (!Replayer)
+        return;
+    Replayer->Step();
+    State = std::make_unique<vdp::VdpState>(Replayer->Chip());
+    StatusLine = "frame " + std::to_string(Replayer->Frame()) + " after the state";
+    ChipChanged();
+}
+
+std::string Document::Title() const
+{
+    const std::string frame = Replayer ? " - frame " + std::to_string(Replayer->Frame()) : "";
+    return "Vistrel - " + Path() + frame;
+}
+
+void Document::ToggleTile(int tile)
+{
+    Tile = Tile == tile ? -1 : tile;
+    FindTileUses();
+}
+
+bool Document::LayerShown(int layer) const
+{
+    vdp::LayerMask mask = Shown;
+    const bool* flag = LayerFlag(mask, layer);
+    return flag && *flag;
+}
+
+void Document::ToggleLayer(int layer)
+{
+    if (bool* flag = LayerFlag(Shown, layer)) {
+        *flag = !*flag;
+        Changed = true;
+    }
+}
+
+void Document::ChooseColours(const vdp::ColourRamp& ramp)
+{
+    if (ramp == Ramp)
+        return;
+    Ramp = ramp;
+    Changed = true;
+}
+
+bool Document::TakeChange()
+{
+    const bool changed = Changed;
+    Changed = false;
+    return changed;
+}
+
+void Document::ChipChanged()
+{
+    SpriteRows = vdp::SpriteList(*State);
+    RegisterRows = vdp::DescribeRegisters(State->Regs);
+    FindTileUses();
+    Changed = true;
+}
+
+void Document::FindTileUses()
+{
+    for (int p = 0; p < 3; ++p)
+        Uses[p] =
+            Tile >= 0 ? vdp::TileUses(*State, static_cast<vdp::PlaneId>(p), Tile) : std::vector<vdp::PlanePoint>{};
+}
+
+}  // namespace display

@@ -1,0 +1,95 @@
+// What the explorer shows: the state opened (or its replay, stepped frame by
+// frame), the choices made over it (the selection, the layers, the colour
+// table) and the status line. The tabs draw from it; none holds a copy.
+#pragma once
+
+#include "replay/RomReplay.h"
+#include "state/OpenState.h"
+#include "vdp/Colour.h"
+#include "vdp/Readout.h"
+#include "vdp/Registers.h"
+#include "vdp/Screen.h"
+#include "vdp/State.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace display {
+
+// The nine layers in the order of keys 1-9 and of the Layers tab.
+constexpr int LayerCount = 9;
+const char* LayerName(int layer);
+
+class Document {
+public:
+    // colours: the command line's table, the one first shown. With rom,
+    // every state opened is replayed with it.
+    Document(const OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom);
+
+    // Reads a state (with the ROM, to replay it); on failure the current one
+    // stays and error says why.
+    bool Open(const std::string& path, std::string& error);
+    // A state read: shown as it is, the selection cleared.
+    void Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts);
+    // A state's replay: the chip as the state holds it, frame 0.
+    void Replay(std::unique_ptr<replay::Session> session);
+    bool Replaying() const { return Replayer != nullptr; }
+    // The console one frame on; the chip as it stands after the frame's last
+    // active line. Only while replaying.
+    void StepFrame();
+
+    const vdp::VdpState& Chip() const { return *State; }
+    const StateFacts& Facts() const { return FileFacts; }
+    const std::string& Path() const { return FileFacts.Path; }
+    std::string Title() const;  // "Vistrel - PATH", and " - frame N" while replaying
+    const std::string& Status() const { return StatusLine; }
+    void Say(std::string status) { StatusLine = std::move(status); }
+
+    // What the chip holds, worked out once for each state or frame.
+    const std::vector<vdp::SpriteListRow>& Sprites() const { return SpriteRows; }
+    const std::vector<vdp::RegisterDescription>& Registers() const { return RegisterRows; }
+
+    // The selection: a row of the sprite list (outlined on Screen) and a
+    // tile (its places marked on Planes); -1 for none. Choosing the one
+    // chosen clears it.
+    int SelectedSprite() const { return Sprite; }
+    void ToggleSprite(int row) { Sprite = Sprite == row ? -1 : row; }
+    int SelectedTile() const { return Tile; }
+    void ToggleTile(int tile);
+    // The selected tile's places on plane A, B or the window (PlaneId order).
+    const std::vector<vdp::PlanePoint>& TileUses(int plane) const { return Uses[plane]; }
+
+    const vdp::LayerMask& Layers() const { return Shown; }
+    bool LayerShown(int layer) const;
+    void ToggleLayer(int layer);
+
+    // The table shown, and the one the command line gave.
+    const vdp::ColourRamp& Colours() const { return Ramp; }
+    const vdp::ColourRamp& GivenColours() const { return Given; }
+    void ChooseColours(const vdp::ColourRamp& ramp);
+
+    // true once after the chip, the layers or the colours changed: the
+    // pictures are to be made again.
+    bool TakeChange();
+
+private:
+    void ChipChanged();
+    void FindTileUses();
+
+    const OpenOptions& Options;
+    const replay::RomOptions* Rom;              // --rom: every state opened is replayed
+    std::unique_ptr<replay::Session> Replayer;  // the console stepped by StepFrame
+    std::unique_ptr<vdp::VdpState> State;
+    StateFacts FileFacts;
+    std::string StatusLine;
+    std::vector<vdp::SpriteListRow> SpriteRows;
+    std::vector<vdp::RegisterDescription> RegisterRows;
+    std::vector<vdp::PlanePoint> Uses[3];
+    int Sprite = -1, Tile = -1;
+    vdp::LayerMask Shown;
+    vdp::ColourRamp Ramp, Given;
+    bool Changed = false;
+};
+
+}  // namespace display
