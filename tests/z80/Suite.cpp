@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,7 +162,7 @@ bool RunFile(const std::filesystem::path& path, Machine& m, Counts& total)
     try {
         for (const json& test : tests)
             RunTest(test, m, counts, firstFault);
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {
         std::printf("%s: malformed test (%s)\n", path.filename().c_str(), e.what());
         return false;
     }
