@@ -8,6 +8,7 @@ namespace z80 {
 
 struct Cpu::Core {
     State s;
+    bool stop = false;  // StopRun was called
 };
 
 namespace {
@@ -96,7 +97,7 @@ void Cpu::SetRegisters(const Registers& r)
     s.im = r.im > 2 ? 0 : r.im;
     s.halted = r.halted;
     s.ei = r.ei, s.p = r.p, s.q = r.q;
-    s.prefix = 0;
+    s.prefix = r.prefix == 0xDD || r.prefix == 0xFD ? r.prefix : 0;
 }
 
 Registers Cpu::GetRegisters() const
@@ -111,6 +112,7 @@ Registers Cpu::GetRegisters() const
     r.iff1 = s.iff1, r.iff2 = s.iff2, r.im = s.im;
     r.halted = s.halted;
     r.ei = s.ei, r.p = s.p, r.q = s.q;
+    r.prefix = s.prefix;
     return r;
 }
 
@@ -152,7 +154,8 @@ int Cpu::Run(int tstates)
 {
     State& s = core_->s;
     int64_t start = s.t, end = s.t + tstates;
-    while (s.t < end) {
+    core_->stop = false;
+    while (s.t < end && !core_->stop) {
         if (s.halted && !s.prefix && !s.nmiPending && !(s.intLine && s.iff1)) {
             // Halted with nothing to take: the NOP cycles up to the budget.
             int64_t nops = (end - s.t + 3) / 4;
@@ -166,6 +169,8 @@ int Cpu::Run(int tstates)
     }
     return int(s.t - start);
 }
+
+void Cpu::StopRun() { core_->stop = true; }
 
 int64_t Cpu::Cycles() const { return core_->s.t; }
 

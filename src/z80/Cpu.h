@@ -47,6 +47,10 @@ public:
     // tstates T-states have passed; returns the T-states spent. A halted CPU
     // spends them in its NOP cycles.
     int Run(int tstates);
+    // Called from a bus callback: Run returns once the instruction being
+    // executed is done (a device that must be met at this T-state, such as
+    // a bus request from the other CPU).
+    void StopRun();
     // One instruction (with its prefixes) or one interrupt acceptance;
     // returns its T-states.
     int Step();

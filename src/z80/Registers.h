@@ -16,9 +16,10 @@ struct Registers {
     bool iff1 = false, iff2 = false;
     uint8_t im = 0;  // interrupt mode 0, 1 or 2
     bool halted = false;
-    bool ei = false;  // the last instruction was EI: no interrupt is taken before the next one
-    bool p = false;   // the last instruction was LD A,I or LD A,R (an interrupt then clears P/V)
-    uint8_t q = 0;    // the flags the last instruction set, 0 if it set none (SCF/CCF X/Y)
+    bool ei = false;     // the last instruction was EI: no interrupt is taken before the next one
+    bool p = false;      // the last instruction was LD A,I or LD A,R (an interrupt then clears P/V)
+    uint8_t q = 0;       // the flags the last instruction set, 0 if it set none (SCF/CCF X/Y)
+    uint8_t prefix = 0;  // 0xDD or 0xFD fetched after another prefix: its opcode comes next (PC past it)
 };
 
 }  // namespace z80

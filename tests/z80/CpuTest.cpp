@@ -172,6 +172,7 @@ TEST(Prefixes, InARowTheLastOneCounts)
     m.memory->Load(0, {0xDD, 0xFD, 0x21, 0x34, 0x12});
     m.Change([](Registers& r) { r.iff1 = r.iff2 = true, r.im = 1; });
     EXPECT_EQ(m.cpu.Step(), 8);
+    EXPECT_EQ(m.Regs().prefix, 0xFD);
     m.cpu.SetInterruptLine(true);
     EXPECT_EQ(m.cpu.Step(), 10);
     Registers r = m.Regs();
@@ -206,6 +207,30 @@ TEST(Bus, RunStopsAtAnInstructionBoundary)
     EXPECT_EQ(m.cpu.Run(25), 30);
     EXPECT_EQ(m.cpu.Run(1), 10);
     EXPECT_EQ(m.Regs().pc, 12);
+}
+
+// A pending prefix survives the registers going out and back in.
+TEST(Prefixes, PendingOneIsKeptInTheRegisters)
+{
+    Machine m;
+    m.memory->Load(0, {0xFD, 0xDD, 0x21, 0x34, 0x12});
+    m.cpu.Step();
+    Machine other;
+    other.memory->Load(0, {0xFD, 0xDD, 0x21, 0x34, 0x12});
+    other.cpu.SetRegisters(m.Regs());
+    EXPECT_EQ(other.cpu.Step(), 10);
+    EXPECT_EQ(other.Regs().ix, 0x1234);
+    EXPECT_EQ(other.Regs().prefix, 0);
+}
+
+// A callback's StopRun ends Run after the instruction it came from.
+TEST(Bus, StopRunEndsTheRunAfterTheInstruction)
+{
+    Machine m;
+    m.memory->Load(0, {0x32, 0x00, 0x60, 0x18, 0xFB});  // LD (6000h),A; JR back to 0
+    m.memory->stopOnWriteTo = 0x6000;
+    EXPECT_EQ(m.cpu.Run(1000), 13);
+    EXPECT_EQ(m.cpu.Run(30), 12 + 13);  // the JR, then the write again
 }
 
 TEST(Reset, ClearsPcInterruptsAndMode)

@@ -17,6 +17,7 @@ struct FlatMemory {
     int waitPerRead = 0;              // wait states a memory read adds
     std::vector<int64_t> readCycles;  // Cpu::Cycles() at each memory read, when recorded
     bool recordReads = false;
+    int stopOnWriteTo = -1;  // an address whose write calls Cpu::StopRun
     std::vector<std::pair<uint16_t, uint8_t>> outs;
 
     void Load(uint16_t address, std::initializer_list<uint8_t> bytes)
@@ -36,7 +37,12 @@ struct FlatMemory {
                 m->cpu->AddWaitStates(m->waitPerRead);
             return m->ram[a];
         };
-        bus.Write = [](void* c, uint16_t a, uint8_t v) { static_cast<FlatMemory*>(c)->ram[a] = v; };
+        bus.Write = [](void* c, uint16_t a, uint8_t v) {
+            auto* m = static_cast<FlatMemory*>(c);
+            m->ram[a] = v;
+            if (a == m->stopOnWriteTo)
+                m->cpu->StopRun();
+        };
         bus.In = [](void*, uint16_t) -> uint8_t { return 0xFF; };
         bus.Out = [](void* c, uint16_t port, uint8_t v) { static_cast<FlatMemory*>(c)->outs.push_back({port, v}); };
         return bus;
