@@ -1,5 +1,8 @@
 // The Zilog Z80: one door, a struct of bus callbacks, the INT and NMI lines
-// and reset. The core knows nothing of the machine around it.
+// and reset. The core knows nothing of the machine around it: a machine
+// holding the Z80 off its bus (BUSREQ granted) or in reset simply does not
+// call Run for that time; one whose device makes the Z80 wait (WAIT low)
+// adds the wait states from the bus callback.
 #pragma once
 
 #include <cstdint>
