@@ -2,8 +2,10 @@
 // file per opcode) against the core on a flat 64 KiB RAM bus with the ports
 // the test lists, and reports per file and in total the tests whose
 // registers, RAM and port accesses end exact and those whose T-state count
-// (the length of "cycles") is equal. Exits 0 only when every test passes
-// both.
+// (the length of "cycles") is equal. --bus-timing also counts the tests
+// whose every memory and I/O access is made at the T-state the suite shows
+// it (what Cpu::Cycles() gives a bus callback) and requires them all. Exits
+// 0 only when every test passes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,25 +31,79 @@ struct Port {
     bool operator==(const Port&) const = default;
 };
 
+// A bus access: 'r'/'w' memory, 'i'/'o' I/O, and the T-state its cycle starts.
+struct Access {
+    char kind;
+    uint16_t address;
+    int64_t start;
+    bool operator==(const Access&) const = default;
+};
+
 struct Machine {
     uint8_t ram[65536]{};
     std::vector<Port> expectedReads;  // what IN returns, in order
     size_t nextRead = 0;
     std::vector<Port> accesses;
+    std::vector<Access> bus;
+    const z80::Cpu* cpu = nullptr;
+    int64_t origin = 0;  // Cycles() when the test began
+
+    void Record(char kind, uint16_t address) { bus.push_back({kind, address, cpu->Cycles() - origin}); }
 };
 
-uint8_t Read(void* c, uint16_t address) { return static_cast<Machine*>(c)->ram[address]; }
-void Write(void* c, uint16_t address, uint8_t value) { static_cast<Machine*>(c)->ram[address] = value; }
+uint8_t Read(void* c, uint16_t address)
+{
+    auto* m = static_cast<Machine*>(c);
+    m->Record('r', address);
+    return m->ram[address];
+}
+void Write(void* c, uint16_t address, uint8_t value)
+{
+    auto* m = static_cast<Machine*>(c);
+    m->Record('w', address);
+    m->ram[address] = value;
+}
 uint8_t In(void* c, uint16_t port)
 {
     auto* m = static_cast<Machine*>(c);
+    m->Record('i', port);
     uint8_t v = 0xFF;
     if (m->nextRead < m->expectedReads.size() && m->expectedReads[m->nextRead].address == port)
         v = m->expectedReads[m->nextRead++].value;
     m->accesses.push_back({port, v, 'r'});
     return v;
 }
-void Out(void* c, uint16_t port, uint8_t value) { static_cast<Machine*>(c)->accesses.push_back({port, value, 'w'}); }
+void Out(void* c, uint16_t port, uint8_t value)
+{
+    auto* m = static_cast<Machine*>(c);
+    m->Record('o', port);
+    m->accesses.push_back({port, value, 'w'});
+}
+
+// The accesses "cycles" shows, one T-state a row: a memory cycle's RD or WR
+// (with MREQ) shows in its second T-state, an I/O cycle's (with IORQ) in its
+// third.
+std::vector<Access> ExpectedBus(const json& cycles)
+{
+    std::vector<Access> bus;
+    for (size_t t = 0; t < cycles.size(); ++t) {
+        const std::string pins = cycles[t].at(2).get<std::string>();
+        if (pins.size() < 4)
+            continue;
+        bool read = pins[0] == 'r', write = pins[1] == 'w', memory = pins[2] == 'm', io = pins[3] == 'i';
+        if (!(read || write) || !(memory || io))
+            continue;
+        bool continues = t > 0 && cycles[t - 1].at(2).get<std::string>() == pins;
+        if (continues)
+            continue;
+        uint16_t address = uint16_t(cycles[t].at(0).get<unsigned>());
+        if (memory)
+            bus.push_back({read ? 'r' : 'w', address, int64_t(t) - 1});
+        else
+            bus.push_back({read ? 'i' : 'o', address, int64_t(t) - 2});
+    }
+    return bus;
+}
 
 z80::Registers ToRegisters(const json& j)
 {
@@ -101,7 +157,7 @@ std::vector<Port> ReadPorts(const json& test)
 }
 
 struct Counts {
-    int tests = 0, exact = 0, timed = 0;
+    int tests = 0, exact = 0, timed = 0, busTimed = 0;
 };
 
 // One test: true for exact state, timed for an equal T-state count.
@@ -118,11 +174,15 @@ void RunTest(const json& test, Machine& m, Counts& counts, std::string& firstFau
             m.expectedReads.push_back(p);
     m.nextRead = 0;
     m.accesses.clear();
+    m.bus.clear();
 
     z80::Bus bus{&m, Read, Write, In, Out};
     z80::Cpu cpu(bus);
+    m.cpu = &cpu;
+    m.origin = cpu.Cycles();
     cpu.SetRegisters(ToRegisters(initial));
     int tstates = cpu.Step();
+    counts.busTimed += m.bus == ExpectedBus(test.at("cycles"));
 
     std::string fault = Difference(cpu.GetRegisters(), ToRegisters(final));
     for (const json& cell : final.at("ram")) {
@@ -166,9 +226,11 @@ bool RunFile(const std::filesystem::path& path, Machine& m, Counts& total)
         std::printf("%s: malformed test (%s)\n", path.filename().c_str(), e.what());
         return false;
     }
-    std::printf("%s: %d/%d exact, %d/%d T-states%s%s\n", path.filename().c_str(), counts.exact, counts.tests,
-                counts.timed, counts.tests, firstFault.empty() ? "" : "  first: ", firstFault.c_str());
+    std::printf("%s: %d/%d exact, %d/%d T-states, %d/%d bus timings%s%s\n", path.filename().c_str(), counts.exact,
+                counts.tests, counts.timed, counts.tests, counts.busTimed, counts.tests,
+                firstFault.empty() ? "" : "  first: ", firstFault.c_str());
     total.tests += counts.tests, total.exact += counts.exact, total.timed += counts.timed;
+    total.busTimed += counts.busTimed;
     return true;
 }
 
@@ -176,12 +238,13 @@ bool RunFile(const std::filesystem::path& path, Machine& m, Counts& total)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: z80_suite DIR|FILE...\n");
-        return 2;
-    }
     std::vector<std::filesystem::path> files;
+    bool busTiming = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--bus-timing") {
+            busTiming = true;
+            continue;
+        }
         std::filesystem::path arg = argv[i];
         std::error_code error;
         if (std::filesystem::is_directory(arg, error)) {
@@ -198,12 +261,18 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: z80_suite [--bus-timing] DIR|FILE...\n");
+        return 2;
+    }
     auto machine = std::make_unique<Machine>();
     Counts total;
     bool readAll = true;
     for (const auto& file : files)
         readAll = RunFile(file, *machine, total) && readAll;
+    std::printf("%d/%d bus accesses at the suite's T-states\n", total.busTimed, total.tests);
     std::printf("%d/%d tests exact, %d/%d T-state counts equal\n", total.exact, total.tests, total.timed, total.tests);
-    bool pass = readAll && total.tests > 0 && total.exact == total.tests && total.timed == total.tests;
+    bool pass = readAll && total.tests > 0 && total.exact == total.tests && total.timed == total.tests &&
+                (!busTiming || total.busTimed == total.tests);
     return pass ? 0 : 1;
 }
