@@ -11,7 +11,8 @@ namespace z80 {
 namespace {
 
 // A repeating block instruction going round again: PC back to its first
-// byte, 5 T-states, WZ PC + 1, and X/Y from PC bits 13 and 11.
+// byte, 5 T-states, WZ PC + 1, and X/Y from PC bits 13 and 11 (a chip
+// quirk: the flags of the PC adjustment's pass through the ALU).
 inline void Repeat(State& s)
 {
     Internal(s, 5);
@@ -32,8 +33,7 @@ template <int Dir, bool Again> void BlockLoad(State& s)
     SetHl(s, uint16_t(Hl(s) + Dir));
     SetDe(s, uint16_t(De(s) + Dir));
     SetBc(s, uint16_t(Bc(s) - 1));
-    uint8_t f = uint8_t((s.f & (FlagS | FlagZ | FlagC)) | (Bc(s) ? FlagP : 0) | BlockXy(uint8_t(s.a + v)));
-    s.f = f;
+    s.f = uint8_t((s.f & (FlagS | FlagZ | FlagC)) | (Bc(s) ? FlagP : 0) | BlockXy(uint8_t(s.a + v)));
     if (Again && Bc(s))
         Repeat(s);
     s.q = s.f;
