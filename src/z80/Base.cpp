@@ -74,86 +74,158 @@ template <int Y> inline void AccumulatorOp(State& s)
     }
 }
 
+// x = 0, z = 0: NOP, EX AF,AF', DJNZ, JR, JR cc.
+template <int Y> inline void RelativeJumps(State& s)
+{
+    if constexpr (Y == 1) {  // EX AF,AF'
+        uint16_t t = s.af2;
+        s.af2 = Pair(s.a, s.f);
+        SetPair(s.a, s.f, t);
+    } else if constexpr (Y == 2) {  // DJNZ
+        Internal(s, 1);
+        uint8_t d = FetchByte(s);
+        if (--s.b)
+            JumpRelative(s, d);
+    } else if constexpr (Y == 3) {
+        JumpRelative(s, FetchByte(s));
+    } else if constexpr (Y >= 4) {
+        uint8_t d = FetchByte(s);
+        if (Condition<Y - 4>(s))
+            JumpRelative(s, d);
+    }
+}
+
+// x = 0, z = 2: LD (BC),A  LD (DE),A  LD (nn),HL  LD (nn),A and the loads
+// the other way (q = 1).
+template <int P, int Q, int X> inline void IndirectLoads(State& s)
+{
+    if constexpr (P < 2) {
+        uint16_t address = P == 0 ? Bc(s) : De(s);
+        if constexpr (Q == 0) {
+            Write(s, address, s.a);
+            s.wz = Pair(s.a, uint8_t(address + 1));
+        } else {
+            s.a = Read(s, address);
+            s.wz = uint16_t(address + 1);
+        }
+    } else {
+        uint16_t nn = FetchWord(s);
+        if constexpr (P == 2 && Q == 0)
+            WriteWord(s, nn, GetHl<X>(s));
+        else if constexpr (P == 2)
+            SetHl<X>(s, ReadWord(s, nn));
+        else if constexpr (Q == 0)
+            Write(s, nn, s.a);
+        else
+            s.a = Read(s, nn);
+        s.wz = (P == 3 && Q == 0) ? Pair(s.a, uint8_t(nn + 1)) : uint16_t(nn + 1);
+    }
+}
+
+// INC r / DEC r (Z 4 / 5), the memory form a read-modify-write.
+template <int Y, int Z, int X> inline void IncDec8(State& s)
+{
+    if constexpr (Y == 6) {
+        uint16_t address = MemoryOperand<X>(s);
+        uint8_t v = Read(s, address);
+        Internal(s, 1);
+        Write(s, address, Z == 4 ? Inc8(s, v) : Dec8(s, v));
+    } else {
+        uint8_t& r = Reg8<Y, X>(s);
+        r = Z == 4 ? Inc8(s, r) : Dec8(s, r);
+    }
+}
+
+template <int Y, int X> inline void LoadImmediate8(State& s)
+{
+    if constexpr (Y == 6 && X != UseHl) {  // LD (IX+d),n: n is read before d is added
+        int8_t d = int8_t(FetchByte(s));
+        uint8_t n = FetchByte(s);
+        Internal(s, 2);
+        s.wz = uint16_t(GetHl<X>(s) + d);
+        Write(s, s.wz, n);
+    } else if constexpr (Y == 6) {
+        Write(s, Hl(s), FetchByte(s));
+    } else {
+        Reg8<Y, X>(s) = FetchByte(s);
+    }
+}
+
 // x = 0: relative jumps, 16-bit loads and arithmetic, indirect loads,
 // INC/DEC, LD r,n and the accumulator operations.
 template <int Op, int X> inline void Execute0(State& s)
 {
     constexpr int y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
     if constexpr (z == 0) {
-        if constexpr (y == 1) {  // EX AF,AF'
-            uint16_t t = s.af2;
-            s.af2 = Pair(s.a, s.f);
-            SetPair(s.a, s.f, t);
-        } else if constexpr (y == 2) {  // DJNZ
-            Internal(s, 1);
-            uint8_t d = FetchByte(s);
-            if (--s.b)
-                JumpRelative(s, d);
-        } else if constexpr (y == 3) {
-            JumpRelative(s, FetchByte(s));
-        } else if constexpr (y >= 4) {
-            uint8_t d = FetchByte(s);
-            if (Condition<y - 4>(s))
-                JumpRelative(s, d);
-        }
-    } else if constexpr (z == 1) {
-        if constexpr (q == 0) {
-            SetRp<p, X>(s, FetchWord(s));
-        } else {  // ADD HL,rp
-            Internal(s, 7);
-            uint16_t hl = GetHl<X>(s);
-            s.wz = uint16_t(hl + 1);
-            SetHl<X>(s, Add16(s, hl, GetRp<p, X>(s)));
-        }
+        RelativeJumps<y>(s);
+    } else if constexpr (z == 1 && q == 0) {
+        SetRp<p, X>(s, FetchWord(s));
+    } else if constexpr (z == 1) {  // ADD HL,rp
+        Internal(s, 7);
+        uint16_t hl = GetHl<X>(s);
+        s.wz = uint16_t(hl + 1);
+        SetHl<X>(s, Add16(s, hl, GetRp<p, X>(s)));
     } else if constexpr (z == 2) {
-        if constexpr (p < 2) {  // LD (BC),A  LD (DE),A  LD A,(BC)  LD A,(DE)
-            uint16_t address = p == 0 ? Bc(s) : De(s);
-            if constexpr (q == 0) {
-                Write(s, address, s.a);
-                s.wz = Pair(s.a, uint8_t(address + 1));
-            } else {
-                s.a = Read(s, address);
-                s.wz = uint16_t(address + 1);
-            }
-        } else {
-            uint16_t nn = FetchWord(s);
-            if constexpr (p == 2 && q == 0)
-                WriteWord(s, nn, GetHl<X>(s));
-            else if constexpr (p == 2)
-                SetHl<X>(s, ReadWord(s, nn));
-            else if constexpr (q == 0)
-                Write(s, nn, s.a);
-            else
-                s.a = Read(s, nn);
-            s.wz = (p == 3 && q == 0) ? Pair(s.a, uint8_t(nn + 1)) : uint16_t(nn + 1);
-        }
+        IndirectLoads<p, q, X>(s);
     } else if constexpr (z == 3) {  // INC rp, DEC rp
         Internal(s, 2);
         SetRp<p, X>(s, uint16_t(GetRp<p, X>(s) + (q ? -1 : 1)));
-    } else if constexpr (z == 4 || z == 5) {  // INC r, DEC r
-        if constexpr (y == 6) {
-            uint16_t address = MemoryOperand<X>(s);
-            uint8_t v = Read(s, address);
-            Internal(s, 1);
-            Write(s, address, z == 4 ? Inc8(s, v) : Dec8(s, v));
-        } else {
-            uint8_t& r = Reg8<y, X>(s);
-            r = z == 4 ? Inc8(s, r) : Dec8(s, r);
-        }
-    } else if constexpr (z == 6) {             // LD r,n
-        if constexpr (y == 6 && X != UseHl) {  // LD (IX+d),n: n is read before d is added
-            int8_t d = int8_t(FetchByte(s));
-            uint8_t n = FetchByte(s);
-            Internal(s, 2);
-            s.wz = uint16_t(GetHl<X>(s) + d);
-            Write(s, s.wz, n);
-        } else if constexpr (y == 6) {
-            Write(s, Hl(s), FetchByte(s));
-        } else {
-            Reg8<y, X>(s) = FetchByte(s);
-        }
+    } else if constexpr (z == 4 || z == 5) {
+        IncDec8<y, z, X>(s);
+    } else if constexpr (z == 6) {
+        LoadImmediate8<y, X>(s);
     } else {
         AccumulatorOp<y>(s);
+    }
+}
+
+// x = 3, z = 1, q = 1: RET, EXX, JP (HL), LD SP,HL.
+template <int P, int X> inline void ReturnsAndTransfers(State& s)
+{
+    if constexpr (P == 0) {
+        s.pc = s.wz = Pop(s);
+    } else if constexpr (P == 1) {  // EXX
+        uint16_t bc = Bc(s), de = De(s), hl = Hl(s);
+        SetBc(s, s.bc2), SetDe(s, s.de2), SetHl(s, s.hl2);
+        s.bc2 = bc, s.de2 = de, s.hl2 = hl;
+    } else if constexpr (P == 2) {  // JP (HL)
+        s.pc = GetHl<X>(s);
+    } else {  // LD SP,HL
+        Internal(s, 2);
+        s.sp = GetHl<X>(s);
+    }
+}
+
+// x = 3, z = 3: JP nn, (CB), OUT (n),A, IN A,(n), EX (SP),HL, EX DE,HL, DI, EI.
+template <int Y, int X> inline void JumpsIoExchanges(State& s)
+{
+    if constexpr (Y == 0) {
+        s.pc = s.wz = FetchWord(s);
+    } else if constexpr (Y == 2) {  // OUT (n),A: A on address bits 15-8
+        uint8_t n = FetchByte(s);
+        Out(s, Pair(s.a, n), s.a);
+        s.wz = Pair(s.a, uint8_t(n + 1));
+    } else if constexpr (Y == 3) {  // IN A,(n)
+        uint16_t port = Pair(s.a, FetchByte(s));
+        s.a = In(s, port);
+        s.wz = uint16_t(port + 1);
+    } else if constexpr (Y == 4) {  // EX (SP),HL
+        uint16_t v = ReadWord(s, s.sp);
+        Internal(s, 1);
+        Write(s, uint16_t(s.sp + 1), RegH<X>(s));
+        Write(s, s.sp, RegL<X>(s));
+        Internal(s, 2);
+        SetHl<X>(s, v);
+        s.wz = v;
+    } else if constexpr (Y == 5) {  // EX DE,HL: HL even under a prefix
+        uint16_t de = De(s);
+        SetDe(s, Hl(s));
+        SetHl(s, de);
+    } else if constexpr (Y == 6) {
+        s.iff1 = s.iff2 = false;
+    } else if constexpr (Y == 7) {
+        s.iff1 = s.iff2 = true;
+        s.ei = true;
     }
 }
 
@@ -165,66 +237,26 @@ template <int Op, int X> inline void Execute3(State& s)
         Internal(s, 1);
         if (Condition<y>(s))
             s.pc = s.wz = Pop(s);
+    } else if constexpr (z == 1 && q == 0) {
+        SetRp2<p, X>(s, Pop(s));
     } else if constexpr (z == 1) {
-        if constexpr (q == 0)
-            SetRp2<p, X>(s, Pop(s));
-        else if constexpr (p == 0)
-            s.pc = s.wz = Pop(s);
-        else if constexpr (p == 1) {  // EXX
-            uint16_t bc = Bc(s), de = De(s), hl = Hl(s);
-            SetBc(s, s.bc2), SetDe(s, s.de2), SetHl(s, s.hl2);
-            s.bc2 = bc, s.de2 = de, s.hl2 = hl;
-        } else if constexpr (p == 2) {  // JP (HL)
-            s.pc = GetHl<X>(s);
-        } else {  // LD SP,HL
-            Internal(s, 2);
-            s.sp = GetHl<X>(s);
-        }
+        ReturnsAndTransfers<p, X>(s);
     } else if constexpr (z == 2) {  // JP cc,nn: WZ takes nn either way
         s.wz = FetchWord(s);
         if (Condition<y>(s))
             s.pc = s.wz;
     } else if constexpr (z == 3) {
-        if constexpr (y == 0) {
-            s.pc = s.wz = FetchWord(s);
-        } else if constexpr (y == 2) {  // OUT (n),A: A on address bits 15-8
-            uint8_t n = FetchByte(s);
-            Out(s, Pair(s.a, n), s.a);
-            s.wz = Pair(s.a, uint8_t(n + 1));
-        } else if constexpr (y == 3) {  // IN A,(n)
-            uint16_t port = Pair(s.a, FetchByte(s));
-            s.a = In(s, port);
-            s.wz = uint16_t(port + 1);
-        } else if constexpr (y == 4) {  // EX (SP),HL
-            uint16_t v = ReadWord(s, s.sp);
-            Internal(s, 1);
-            Write(s, uint16_t(s.sp + 1), RegH<X>(s));
-            Write(s, s.sp, RegL<X>(s));
-            Internal(s, 2);
-            SetHl<X>(s, v);
-            s.wz = v;
-        } else if constexpr (y == 5) {  // EX DE,HL: HL even under a prefix
-            uint16_t de = De(s);
-            SetDe(s, Hl(s));
-            SetHl(s, de);
-        } else if constexpr (y == 6) {
-            s.iff1 = s.iff2 = false;
-        } else if constexpr (y == 7) {
-            s.iff1 = s.iff2 = true;
-            s.ei = true;
-        }
+        JumpsIoExchanges<y, X>(s);
     } else if constexpr (z == 4) {  // CALL cc,nn
         s.wz = FetchWord(s);
         if (Condition<y>(s))
             Call(s, s.wz);
-    } else if constexpr (z == 5) {
-        if constexpr (q == 0) {
-            Internal(s, 1);
-            Push(s, GetRp2<p, X>(s));
-        } else {
-            s.wz = FetchWord(s);
-            Call(s, s.wz);
-        }
+    } else if constexpr (z == 5 && q == 0) {  // PUSH
+        Internal(s, 1);
+        Push(s, GetRp2<p, X>(s));
+    } else if constexpr (z == 5) {  // CALL nn
+        s.wz = FetchWord(s);
+        Call(s, s.wz);
     } else if constexpr (z == 6) {
         Alu<y>(s, FetchByte(s));
     } else {  // RST
