@@ -46,12 +46,13 @@ struct LogKey {
     std::vector<Column> Columns;
 };
 
+// Each entry's CRC is checked as it is read to its end.
 Archive OpenZip(std::span<const uint8_t> bytes, std::string& error)
 {
     zip_error_t failure;
     zip_error_init(&failure);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &failure);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &failure) : nullptr;
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &failure) : nullptr;
     if (!archive) {
         error = std::string("not a readable zip (") + zip_error_strerror(&failure) + ")";
         if (source)

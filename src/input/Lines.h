@@ -7,7 +7,8 @@
 
 namespace input::detail {
 
-// Gives each line ("\n" or "\r\n" ends one; the last may have no end) with
+// Gives each line ("\n" or "\r\n" ends one; the last may have no end; a
+// byte order mark before the first is dropped) with
 // its number from 1 to onLine(line, number), which returns false to stop. A
 // line longer than the cap is an error. Only a partial line is kept between
 // chunks.
@@ -52,6 +53,8 @@ private:
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (number_ == 1 && line.starts_with("\xEF\xBB\xBF"))  // a UTF-8 byte order mark
+            line.remove_prefix(3);
         if (line.size() > max_)
             return TooLong(error);
         const bool go = onLine(line, number_);

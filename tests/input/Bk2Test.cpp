@@ -126,14 +126,16 @@ TEST(Bk2Movie, RefusesBrokenAndHostileMovies)
         EXPECT_TRUE(movie.Frames.empty()) << c.Name;
     }
 
-    // A zip whose entry lies about its size: the CRC or size check catches it.
+    // An entry whose bytes do not match their CRC.
     std::vector<uint8_t> bytes = Bk2(Key6 + "\n" + frame);
-    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
-        if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 3 && bytes[at + 3] == 4)
-            bytes[at + 14] ^= 0xFF;  // each local header's CRC
+    for (size_t at = 0; at + 20 <= bytes.size(); ++at)
+        if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 3] == bytes[at + 2] + 1 &&
+            (bytes[at + 2] == 1 || bytes[at + 2] == 3))
+            bytes[at + (bytes[at + 2] == 1 ? 16 : 14)] ^= 0xFF;  // the CRC in the central and local headers
     Movie movie;
     std::string error;
     EXPECT_FALSE(ReadBk2(bytes, "m.bk2", movie, error));
+    EXPECT_NE(error.find("CRC"), std::string::npos) << error;
 }
 
 // The movies beside the checkout: each .bk2 holds the same input as the

@@ -43,7 +43,7 @@ std::vector<uint8_t> Gmv(const std::vector<std::array<uint8_t, 3>>& frames, char
 
 TEST(TextMovie, ReadsRangesSettingsAndComments)
 {
-    const Movie movie = Text("# title screen\n"
+    const Movie movie = Text("\xEF\xBB\xBF# title screen\n"
                              "frames 10\r\n"
                              "PAL\n"
                              "pads 6 -   # pad 2 as the ROM says\n"
