@@ -211,10 +211,10 @@ bool ReadLogKey(std::string_view text, LogKey& key, Movie& movie, std::string& e
 
 std::string Shape(const LogKey& key)
 {
-    std::string shape;
-    for (size_t i = 0; i < key.Groups.size(); ++i)
-        shape += (i ? "|" : "") + std::string(key.Groups[i], '.');
-    return "|" + shape + "|";
+    std::string shape = "|";
+    for (size_t group : key.Groups)
+        shape.append(group, '.').append("|");
+    return shape;
 }
 
 bool ReadFrame(std::string_view line, const LogKey& key, Held& held)

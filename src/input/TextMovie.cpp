@@ -57,6 +57,14 @@ std::optional<uint64_t> Number(std::string_view word)
     return value;
 }
 
+// 'word', built by appending (a literal before a string trips GCC 12's
+// -Wrestrict at -O3).
+std::string Quoted(std::string_view word)
+{
+    std::string quoted = "'";
+    return quoted.append(word).append("'");
+}
+
 class TextReader {
 public:
     TextReader(Movie& movie, const MovieLimits& limits) : movie_(movie), limits_(limits) {}
@@ -73,16 +81,15 @@ public:
             return Length(words, number, error);
         if (first == "pal" || first == "savestate") {
             if (words.size() != 1)
-                return Fail(error, number, "'" + first + "' takes no value");
+                return Fail(error, number, Quoted(first) + " takes no value");
             (first == "pal" ? movie_.Pal : movie_.FromSavestate) = true;
             return true;
         }
         if (first == "pads")
             return Kinds(words, number, error);
         return Fail(error, number,
-                    "'" + std::string(words[0]) +
-                        "' is neither frames to hold buttons on (\"120-125 1 Start\") "
-                        "nor a setting (frames, pal, savestate, pads)");
+                    Quoted(words[0]) + " is neither frames to hold buttons on (\"120-125 1 Start\") "
+                                       "nor a setting (frames, pal, savestate, pads)");
     }
 
     bool End(std::string& error)
@@ -108,8 +115,7 @@ private:
     {
         const std::optional<uint64_t> frame = Number(word);
         if (!frame || *frame == 0 || *frame > limits_.MaxFrames) {
-            Fail(error, number,
-                 "'" + std::string(word) + "' is not a frame from 1 to " + std::to_string(limits_.MaxFrames));
+            Fail(error, number, Quoted(word) + " is not a frame from 1 to " + std::to_string(limits_.MaxFrames));
             return std::nullopt;
         }
         return frame;
@@ -130,15 +136,14 @@ private:
         if (words.size() < 3)
             return Fail(error, number, "frames, a pad (1 or 2) and at least one button are needed");
         if (words[1] != "1" && words[1] != "2")
-            return Fail(error, number, "'" + std::string(words[1]) + "' is not a pad: 1 or 2");
+            return Fail(error, number, Quoted(words[1]) + " is not a pad: 1 or 2");
         const int pad = words[1] == "1" ? 0 : 1;
         Buttons held = 0;
         for (size_t i = 2; i < words.size(); ++i) {
             const Buttons button = ButtonNamed(words[i]);
             if (!button)
                 return Fail(error, number,
-                            "'" + std::string(words[i]) +
-                                "' is not a button (Up Down Left Right A B C Start X Y Z Mode)");
+                            Quoted(words[i]) + " is not a button (Up Down Left Right A B C Start X Y Z Mode)");
             held |= button;
         }
         // Every pad's every button held on every frame is the most a sensible
@@ -174,7 +179,7 @@ private:
         for (int pad = 0; pad < 2; ++pad) {
             const std::string_view kind = words[1 + pad];
             if (kind != "3" && kind != "6" && kind != "-")
-                return Fail(error, number, "'" + std::string(kind) + "' is not a pad kind: 3, 6 or -");
+                return Fail(error, number, Quoted(kind) + " is not a pad kind: 3, 6 or -");
             movie_.Kinds[pad] = kind == "3"   ? PadKind::ThreeButton
                                 : kind == "6" ? PadKind::SixButton
                                               : PadKind::Unspecified;
@@ -196,7 +201,7 @@ std::string Names(Buttons held)
     std::string names;
     for (int bit = 0; bit < ButtonCount; ++bit)
         if (held & (1 << bit))
-            names += " " + std::string(ButtonNames[bit]);
+            names.append(" ").append(ButtonNames[bit]);
     return names;
 }
 
@@ -245,8 +250,8 @@ std::string WriteTextMovie(const Movie& movie)
     for (const auto& [first, pad, last, held] : runs) {
         text += std::to_string(first);
         if (last != first)
-            text += "-" + std::to_string(last);
-        text += " " + std::to_string(pad + 1) + Names(held) + "\n";
+            text.append("-").append(std::to_string(last));
+        text.append(" ").append(std::to_string(pad + 1)).append(Names(held)).append("\n");
     }
     return text;
 }
