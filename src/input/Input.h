@@ -107,6 +107,11 @@ bool SaveTextMovie(const std::string& path, const Movie& movie, std::string& err
 constexpr uint64_t SixButtonIdleClocks(uint64_t masterClockHz) { return masterClockHz * 3 / 2000; }
 constexpr uint64_t NtscMasterClockHz = 53'693'175;
 
+// The pads a game asks for: 6-button when its ROM header's I/O support field
+// (0x190-0x19F) holds '6', else 3-button (a header cut short counts as
+// holding what it has).
+PadKind PadKindForRom(std::span<const uint8_t> rom);
+
 // One control port (0xA10003 data / 0xA10009 control for pad 1, 0xA10005 /
 // 0xA1000B for pad 2) with a pad plugged in. Data bits: 7 unused (reads the
 // data register), 6 TH, 5 TR, 4 TL, 3-0 the pad's lines. Control bits 6-0:

@@ -34,6 +34,14 @@ uint8_t ExtrasPhase(Buttons held)  // ?1CBMXYZ: the fourth TH high of a 6-button
 
 }  // namespace
 
+PadKind PadKindForRom(std::span<const uint8_t> rom)
+{
+    for (size_t at = 0x190; at < 0x1A0 && at < rom.size(); ++at)
+        if (rom[at] == '6')
+            return PadKind::SixButton;
+    return PadKind::ThreeButton;
+}
+
 Pad::Pad(PadKind kind, uint64_t idleClocks) : six_(kind == PadKind::SixButton), idle_(idleClocks) {}
 
 void Pad::Reset()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace input;
@@ -138,4 +140,27 @@ TEST(Pad, ReleasedThSettlesLate)
     pad.Reset();
     EXPECT_EQ(pad.ReadControl(), 0);
     EXPECT_EQ(pad.ReadData(2000), 0x5E);
+}
+
+TEST(Pad, KindFromTheRomHeadersIoField)
+{
+    struct Case {
+        std::string Field;
+        size_t RomBytes;
+        PadKind Kind;
+    } cases[] = {
+        {"J               ", 0x200, PadKind::ThreeButton},
+        {"J6              ", 0x200, PadKind::SixButton},
+        {"               6", 0x200, PadKind::SixButton},
+        {"JD6", 0x192, PadKind::ThreeButton},  // the '6' is past the ROM's end
+        {"JD6", 0x193, PadKind::SixButton},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rom(0x200, ' ');
+        std::copy(c.Field.begin(), c.Field.end(), rom.begin() + 0x190);
+        rom[0x18F] = '6';  // the field's neighbours do not count
+        rom[0x1A0] = '6';
+        rom.resize(c.RomBytes);
+        EXPECT_EQ(PadKindForRom(rom), c.Kind) << c.Field << " in " << c.RomBytes << " bytes";
+    }
 }
