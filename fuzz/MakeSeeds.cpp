@@ -3,8 +3,12 @@
 #include "FormatWriters.h"
 #include "SaveStateBuilder.h"
 
+#include <zip.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -152,6 +156,69 @@ void ReplaySeeds(const fs::path& dir)
     seed("blank", blank);
 }
 
+namespace {
+
+// A zip of the named entries, deflated, built in memory.
+std::vector<uint8_t> Zip(const std::map<std::string, std::string>& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, text] : entries)
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, text.data(), text.size(), 0), 0);
+    zip_close(archive);
+    std::vector<uint8_t> bytes;
+    zip_stat_t stat;
+    if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+        bytes.resize(stat.size);
+        bytes.resize(static_cast<size_t>(std::max<zip_int64_t>(0, zip_source_read(buffer, bytes.data(), stat.size))));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+}  // namespace
+
+// Seeds of the movie readers' target: a selector byte (0 the door, 1 .bk2,
+// 2 .gmv, 3 text, 4 the pad), then the bytes.
+void MovieSeeds(const fs::path& dir)
+{
+    const auto seed = [&dir](const std::string& name, uint8_t selector, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> seeded = {selector};
+        seeded.insert(seeded.end(), bytes.begin(), bytes.end());
+        Write(dir, name, seeded);
+    };
+    std::string log = "[Input]\nLogKey:#Reset|Power|#P1 Up|P1 Down|P1 Left|P1 Right|P1 A|P1 B|P1 C|P1 Start|P1 X|"
+                      "P1 Y|P1 Z|P1 Mode|#P2 Up|P2 Down|P2 Left|P2 Right|P2 A|P2 B|P2 C|P2 Start|\n";
+    for (int frame = 0; frame < 40; ++frame)
+        log += frame % 7 ? "|..|....A.....ZM|...R....|\n" : "|..|............|........|\n";
+    log += "[/Input]\n";
+    const std::vector<uint8_t> bk2 =
+        Zip({{"Header.txt", "Platform GEN\nStartsFromSavestate False\nPAL False\n"}, {"Input Log.txt", log}});
+    seed("bk2", 1, bk2);
+    seed("bk2-door", 0, bk2);
+
+    std::vector<uint8_t> gmv = Text("Gens Movie TESTA");
+    gmv.resize(64, 0);
+    gmv[0x14] = '6';
+    gmv[0x15] = '3';
+    for (int frame = 0; frame < 40; ++frame)
+        gmv.insert(gmv.end(), {static_cast<uint8_t>(0xFF - frame), 0xFF, static_cast<uint8_t>(0xF0 | frame)});
+    seed("gmv", 2, gmv);
+    seed("gmv-door", 0, gmv);
+
+    const std::vector<uint8_t> text = Text("# a run\nframes 30\npads 6 3\n2-4 1 Start\n10 2 Up A # jump\n");
+    seed("text", 3, text);
+    seed("text-door", 0, text);
+    // The pad: TH as output, then toggles with reads between.
+    seed("pad", 4, {0x00, 0x40, 0x05, 0x40, 0x06, 0x00, 0x04, 0x00, 0x06, 0x00, 0x04, 0x40, 0x06,
+                    0x00, 0x04, 0x00, 0x06, 0x00, 0x04, 0x40, 0x06, 0x00, 0x07, 0x5A, 0x06, 0x00});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -164,5 +231,6 @@ int main(int argc, char** argv)
     DialogSeeds(root / "dialog");
     FormatSeeds(root / "formats");
     ReplaySeeds(root / "replay");
+    MovieSeeds(root / "movies");
     return 0;
 }

@@ -40,4 +40,5 @@ run fuzz_state_loaders formats -max_len=220000 -timeout=30 -rss_limit_mb=4096
 run fuzz_screen run -max_len=141000 -timeout=30 -rss_limit_mb=4096
 run fuzz_export run -max_len=141000 -timeout=30 -rss_limit_mb=4096
 run fuzz_replay replay -max_len=160000 -timeout=30 -rss_limit_mb=4096
+run fuzz_movies movies -max_len=65536 -timeout=30 -rss_limit_mb=4096
 exit $status
