@@ -264,7 +264,7 @@ public:
         Registers = vdp::DescribeRegisters(State->Regs);
         SelectedSprite = -1;
         SelectedTile = -1;
-        Status = incomplete ? path + ": the file is cut short; missing bytes read as 0" : "opened " + path;
+        Status = incomplete ? path + ": " + CutShortWarning() : "opened " + path;
         ShowTitle();
         Rebuild();
     }
