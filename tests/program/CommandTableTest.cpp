@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using cli::Bit;
@@ -195,6 +198,37 @@ TEST(CommandTable, HelpShowsEveryOptionCommandAndFormatRead)
         EXPECT_NE(flat.find(name), std::string::npos) << name;
     for (const char* name : {"PicoDrive", "Mednafen", "Genesis Plus GX", "BlastEm", "Gens/GS 7"})
         EXPECT_NE(flat.find(name), std::string::npos) << name;
+}
+
+// The man page and the bash completion know every option of the table.
+TEST(CommandTable, TheManPageAndTheCompletionNameEveryOption)
+{
+    const auto text = [](const std::string& name) {
+        std::ifstream in(std::string(VISTREL_SOURCE_DIR) + "/packaging/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string man = text("vistrel.1.in"), completion = text("vistrel.bash-completion");
+    ASSERT_FALSE(man.empty());
+    ASSERT_FALSE(completion.empty());
+    // A ".TP" entry of the page: ".B", ".BI" or ".BR", then the option.
+    const auto documented = [&](const std::string& roff) {
+        for (size_t at = man.find(".TP\n.B"); at != std::string::npos; at = man.find(".TP\n.B", at + 1)) {
+            const size_t word = man.find(' ', at) + 1, end = man.find_first_of(" \n", word);
+            if (man.compare(word, end - word, roff) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (const cli::Option& option : cli::Options()) {
+        std::string roff;  // "--no-window" as the page writes it
+        for (char c : option.Name)
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(documented(roff)) << option.Name;
+        bool offered = false;
+        for (const char* after : {" ", "'", "\n", ")"})
+            offered = offered || completion.find(option.Name + after) != std::string::npos;
+        EXPECT_TRUE(offered) << option.Name;
+    }
 }
 
 }  // namespace
