@@ -263,6 +263,16 @@ bool ReadWords(const std::vector<std::string>& words, Given& given, std::string&
             app.add_flag(option.Name, given.Flags[option.Name]);
     }
     app.add_option("SAVESTATE", given.States);
+    // A flag takes no value: "--info=1" is a mistake, not a count.
+    for (const std::string& word : words) {
+        if (word == "--")
+            break;
+        const Option* option = OptionNamed(word.substr(0, word.find('=')));
+        if (option && option->Value.empty() && word.find('=') != std::string::npos) {
+            reason = option->Name + " takes no value";
+            return false;
+        }
+    }
     std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
         app.parse(reversed);
@@ -307,7 +317,8 @@ const CommandRow* GuessCommand(const std::vector<std::string>& words)
     for (const std::string& word : words) {
         if (word == "--")
             break;
-        if (const CommandRow* row = *word.c_str() ? NamedBy(word, rom) : nullptr)
+        const std::string name = word.substr(0, word.find('='));
+        if (const CommandRow* row = name.empty() ? nullptr : NamedBy(name, rom))
             return row;
     }
     return nullptr;

@@ -74,6 +74,7 @@ TEST(CommandTable, EachKindOfMistakeNamesItsReasonUnderItsCommandsUsage)
     } cases[] = {
         {{"--screen", "a.png", "--bogus", "x"}, screen, "unknown option --bogus"},
         {{"x", "--export"}, exportUsage, "--export needs a value"},
+        {{"--info=0", "x"}, info, "--info takes no value"},
         {{"--info", "--only", "raw", "x"}, info, "--only goes with --export, not --info"},
         {{"--info", "--no-window", "x"}, info, "--no-window goes with the plane-area run, not --info"},
         {{"--screen", "a.png", "--region", "pal", "x"}, screen, "--region goes with --rom"},
@@ -151,6 +152,7 @@ TEST(CommandTable, ThePlaneAreaRunsForms)
         {{"-"}, false, ""},
         {{""}, false, ""},
         {{"--bogus", "a.gs0"}, false, ""},
+        {{"--no-window=1", "a.gs0"}, false, ""},
         {{"--json", "a.gs0", "b.gs0"}, false, ""},  // a chip option: the chip commands' usage
     };
     for (const auto& c : cases) {
