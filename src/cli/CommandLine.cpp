@@ -161,7 +161,7 @@ const std::vector<Option>& Table()
     return table;
 }
 
-const CommandRow Commands_[] = {
+const CommandRow CommandRows[] = {
     {Command::PlaneArea, "", "", "usage: vistrel [--no-window] [--output FILE] [SAVESTATE]\n", States::Optional,
      "a Genecyst save state (*.gs*); without it a file dialog asks"},
     {Command::Screen, "--screen", "--screen",
@@ -206,7 +206,7 @@ const Option* OptionNamed(const std::string& name)
 const CommandRow* NamedBy(const std::string& word, bool rom)
 {
     const CommandRow* found = nullptr;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (word == row.Word && (!found || IsRom(row.Run) == rom))
             found = &row;
     return found;
@@ -216,7 +216,7 @@ const CommandRow* NamedBy(const std::string& word, bool rom)
 std::vector<std::string> CommandWords()
 {
     std::vector<std::string> words;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (*row.Word && std::find(words.begin(), words.end(), row.Word) == words.end())
             words.emplace_back(row.Word);
     return words;
@@ -226,7 +226,7 @@ std::vector<std::string> CommandWords()
 std::string WordsOf(Commands set)
 {
     std::vector<std::string> words;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if ((set & Bit(row.Run)) && std::find(words.begin(), words.end(), row.Word) == words.end())
             words.emplace_back(*row.Word ? row.Word : "the plane-area run");
     return Joined(words, ", ", " or ");
@@ -456,14 +456,14 @@ std::vector<StateSource> Request::Sources() const
 
 std::span<const Option> Options() { return Table(); }
 
-std::span<const CommandRow> CommandTable() { return Commands_; }
+std::span<const CommandRow> CommandTable() { return CommandRows; }
 
 const CommandRow& Row(Command command)
 {
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (row.Run == command)
             return row;
-    return Commands_[0];
+    return CommandRows[0];
 }
 
 Reading ReadCommandLine(const std::vector<std::string>& words)
@@ -541,7 +541,7 @@ const char* SectionOf(const Option& option)
 {
     if ((option.With & ChipRuns) == ChipRuns)
         return nullptr;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (option.With & Bit(row.Run))
             return row.Section;
     return nullptr;
@@ -550,10 +550,10 @@ const char* SectionOf(const Option& option)
 std::string SectionHelp(const char* section)
 {
     std::string text;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (std::string(row.Section) == section)
             text += row.Usage;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (std::string(row.Section) == section && row.StatesHelp)
             text += HelpLines("SAVESTATE", row.StatesHelp);
     for (const Option& option : Table())
@@ -568,7 +568,7 @@ std::string HelpText()
 {
     std::string text;
     std::vector<std::string> sections;
-    for (const CommandRow& row : Commands_)
+    for (const CommandRow& row : CommandRows)
         if (std::find(sections.begin(), sections.end(), row.Section) == sections.end())
             sections.emplace_back(row.Section);
     for (const std::string& section : sections)
