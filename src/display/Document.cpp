@@ -48,7 +48,7 @@ void Document::Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& fact
     FileFacts = facts;
     Sprite = -1;
     Tile = -1;
-    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": the file is cut short; missing bytes read as 0";
+    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": " + CutShortWarning();
     ChipChanged();
 }
 

@@ -393,8 +393,32 @@ int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions
             std::fputs(InfoText(*opened.Chip, opened.Facts).c_str(), stdout);
         }
     }
-    // One state: its report; several: an array of them.
-    if (json && !reports.empty())
+    // One state: its report; several: an array of those read, [] when none was.
+    if (json && (states.size() > 1 || !reports.empty()))
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return failed ? 1 : 0;
+}
+
+int RunScreen(const StateSource& source, const std::string& png, const OpenOptions& open,
+              const vdp::ColourRamp& colours)
+{
+    const auto failure = [](const std::string& path, const std::string& reason) {
+        std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), reason.c_str());
+        return 1;
+    };
+    OpenedState opened;
+    std::string error;
+    if (!OpenState(source, open, opened, error))
+        return failure(source.Path, error);
+    if (!opened.Facts.Complete)
+        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), CutShortWarning().c_str());
+    if (SameFile(png, source.Path))
+        return failure(png, "would overwrite the save state " + source.Path);
+    const vdp::VdpState& state = *opened.Chip;
+    vdp::Frame frame;
+    vdp::RenderFrame(state, frame);
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(ScreenImage(state, frame, colours), bytes, error) || !WriteFileAtomically(png, bytes, error))
+        return failure(png, error);
+    return 0;
 }

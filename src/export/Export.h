@@ -83,3 +83,7 @@ int RunExport(const std::vector<StateSource>& states, const std::string& folder,
               const OpenOptions& open);
 // --info [--json]: the report of each state on stdout.
 int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open);
+// --screen FILE.png: the frame of one state as ScreenImage draws it, in
+// colours. Refused when the PNG would replace the state; failures as RunExport's.
+int RunScreen(const StateSource& state, const std::string& png, const OpenOptions& open,
+              const vdp::ColourRamp& colours);

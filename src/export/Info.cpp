@@ -2,18 +2,14 @@
 
 #include "vdp/Geometry.h"
 #include "vdp/Readout.h"
+#include "vdp/Registers.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
+using vdp::Hex;
 
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -98,7 +94,7 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
 
     std::vector<std::string> warnings = facts.Warnings;
     if (!facts.Complete)
-        warnings.push_back("the file is cut short; missing bytes read as 0");
+        warnings.push_back(CutShortWarning());
     if (r.WidthCode == vdp::PlaneSizeCode::Prohibited)
         warnings.push_back("reg 16 bits 1-0: prohibited plane width; the chip reads 32 cells, every row as row 0");
     if (r.HeightCode == vdp::PlaneSizeCode::Prohibited)

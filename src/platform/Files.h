@@ -28,7 +28,10 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 
 // The same, piece by piece, for output too large to hold whole: Open, any
 // number of Writes, then Commit renames the new file over path. A writer
-// that is not committed leaves nothing under either name.
+// that is not committed leaves nothing under either name, even when SIGINT
+// or SIGTERM ends the process (its handler, installed at the first Open
+// where the signal has its default action, removes the new files and then
+// ends the process by the signal as before).
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -50,6 +53,7 @@ private:
     bool special_ = false;  // a device or FIFO, written to in place
     int failure_ = 0;       // errno of the first failed write
     std::string temporary_, target_;
+    int slot_ = -1;  // where the handler of SIGINT and SIGTERM finds temporary_
 };
 
 // True when both paths name the same existing file (same device and inode).

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +25,13 @@ std::FILE* OpenRegularFileForReading(const char* path)
     return stream;
 }
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <mutex>
 
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxBytes)
 {
@@ -59,6 +63,72 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
 }
 
 namespace {
+
+// The temporary files of the writers open now, so that SIGINT or SIGTERM
+// removes them before the process ends. The handler may run while other
+// threads register and drop names: a slot is Ready only while its name is
+// whole, and a name is never rewritten while Ready.
+enum SlotState { Free, Busy, Ready };
+struct TemporarySlot {
+    std::atomic<int> State{Free};
+    char Path[4096];
+};
+TemporarySlot temporaries[64];
+
+void RemoveTemporariesAndDie(int signal)
+{
+    // Async-signal-safe: atomics on lock-free ints, unlink, signal, raise.
+    for (TemporarySlot& slot : temporaries)
+        if (slot.State.load() == Ready)
+            unlink(slot.Path);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Installs the handler for SIGINT and SIGTERM once, where no handler of the
+// program's own (or an inherited "ignore") stands.
+void CatchEndingSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction now {};
+            if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction catching {};
+            catching.sa_handler = RemoveTemporariesAndDie;
+            sigemptyset(&catching.sa_mask);
+            sigaddset(&catching.sa_mask, SIGINT);
+            sigaddset(&catching.sa_mask, SIGTERM);
+            catching.sa_flags = SA_RESETHAND;
+            sigaction(signal, &catching, nullptr);
+        }
+    });
+}
+
+// A slot holding path, or -1 when all are taken (the file is then left on a signal).
+int RegisterTemporary(const std::string& path)
+{
+    static_assert(std::atomic<int>::is_always_lock_free);
+    if (path.size() >= sizeof temporaries[0].Path)
+        return -1;
+    for (int i = 0; i < static_cast<int>(std::size(temporaries)); ++i) {
+        int free = Free;
+        if (temporaries[i].State.compare_exchange_strong(free, Busy)) {
+            std::memcpy(temporaries[i].Path, path.c_str(), path.size() + 1);
+            temporaries[i].State.store(Ready);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void DropTemporary(int& slot)
+{
+    if (slot >= 0)
+        temporaries[slot].State.store(Free);
+    slot = -1;
+}
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes)
 {
@@ -95,6 +165,7 @@ void AtomicFileWriter::Discard()
     fd_ = -1;
     if (!special_)
         unlink(temporary_.c_str());
+    DropTemporary(slot_);
 }
 
 bool AtomicFileWriter::Open(const std::string& path, std::string& error)
@@ -129,9 +200,21 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error)
     const std::filesystem::path where(target_);
     const std::string folder = where.has_parent_path() ? where.parent_path().string() : ".";
     temporary_ = folder + "/." + where.filename().string() + ".XXXXXX";
+    // The file is made and registered with SIGINT and SIGTERM held back, so
+    // that no signal falls between the two.
+    CatchEndingSignals();
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     fd_ = mkstemp(temporary_.data());
+    const int code = errno;
+    if (fd_ >= 0)
+        slot_ = RegisterTemporary(temporary_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd_ < 0)
-        error = std::strerror(errno);
+        error = std::strerror(code);
     return fd_ >= 0;
 }
 
@@ -172,16 +255,18 @@ bool AtomicFileWriter::Commit(std::string& error)
         const int code = errno;
         if (!special_)
             unlink(temporary_.c_str());
+        DropTemporary(slot_);
         error = std::strerror(code);
         return false;
     }
-    if (!special_ && rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int code = errno;
+    const bool renamed = special_ || rename(temporary_.c_str(), target_.c_str()) == 0;
+    const int code = errno;
+    if (!renamed)
         unlink(temporary_.c_str());
+    DropTemporary(slot_);
+    if (!renamed)
         error = std::strerror(code);
-        return false;
-    }
-    return true;
+    return renamed;
 }
 
 bool SameFile(const std::string& a, const std::string& b)

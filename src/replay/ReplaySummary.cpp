@@ -1,22 +1,15 @@
 #include "replay/ReplaySummary.h"
 
 #include "replay/RomReplay.h"
+#include "vdp/Registers.h"
 
-#include <iomanip>
 #include <set>
-#include <sstream>
 
 namespace replay {
 
 namespace {
 
-// "0x" and digits hex digits, upper case.
-std::string Hex(unsigned value, int digits)
-{
-    std::ostringstream text;
-    text << "0x" << std::uppercase << std::hex << std::setfill('0') << std::setw(digits) << value;
-    return text.str();
-}
+using vdp::Hex;
 
 // The kinds of change listed by line, with their JSON keys and text names.
 struct LineKind {

@@ -75,8 +75,7 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
         return false;
     }
     if (!state.Facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: the file is cut short; missing bytes read as 0\n",
-                     source.Path.c_str());
+        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), CutShortWarning().c_str());
     return true;
 }
 
@@ -254,7 +253,8 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
                        stdout);
         }
     }
-    if (json && !reports.empty())
+    // One state: its report; several: an array of those read, [] when none was.
+    if (json && (states.size() > 1 || !reports.empty()))
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return status;
 }

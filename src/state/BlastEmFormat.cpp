@@ -79,7 +79,7 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     chip.HasSpriteCache = true;
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::BlastEm;
-    out.Info.FormatName = "BlastEm";
+    out.Info.FormatName = BlastEmName;
     out.Info.Version = "VDP section version " + std::to_string(version);
     out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2);
     // A save waits for the first 68000 instruction boundary after the frame's

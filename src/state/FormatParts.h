@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/StateFormats.h"
+#include "vdp/Registers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,7 @@ void TakeSpriteCache(Bytes kept, size_t count, size_t stride, size_t swap, std::
 // Marks a decode of a recognised format: every region whole.
 void SetWhole(LoadedState& out, size_t fileSize);
 
-std::string Hex(uint32_t value, int digits);
+using vdp::Hex;
 // The first count bytes as text, '.' for each byte that is not printable ASCII.
 std::string Printable(Bytes bytes, size_t count);
 
@@ -80,6 +81,17 @@ bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error)
 bool IsMame(Bytes bytes);
 std::string MameRefusal();
 bool IsUnreadKind(Bytes bytes, std::string& error);
+
+// The names the report gives the formats read (StateInfo::FormatName).
+constexpr std::string_view GenecystGensName = "Genecyst (Gens)";
+constexpr std::string_view GenecystDgenName = "Genecyst (DGen)";
+constexpr std::string_view GenecystOriginalName = "Genecyst (original layout)";
+constexpr std::string_view GensGs7Name = "Gens/GS 7";
+constexpr std::string_view GenesisPlusGxName = "Genesis Plus GX";
+constexpr std::string_view BlastEmName = "BlastEm";
+constexpr std::string_view PicoDriveName = "PicoDrive";
+constexpr std::string_view MednafenName = "Mednafen";
+constexpr std::string_view RetroArchName = "RetroArch";
 
 constexpr std::string_view GenesisPlusGxMagic = "GENPLUS-GX";
 constexpr std::string_view BlastEmMagic = "BLSTSZ";

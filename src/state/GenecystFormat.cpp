@@ -99,10 +99,10 @@ bool LoadGenecyst(Bytes bytes, LoadedState& out, std::string& error)
     const uint8_t version = bytes[VersionAt], emulator = bytes[EmulatorAt];
     StateInfo& info = out.Info;
     info.Format = gensGs7 ? StateFormat::GensGs7 : StateFormat::Genecyst;
-    info.FormatName = gensGs7                           ? "Gens/GS 7"
-                      : emulator == DgenEmulator        ? "Genecyst (DGen)"
-                      : signature == Signature::Current ? "Genecyst (Gens)"
-                                                        : "Genecyst (original layout)";
+    info.FormatName = gensGs7                           ? GensGs7Name
+                      : emulator == DgenEmulator        ? GenecystDgenName
+                      : signature == Signature::Current ? GenecystGensName
+                                                        : GenecystOriginalName;
     info.Version = "version byte " + std::to_string(version);
     info.Moment = Moment;
     info.Details = std::string(signature == Signature::Current ? "signature GST 40 E0 at bytes 3-4"

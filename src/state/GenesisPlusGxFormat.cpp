@@ -92,7 +92,7 @@ bool LoadGenesisPlusGx(Bytes bytes, std::string_view what, LoadedState& out, std
     chip.HasSpriteCache = true;
     SetWhole(out, bytes.size());
     out.Info.Format = StateFormat::GenesisPlusGx;
-    out.Info.FormatName = "Genesis Plus GX";
+    out.Info.FormatName = GenesisPlusGxName;
     out.Info.Version = version;
     out.Info.Details = bigEndian ? "written by a big-endian host" : "";
     out.Info.Moment = "end of active line 223 (V-blank and its V-interrupt next)";  // between two frames

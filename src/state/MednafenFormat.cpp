@@ -178,7 +178,7 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::Mednafen;
-    info.FormatName = "Mednafen";
+    info.FormatName = MednafenName;
     info.Version = "version " + Hex(header.Version, 8);
     info.Details = (preview ? "a preview of the frame shown, " + std::to_string(header.PreviewWidth) + " x " +
                                   std::to_string(header.PreviewHeight) + " pixels of RGB"

@@ -145,3 +145,5 @@ std::string SignatureText(std::span<const uint8_t> head)
     }
     return text;
 }
+
+std::string CutShortWarning() { return "the file is cut short; missing bytes read as 0"; }

@@ -70,6 +70,9 @@ struct OpenedState {
 // dump other than the VRAM one, "FILE: reason").
 bool OpenState(const StateSource& source, const OpenOptions& options, OpenedState& out, std::string& error);
 
+// What every command says of a state with StateFacts::Complete false.
+std::string CutShortWarning();
+
 // As OpenState, from the bytes of a save state already in memory; path names it.
 bool OpenStateBytes(std::span<const uint8_t> bytes, const std::string& path, const OpenOptions& options,
                     OpenedState& out, std::string& error);

@@ -128,7 +128,7 @@ bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::st
     SetWhole(out, bytes.size());
     StateInfo& info = out.Info;
     info.Format = StateFormat::PicoDrive;
-    info.FormatName = "PicoDrive";
+    info.FormatName = PicoDriveName;
     info.Version = std::string(bytes.begin(), bytes.begin() + 8) + " " + Hex(order.U32(bytes.data() + 8), 4);
     info.Details = order.Big ? "written by a big-endian host" : "";
     const Chunk& misc = chunks[4];

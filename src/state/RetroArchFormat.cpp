@@ -150,7 +150,7 @@ bool LoadCore(Bytes core, const std::string& wrapping, LoadedState& out, std::st
         out.Inner.assign(core.begin(), core.end());
     out.InnerFormat = out.Info.Format;
     out.Info.Format = StateFormat::RetroArch;
-    out.Info.FormatName = "RetroArch (" + out.Info.FormatName + ")";
+    out.Info.FormatName = std::string(RetroArchName) + " (" + out.Info.FormatName + ")";
     out.Info.Details = wrapping + (out.Info.Details.empty() ? "" : "; " + out.Info.Details);
     return true;
 }

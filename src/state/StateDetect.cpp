@@ -32,13 +32,6 @@ void SetWhole(LoadedState& out, size_t fileSize)
     out.Regions = RegionsPresent{};
 }
 
-std::string Hex(uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 std::string Printable(Bytes bytes, size_t count)
 {
     std::string text;
@@ -148,4 +141,21 @@ bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::strin
     }
     LoadFixedOffsets(bytes, out);
     return true;
+}
+
+std::vector<std::string> ReadFormatNames()
+{
+    using namespace formats;
+    const std::string inner =
+        std::string(GenesisPlusGxName) + ", " + std::string(BlastEmName) + " or " + std::string(PicoDriveName);
+    return {std::string(GenecystGensName) + " (also Kega Fusion's, and BlastEm's .gst)",
+            std::string(GenecystDgenName),
+            std::string(GenecystOriginalName),
+            std::string(GensGs7Name),
+            std::string(GenesisPlusGxName),
+            std::string(BlastEmName),
+            std::string(PicoDriveName),
+            std::string(MednafenName),
+            std::string(RetroArchName) + " (" + inner + "), compressed or not",
+            "any of them gzip-compressed"};
 }

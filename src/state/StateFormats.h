@@ -95,6 +95,10 @@ struct LoadedState {
 // unspecified.
 bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::string& error);
 
+// The formats read, each under the name the report gives it (the wrapping
+// formats name what they hold), in words for the help text.
+std::vector<std::string> ReadFormatNames();
+
 // The format a file's first bytes name: RetroArch, GenesisPlusGx, BlastEm,
 // PicoDrive, Mednafen, Gzip (told by its content once inflated), Genecyst
 // (signed), or Unrecognised (read as the Genecyst layout, or of a kind not

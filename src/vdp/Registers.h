@@ -110,4 +110,8 @@ struct RegisterDescription {
 };
 std::vector<RegisterDescription> DescribeRegisters(const VdpRegisters& regs);
 
+// How every report writes a register value or an address: "0x", then
+// digits upper-case hex digits (more when the value needs them).
+std::string Hex(uint32_t value, int digits);
+
 }  // namespace vdp

@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,6 +327,120 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
     // Nothing was written over the inputs, and the ROM is as it was.
     EXPECT_EQ(ReadAll(game.Dir / "game.bin"), rom);
     EXPECT_FALSE(std::filesystem::exists(game.Dir / "o.gif"));
+}
+
+// The files in a folder, by name.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RomCommand, TwoOutputsOfOneRunNamingOneFileAreRefusedBeforeAnyIsWritten)
+{
+    Game game;
+    std::filesystem::create_directory(game.Dir / "sub");
+    WriteText(game.Dir / "old.png", "old");
+    ASSERT_EQ(link((game.Dir / "old.png").c_str(), (game.Dir / "linked.gif").c_str()), 0);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Errors;
+    } cases[] = {
+        {{"--screen", "same.png", "--gif", "same.png"},
+         "vistrel: same.png: would overwrite same.png, written by the same run\n"},
+        {{"--screen", "x.png", "--frames", "2", "--gif", "x-001.png"},
+         "vistrel: x-001.png: would overwrite x-001.png, written by the same run\n"},
+        {{"--screen", "sub/../y.png", "--gif", "./y.png"},
+         "vistrel: ./y.png: would overwrite sub/../y.png, written by the same run\n"},
+        {{"--screen", "old.png", "--gif", "linked.gif"},  // one file under two names
+         "vistrel: linked.gif: would overwrite old.png, written by the same run\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult run = game.Run(c.Args);
+        EXPECT_EQ(run.ExitStatus, 1) << c.Errors;
+        EXPECT_EQ(run.Errors, c.Errors);
+    }
+    EXPECT_EQ(FilesIn(game.Dir.Path),
+              (std::vector<std::string>{"game.bin", "game.gs0", "linked.gif", "old.png", "sub"}));
+    EXPECT_EQ(ReadAll(game.Dir / "old.png"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    // Apart, both are written.
+    ASSERT_EQ(game.Run({"--screen", "x.png", "--frames", "2", "--gif", "x.gif"}).ExitStatus, 0);
+    EXPECT_TRUE(std::filesystem::exists(game.Dir / "x-002.png"));
+    EXPECT_TRUE(std::filesystem::exists(game.Dir / "x.gif"));
+}
+
+TEST(RomCommand, AUsageMistakeShowsTheUsageOfTheRomRuns)
+{
+    Game game;
+    const ProcessResult screen = game.Run({"--screen", "o.png", "--frames", "0"});
+    EXPECT_EQ(screen.ExitStatus, 2);
+    EXPECT_EQ(screen.Errors.rfind("usage: vistrel --screen FILE.png --rom GAME.bin [--gif FILE.gif] [--frames N]", 0),
+              0u)
+        << screen.Errors;
+    const ProcessResult info = game.Run({"--info", "--key", "000000"});
+    EXPECT_EQ(info.ExitStatus, 2);
+    EXPECT_EQ(info.Errors.rfind("usage: vistrel --info --rom GAME.bin [--json] [--region REGION]", 0), 0u)
+        << info.Errors;
+    EXPECT_NE(info.Errors.find("vistrel: --key goes with --export, not --info\n"), std::string::npos);
+}
+
+TEST(RomCommand, InfoJsonOfStatesThatAllFailIsAnEmptyArray)
+{
+    Game game;
+    WriteText(game.Dir / "bad.gs0", "not a state");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--info", "--json", "missing.gs0", "bad.gs0"},
+                                                 {"--rom", "game.bin", "--info", "--json", "missing.gs0", "bad.gs0"}}) {
+        const ProcessResult run = RunVistrel(args, game.Dir.Path.string());
+        EXPECT_EQ(run.ExitStatus, 1) << args[0];
+        EXPECT_EQ(run.Output, "[]\n") << args[0];
+        EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 2) << run.Errors;
+    }
+    // One state that fails: no report at all; one of two: an array of one.
+    EXPECT_EQ(RunVistrel({"--info", "--json", "bad.gs0"}, game.Dir.Path.string()).Output, "");
+    const ProcessResult one = RunVistrel({"--info", "--json", "bad.gs0", "game.gs0"}, game.Dir.Path.string());
+    EXPECT_EQ(nlohmann::json::parse(one.Output).size(), 1u);
+}
+
+// SIGINT or SIGTERM in the middle of a long GIF: the process dies of the
+// signal, and neither the GIF nor its temporary file is left.
+TEST(RomCommand, AnEndingSignalDuringAGifLeavesNoTemporaryFile)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        Game game;
+        const std::vector<std::string> args = {VISTREL_BINARY, "--rom",    "game.bin", "--gif",
+                                               "long.gif",     "--frames", "100000",   "game.gs0"};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, game.Dir.Path.c_str());
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, VISTREL_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        // Wait for the temporary file to be there, then end the run.
+        bool writing = false;
+        for (int i = 0; i < 2000 && !writing; ++i) {
+            for (const std::string& name : FilesIn(game.Dir.Path))
+                writing = writing || name.rfind(".long.gif.", 0) == 0;
+            if (!writing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(writing);
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        }
+        EXPECT_EQ(FilesIn(game.Dir.Path), (std::vector<std::string>{"game.bin", "game.gs0"})) << signal;
+    }
 }
 
 }  // namespace
