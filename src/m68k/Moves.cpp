@@ -49,11 +49,12 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v)
         if (reg == 1) {
             // abs.L: the write comes between the fetches of the address's
             // second word and of the next word, or after both from a
-            // register or #imm. A fault stacks the PC past the first fetch,
-            // but for a byte or word from memory.
+            // register or #imm. A fault stacks the PC as it was after the
+            // source from memory, past the first fetch from a register or
+            // #imm.
             uint32_t hi = Extension(s);
             bool fromMemory = IsMemorySource(s);
-            if (S == 4 || !fromMemory)
+            if (!fromMemory)
                 s.aePc = s.pc + uint32_t(s.aeBias);
             if (!fromMemory) {
                 uint32_t lo = Extension(s);
@@ -81,13 +82,15 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v)
 // A long to memory sets the flags in the steps of the chip's microcode, seen
 // when the write faults (a chip quirk). From a register or #imm: to (An) and
 // (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
-// after. From memory: to (An) and (An)+ from the low word before the write.
-// Otherwise all before the write.
+// after. From memory: to (An), (An)+ and abs.L from the low word before the
+// write. Otherwise all before the write.
 template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
 {
     int mode = (s.opcode >> 6) & 7;
     bool fromMemory = IsMemorySource(s);
-    if (S != 4 || mode == 0 || mode == 4 || mode == 7 || (fromMemory && mode >= 5)) {
+    bool toAbsLong = mode == 7 && RegField9(s) == 1;
+    if (S != 4 || mode == 0 || mode == 4 || (mode == 7 && !(fromMemory && toAbsLong)) ||
+        (fromMemory && mode >= 5 && mode != 7)) {
         SetLogicFlags<S>(s, v);
     } else if (fromMemory) {
         SetLogicFlags<2>(s, v);

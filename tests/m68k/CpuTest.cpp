@@ -175,6 +175,46 @@ TEST(DoubleFault, HaltsUntilReset)
     EXPECT_EQ(r.Sr, 0x2700);
 }
 
+// MOVE.l to an odd abs.L address: the frame's PC is the PC after the source
+// from memory (the address's first word fetched or not), past the first
+// address word from a register; from memory N and Z come from the low word.
+TEST(AddressError, MoveLongToAbsLongStacksThePcAndFlagsOfItsStep)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<uint16_t> code;
+        uint32_t stackedPc;  // from kStart
+        uint16_t stackedSr;
+        uint32_t a0;  // after the fault
+    };
+    const Case cases[] = {
+        {"(A0)", {0x23D0, 0x0003, 0x0001}, 4, 0x2008, 0x2000},
+        {"(A0)+", {0x23D8, 0x0003, 0x0001}, 4, 0x2008, 0x2004},
+        {"-(A0)", {0x23E0, 0x0003, 0x0001}, 4, 0x2008, 0x1FFC},
+        {"d16(A0)", {0x23E8, 0x0000, 0x0003, 0x0001}, 6, 0x2008, 0x2000},
+        {"D0", {0x23C0, 0x0003, 0x0001}, 6, 0x2000, 0x2000},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.Program(kStart, c.code);
+        m.Poke32(0x2000, 0x00018000);  // the high word positive, the low word negative
+        m.Poke32(0x1FFC, 0x00018000);
+        m.Start(kStart);
+        m68k::Registers r = m.Cpu().GetRegisters();
+        r.A[0] = 0x2000;
+        r.D[0] = 0x00018000;
+        m.Cpu().SetRegisters(r);
+        m.Cpu().Step();
+        r = m.Cpu().GetRegisters();
+        EXPECT_EQ(r.Pc, Handler(3)) << c.name;
+        EXPECT_EQ(r.A[7], 0x8000u - 14) << c.name;
+        EXPECT_EQ(m.Peek32(0x8000 - 12), 0x00030001u) << c.name;  // the access address
+        EXPECT_EQ(m.Peek16(0x8000 - 6), c.stackedSr) << c.name;
+        EXPECT_EQ(m.Peek32(0x8000 - 4), kStart + c.stackedPc) << c.name;
+        EXPECT_EQ(r.A[0], c.a0) << c.name;
+    }
+}
+
 TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly)
 {
     TestMachine m;
