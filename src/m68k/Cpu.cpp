@@ -11,9 +11,7 @@ namespace m68k {
 // error frame. The chip halts until reset.
 struct DoubleFault {};
 
-struct Cpu::Core : State {};
-
-void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc)
+void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc)
 {
     if (s.inGroup0)
         throw DoubleFault{};
@@ -28,7 +26,7 @@ void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc)
 
 // The address of the next instruction: IR's, or past STOP's immediate word
 // while stopped (the queue is refilled on waking).
-uint32_t NextInstruction(const State& s) { return s.stopped ? s.pc : s.pc - 4; }
+uint32_t NextInstruction(const Core& s) { return s.stopped ? s.pc : s.pc - 4; }
 
 Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>())
 {
@@ -39,7 +37,7 @@ Cpu::~Cpu() = default;
 
 void Cpu::Reset()
 {
-    State& s = *core_;
+    Core& s = *core_;
     s.stopped = s.halted = false;
     s.trace = false;
     s.supervisor = true;
@@ -60,7 +58,7 @@ void Cpu::Reset()
 void Cpu::SetRegisters(const Registers& r)
 {
     SetRegistersWithPrefetch(r, 0, 0);
-    State& s = *core_;
+    Core& s = *core_;
     FunctionCode fc = ProgramSpace(s);
     uint32_t pc = r.Pc & 0xFFFFFE;
     s.ir = s.bus.ReadWord(s.bus.Context, pc & 0xFFFFFF, fc);
@@ -70,7 +68,7 @@ void Cpu::SetRegisters(const Registers& r)
 
 void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc)
 {
-    State& s = *core_;
+    Core& s = *core_;
     // A7 is the stack pointer in use; the other one comes from Usp or Ssp.
     for (int i = 0; i < 8; ++i) {
         s.d[i] = r.D[i];
@@ -91,7 +89,7 @@ void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc
 
 Registers Cpu::GetRegisters() const
 {
-    const State& s = *core_;
+    const Core& s = *core_;
     Registers r;
     for (int i = 0; i < 8; ++i) {
         r.D[i] = s.d[i];
@@ -108,7 +106,7 @@ Registers Cpu::GetRegisters() const
 
 void Cpu::SetInterruptLevel(int level)
 {
-    State& s = *core_;
+    Core& s = *core_;
     level &= 7;
     if (level == 7 && s.ipl != 7)
         s.nmiPending = true;
@@ -123,14 +121,14 @@ namespace {
 
 // Level 7 is taken on its edge whatever the mask; levels 1-6 while above
 // the mask (SR bits 10-8).
-int PendingInterrupt(const State& s)
+int PendingInterrupt(const Core& s)
 {
     if (s.nmiPending)
         return 7;
     return s.ipl > s.mask ? s.ipl : 0;
 }
 
-void Execute(State& s)
+void Execute(Core& s)
 {
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
@@ -162,7 +160,7 @@ void Execute(State& s)
 
 // Runs instructions while more() holds, taking the address errors they
 // raise; a double fault halts.
-template <typename More> void Guarded(State& s, More more)
+template <typename More> void Guarded(Core& s, More more)
 {
     try {
         try {
@@ -182,7 +180,7 @@ template <typename More> void Guarded(State& s, More more)
 
 int Cpu::Step()
 {
-    State& s = *core_;
+    Core& s = *core_;
     int64_t start = s.cycles;
     if (s.halted) {
         Idle(s, 4);
@@ -194,7 +192,7 @@ int Cpu::Step()
 
 int64_t Cpu::Run(int64_t cycles)
 {
-    State& s = *core_;
+    Core& s = *core_;
     int64_t start = s.cycles, end = start + cycles;
     while (s.cycles < end) {
         // Stopped or halted with nothing to wake it: the rest is idle.

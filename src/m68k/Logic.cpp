@@ -11,7 +11,7 @@ enum Op { And, Or, Eor };
 template <Op O> inline uint32_t Apply(uint32_t a, uint32_t b) { return O == And ? a & b : O == Or ? a | b : a ^ b; }
 
 // AND/OR <ea>,Dn; a long adds 2 clocks, 4 from a register or immediate.
-template <int S, Op O> void ToRegister(State& s)
+template <int S, Op O> void ToRegister(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
@@ -25,7 +25,7 @@ template <int S, Op O> void ToRegister(State& s)
 }
 
 // AND/OR/EOR Dn,<ea>
-template <int S, Op O> void ToEa(State& s)
+template <int S, Op O> void ToEa(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = Apply<O>(ReadOperand<S>(s, o), s.d[RegField9(s)]) & Mask<S>;
@@ -37,7 +37,7 @@ template <int S, Op O> void ToEa(State& s)
 }
 
 // ANDI/ORI/EORI #imm,<ea>
-template <int S, Op O> void Immediate(State& s)
+template <int S, Op O> void Immediate(Core& s)
 {
     uint32_t imm = ReadImmediate<S>(s);
     Operand o{EaModeField(s), EaRegField(s), 0};
@@ -49,7 +49,7 @@ template <int S, Op O> void Immediate(State& s)
         Idle(s, 4);
 }
 
-template <int S> void Not(State& s)
+template <int S> void Not(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = ~ReadOperand<S>(s, o) & Mask<S>;
@@ -61,7 +61,7 @@ template <int S> void Not(State& s)
 }
 
 // CLR: a memory operand is read before it is written (a chip quirk).
-template <int S> void Clr(State& s)
+template <int S> void Clr(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     ReadOperand<S>(s, o);
@@ -72,7 +72,7 @@ template <int S> void Clr(State& s)
         Idle(s, 2);
 }
 
-template <int S> void Tst(State& s)
+template <int S> void Tst(Core& s)
 {
     SetLogicFlags<S>(s, ReadEa<S>(s, EaModeField(s), EaRegField(s)));
     Prefetch(s);
@@ -80,7 +80,7 @@ template <int S> void Tst(State& s)
 
 // TAS: test the byte, then set its bit 7 in one indivisible read-modify-write
 // bus cycle (read, 2 clocks, write).
-void Tas(State& s)
+void Tas(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t v = ReadOperand<1>(s, o);

@@ -7,7 +7,7 @@ namespace m68k {
 namespace {
 
 // Whether MOVE's source is read from memory (not a register or #imm).
-inline bool IsMemorySource(const State& s)
+inline bool IsMemorySource(const Core& s)
 {
     int mode = EaModeField(s);
     return mode >= 2 && !(mode == 7 && EaRegField(s) == 4);
@@ -15,7 +15,7 @@ inline bool IsMemorySource(const State& s)
 
 // MOVE's destination: mode bits 8-6, register bits 11-9. -(An) prefetches
 // before writing (a long low word first); the others write, then prefetch.
-template <int S> void WriteMoveDestination(State& s, uint32_t v)
+template <int S> void WriteMoveDestination(Core& s, uint32_t v)
 {
     int mode = (s.opcode >> 6) & 7, reg = RegField9(s);
     // A fault on the write stacks the PC as it was after the source.
@@ -84,7 +84,7 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v)
 // (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
 // after. From memory: to (An), (An)+ and abs.L from the low word before the
 // write. Otherwise all before the write.
-template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
+template <int S> void SetMoveFlagsBeforeWrite(Core& s, uint32_t v)
 {
     int mode = (s.opcode >> 6) & 7;
     bool fromMemory = IsMemorySource(s);
@@ -100,7 +100,7 @@ template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
     }
 }
 
-template <int S> void Move(State& s)
+template <int S> void Move(Core& s)
 {
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     SetMoveFlagsBeforeWrite<S>(s, v);
@@ -109,14 +109,14 @@ template <int S> void Move(State& s)
         SetLogicFlags<S>(s, v);
 }
 
-template <int S> void Movea(State& s)
+template <int S> void Movea(Core& s)
 {
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     s.a[RegField9(s)] = uint32_t(SignExtend<S>(v));
     Prefetch(s);
 }
 
-void Moveq(State& s)
+void Moveq(Core& s)
 {
     uint32_t v = uint32_t(int32_t(int8_t(s.opcode)));
     s.d[RegField9(s)] = v;
@@ -125,7 +125,7 @@ void Moveq(State& s)
 }
 
 // The index modes spend 2 more internal clocks in LEA and PEA.
-uint32_t ControlAddress(State& s)
+uint32_t ControlAddress(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t a = EaAddress<4>(s, mode, reg);
@@ -134,14 +134,14 @@ uint32_t ControlAddress(State& s)
     return a;
 }
 
-void Lea(State& s)
+void Lea(Core& s)
 {
     s.a[RegField9(s)] = ControlAddress(s);
     Prefetch(s);
 }
 
 // PEA: the prefetch comes before the push, after it for abs.W and abs.L.
-void Pea(State& s)
+void Pea(Core& s)
 {
     uint32_t a = ControlAddress(s);
     if (EaModeField(s) == 7 && EaRegField(s) < 2) {
@@ -156,7 +156,7 @@ void Pea(State& s)
 // MOVEM registers to memory: mask bit 0 = D0 ... bit 15 = A7, reversed for
 // -(An) (bit 0 = A7). -(An) stores the register's value from before the
 // instruction and updates An once at the end.
-template <int S> void MovemToMemory(State& s)
+template <int S> void MovemToMemory(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
@@ -194,7 +194,7 @@ template <int S> void MovemToMemory(State& s)
 
 // MOVEM memory to registers: words are sign-extended to 32 bits; one more
 // word is read past the last register (a chip quirk).
-template <int S> void MovemToRegisters(State& s)
+template <int S> void MovemToRegisters(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
@@ -219,7 +219,7 @@ template <int S> void MovemToRegisters(State& s)
 }
 
 // MOVEP: bytes at every other address from d16(An), high byte first.
-template <int S> void Movep(State& s)
+template <int S> void Movep(Core& s)
 {
     uint32_t a = s.a[EaRegField(s)] + uint32_t(int32_t(int16_t(Extension(s))));
     int dn = RegField9(s);
@@ -237,7 +237,7 @@ template <int S> void Movep(State& s)
 }
 
 // EXG: opmode bits 7-3: 01000 Dx,Dy, 01001 Ax,Ay, 10001 Dx,Ay.
-void Exg(State& s)
+void Exg(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     uint32_t* x = (s.opcode & 0xF8) == 0x48 ? &s.a[rx] : &s.d[rx];
@@ -249,7 +249,7 @@ void Exg(State& s)
     Idle(s, 2);
 }
 
-void Swap(State& s)
+void Swap(Core& s)
 {
     uint32_t& d = s.d[EaRegField(s)];
     d = d << 16 | d >> 16;
@@ -257,7 +257,7 @@ void Swap(State& s)
     Prefetch(s);
 }
 
-template <int S> void Ext(State& s)
+template <int S> void Ext(Core& s)
 {
     uint32_t& d = s.d[EaRegField(s)];
     if constexpr (S == 2)
