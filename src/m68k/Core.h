@@ -18,10 +18,10 @@ struct AddressFault {
     uint32_t pc;      // the PC the chip stacks
 };
 
-// The executing 68000: its registers, the prefetch queue, the cycle count,
-// the bus and what the exception logic keeps between and within
-// instructions. Every instruction handler works on one.
-struct Core {
+// What an instruction changes as it runs: the registers, the queue, the
+// flags, the clock. An address error keeps them as the faulted cycle left
+// them, while the instruction's handler returns.
+struct CoreRegisters {
     uint32_t d[8]{};
     uint32_t a[8]{};       // a[7]: the stack pointer in use
     uint32_t otherSp = 0;  // USP in supervisor mode, SSP in user mode
@@ -31,14 +31,21 @@ struct Core {
     bool trace = false, supervisor = true;
     uint8_t mask = 7;
     bool x = false, n = false, z = false, v = false, c = false;
+    bool stopped = false;
+    bool traceArmed = false;  // T was set when the instruction began
     int64_t cycles = 0;
+};
+
+// The executing 68000: its registers, the bus and what the exception logic
+// keeps between and within instructions. Every instruction handler works on
+// one.
+struct Core : CoreRegisters {
     Bus bus;
     const Handler* table = nullptr;
 
     int ipl = 0;              // IPL2-IPL0 as sampled
     bool nmiPending = false;  // level 7 is taken on its rising edge
-    bool stopped = false, halted = false;
-    bool traceArmed = false;    // T was set when the instruction began
+    bool halted = false;
     bool tracePending = false;  // the trace exception is due before the next one
     // The PC an address error stacks (the chip's PC register, which lags
     // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
@@ -48,6 +55,15 @@ struct Core {
     bool aeFixed = false;
     uint32_t aePc = 0;
     bool inGroup0 = false;  // building an address error frame
+
+    // An address error raised: the rest of the instruction runs on a muted
+    // bus (no device sees its cycles) and returns; then the registers go
+    // back to atFault and the exception is taken (TakeFault).
+    bool faulted = false;
+    bool doubleFault = false;  // raised while building an address error frame
+    AddressFault fault{};
+    CoreRegisters atFault;
+    Bus liveBus;
 };
 
 // --- status register ---------------------------------------------------
@@ -93,7 +109,9 @@ inline FunctionCode ProgramSpace(const Core& s)
 }
 
 // --- bus cycles --------------------------------------------------------
-[[noreturn]] void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
+// Records the fault and mutes the bus; the access it came from goes on
+// (reading 0) and the handler returns as usual.
+void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
 
 inline void Idle(Core& s, int clocks) { s.cycles += clocks; }
 

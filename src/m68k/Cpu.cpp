@@ -7,22 +7,69 @@
 
 namespace m68k {
 
-// The double fault: an address error while the chip stacks an address
-// error frame. The chip halts until reset.
-struct DoubleFault {};
+namespace {
+
+// The bus an instruction sees after its address error: nothing reaches a
+// device, every read gives 0.
+uint8_t MutedReadByte(void*, uint32_t, FunctionCode) { return 0; }
+uint16_t MutedReadWord(void*, uint32_t, FunctionCode) { return 0; }
+void MutedWriteByte(void*, uint32_t, uint8_t, FunctionCode) {}
+void MutedWriteWord(void*, uint32_t, uint16_t, FunctionCode) {}
+int MutedAcknowledge(void*, int) { return AutoVector; }
+
+constexpr Bus kMutedBus{nullptr,        MutedReadByte,    MutedReadWord, MutedWriteByte,
+                        MutedWriteWord, MutedAcknowledge, nullptr,       false};
+
+// The registers as the fault left them, and the live bus again.
+void Unwind(Core& s)
+{
+    static_cast<CoreRegisters&>(s) = s.atFault;
+    s.bus = s.liveBus;
+    s.faulted = false;
+}
+
+}  // namespace
 
 void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc)
 {
-    if (s.inGroup0)
-        throw DoubleFault{};
-    // The faulted cycle takes its 4 clocks without asserting AS. The status
-    // word's bits 15-5 are IR's as it is now (past the closing prefetch, the
-    // next instruction's).
-    s.cycles += 4;
-    uint16_t status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
-    uint32_t pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
-    throw AddressFault{address, status, pc};
+    if (s.faulted)
+        return;  // the instruction is unwinding: its later cycles are not made
+    s.faulted = true;
+    // The double fault: an address error while the chip stacks an address
+    // error frame. The chip halts until reset.
+    s.doubleFault = s.inGroup0;
+    if (!s.doubleFault) {
+        // The faulted cycle takes its 4 clocks without asserting AS. The
+        // status word's bits 15-5 are IR's as it is now (past the closing
+        // prefetch, the next instruction's).
+        s.cycles += 4;
+        s.fault.address = address;
+        s.fault.status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
+        s.fault.pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
+    }
+    s.atFault = s;
+    s.liveBus = s.bus;
+    s.bus = kMutedBus;
 }
+
+namespace {
+
+// The address error raised, taken once the handler has returned; a double
+// fault halts.
+void TakeFault(Core& s)
+{
+    Unwind(s);
+    s.tracePending = false;
+    if (!s.doubleFault)
+        AddressErrorException(s, s.fault);
+    if (s.faulted) {
+        Unwind(s);
+        s.inGroup0 = false;
+        s.halted = true;
+    }
+}
+
+}  // namespace
 
 // The address of the next instruction: IR's, or past STOP's immediate word
 // while stopped (the queue is refilled on waking).
@@ -48,9 +95,9 @@ void Cpu::Reset()
     uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
     uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);
     s.a[7] = ssp;
-    try {
-        JumpTo(s, pc);
-    } catch (const AddressFault&) {
+    JumpTo(s, pc);
+    if (s.faulted) {
+        Unwind(s);
         s.halted = true;
     }
 }
@@ -128,7 +175,7 @@ int PendingInterrupt(const Core& s)
     return s.ipl > s.mask ? s.ipl : 0;
 }
 
-void Execute(Core& s)
+void Dispatch(Core& s)
 {
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
@@ -158,22 +205,12 @@ void Execute(Core& s)
     s.tracePending = s.traceArmed;
 }
 
-// Runs instructions while more() holds, taking the address errors they
-// raise; a double fault halts.
-template <typename More> void Guarded(Core& s, More more)
+// One instruction or exception sequence, and the address error it raised.
+inline void Execute(Core& s)
 {
-    try {
-        try {
-            do
-                Execute(s);
-            while (more());
-        } catch (const AddressFault& fault) {
-            AddressErrorException(s, fault);
-        }
-    } catch (const DoubleFault&) {
-        s.inGroup0 = false;
-        s.halted = true;
-    }
+    Dispatch(s);
+    if (s.faulted) [[unlikely]]
+        TakeFault(s);
 }
 
 }  // namespace
@@ -186,7 +223,7 @@ int Cpu::Step()
         Idle(s, 4);
         return 4;
     }
-    Guarded(s, [] { return false; });
+    Execute(s);
     return int(s.cycles - start);
 }
 
@@ -200,7 +237,9 @@ int64_t Cpu::Run(int64_t cycles)
             s.cycles = end;
             break;
         }
-        Guarded(s, [&s, end] { return s.cycles < end && !s.stopped && !s.halted; });
+        do
+            Execute(s);
+        while (s.cycles < end && !s.stopped && !s.halted);
     }
     return s.cycles - start;
 }

@@ -215,6 +215,29 @@ TEST(AddressError, MoveLongToAbsLongStacksThePcAndFlagsOfItsStep)
     }
 }
 
+// After the faulted cycle no later cycle of the instruction reaches the bus,
+// and the next step runs the handler.
+TEST(AddressError, EndsTheInstructionAtTheFaultedCycle)
+{
+    TestMachine m;
+    m.Program(kStart, {0x48D0, 0x00FF,  // MOVEM.l D0-D7,(A0)
+                       kNop});
+    m.Program(Handler(3), {0x5280, kNop, kNop});  // ADDQ.l #1,D0
+    m.Start(kStart);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    r.A[0] = 0x2001;
+    m.Cpu().SetRegisters(r);
+    m.Log().clear();
+    m.Cpu().Step();
+    m.Cpu().Step();
+    for (const BusCycle& b : m.Log())
+        EXPECT_FALSE(b.address >= 0x2000 && b.address < 0x2040) << std::hex << b.address;
+    r = m.Cpu().GetRegisters();
+    EXPECT_EQ(r.D[0], 1u);
+    EXPECT_EQ(r.Pc, Handler(3) + 2);
+    EXPECT_EQ(m.Peek32(0x8000 - 12), 0x2001u);
+}
+
 TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly)
 {
     TestMachine m;
