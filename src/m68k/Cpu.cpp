@@ -175,6 +175,20 @@ int PendingInterrupt(const Core& s)
     return s.ipl > s.mask ? s.ipl : 0;
 }
 
+// IR becomes the instruction executed; the address error's PC is its own.
+inline void Decode(Core& s)
+{
+    s.opcode = s.ir;
+    s.aeBias = 0;
+    s.aeFixed = false;
+}
+
+// Nothing but the next instruction to do: T clear (so no trace follows it),
+// no interrupt above the mask, no edge on level 7, not stopped.
+inline bool Quiet(const Core& s) { return !(s.trace | s.tracePending | s.nmiPending | s.stopped) && s.ipl <= s.mask; }
+
+// Anything else: the trace exception, an interrupt, STOP, an instruction
+// with T set.
 void Dispatch(Core& s)
 {
     // Trace: after an instruction that began with T set (SR bit 15), taken
@@ -198,9 +212,7 @@ void Dispatch(Core& s)
         return;
     }
     s.traceArmed = s.trace;
-    s.opcode = s.ir;
-    s.aeBias = 0;
-    s.aeFixed = false;
+    Decode(s);
     s.table[s.opcode](s);
     s.tracePending = s.traceArmed;
 }
@@ -208,7 +220,12 @@ void Dispatch(Core& s)
 // One instruction or exception sequence, and the address error it raised.
 inline void Execute(Core& s)
 {
-    Dispatch(s);
+    if (Quiet(s)) [[likely]] {
+        Decode(s);
+        s.table[s.opcode](s);
+    } else {
+        Dispatch(s);
+    }
     if (s.faulted) [[unlikely]]
         TakeFault(s);
 }

@@ -1,4 +1,4 @@
-// m68k_bench [FRAMES]: the core's speed on a flat 16 MiB RAM bus (no
+// m68k_bench [FRAMES [calls|loop|storm]]: the core's speed on a flat 16 MiB RAM bus (no
 // console), FRAMES frames of 128,000 clocks each, in CPU time (the machine
 // may be shared). Three programs:
 // - calls: moves, arithmetic, logic, shifts, branches and a subroutine, by
@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
-#include <vector>
 
 #include "m68k/Cpu.h"
 
 namespace {
 
-std::vector<uint8_t> ram(1 << 24);
+uint8_t ram[1 << 24];
 
 uint8_t ReadByte(void*, uint32_t a, m68k::FunctionCode) { return ram[a]; }
 uint16_t ReadWord(void*, uint32_t a, m68k::FunctionCode) { return uint16_t(ram[a] << 8 | ram[a + 1]); }
@@ -167,12 +167,18 @@ void Storm(int frames)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-    if (argc > 2 || frames < 1) {
-        std::fprintf(stderr, "usage: m68k_bench [FRAMES]   (FRAMES a whole number from 1, default 600)\n");
+    const char* only = argc > 2 ? argv[2] : "";
+    bool known = !*only || !std::strcmp(only, "calls") || !std::strcmp(only, "loop") || !std::strcmp(only, "storm");
+    if (argc > 3 || frames < 1 || !known) {
+        std::fprintf(stderr, "usage: m68k_bench [FRAMES [calls|loop|storm]]   (FRAMES a whole number from 1, "
+                             "default 600; all three programs unless one is named)\n");
         return 2;
     }
-    Calls(frames);
-    Loop(frames);
-    Storm(frames);
+    if (!*only || !std::strcmp(only, "calls"))
+        Calls(frames);
+    if (!*only || !std::strcmp(only, "loop"))
+        Loop(frames);
+    if (!*only || !std::strcmp(only, "storm"))
+        Storm(frames);
     return 0;
 }
