@@ -184,8 +184,11 @@ inline void Decode(Core& s)
 }
 
 // Nothing but the next instruction to do: T clear (so no trace follows it),
-// no interrupt above the mask, no edge on level 7, not stopped.
-inline bool Quiet(const Core& s) { return !(s.trace | s.tracePending | s.nmiPending | s.stopped) && s.ipl <= s.mask; }
+// no interrupt above the mask, no edge on level 7, not stopped or halted.
+inline bool Quiet(const Core& s)
+{
+    return !(s.trace | s.tracePending | s.nmiPending | s.stopped | s.halted) && s.ipl <= s.mask;
+}
 
 // Anything else: the trace exception, an interrupt, STOP, an instruction
 // with T set.
@@ -254,9 +257,16 @@ int64_t Cpu::Run(int64_t cycles)
             s.cycles = end;
             break;
         }
-        do
+        if (!Quiet(s)) {
             Execute(s);
-        while (s.cycles < end && !s.stopped && !s.halted);
+            continue;
+        }
+        do {
+            Decode(s);
+            s.table[s.opcode](s);
+            if (s.faulted) [[unlikely]]
+                TakeFault(s);
+        } while (s.cycles < end && Quiet(s));
     }
     return s.cycles - start;
 }

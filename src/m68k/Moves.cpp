@@ -1,4 +1,7 @@
 // Data movement: MOVE, MOVEA, MOVEQ, LEA, PEA, MOVEM, MOVEP, EXG, SWAP, EXT.
+#include <array>
+#include <utility>
+
 #include "m68k/Decode.h"
 #include "m68k/Ea.h"
 
@@ -6,18 +9,19 @@ namespace m68k {
 
 namespace {
 
-// Whether MOVE's source is read from memory (not a register or #imm).
-inline bool IsMemorySource(const Core& s)
-{
-    int mode = EaModeField(s);
-    return mode >= 2 && !(mode == 7 && EaRegField(s) == 4);
-}
+// MOVE's operands: the source's mode bits 5-3 and register bits 2-0, the
+// destination's mode bits 8-6 and register bits 11-9.
+struct MoveFields {
+    int sourceMode, sourceReg, mode, reg;
+    // Whether the source is read from memory (not a register or #imm).
+    bool FromMemory() const { return sourceMode >= 2 && !(sourceMode == 7 && sourceReg == 4); }
+};
 
-// MOVE's destination: mode bits 8-6, register bits 11-9. -(An) prefetches
-// before writing (a long low word first); the others write, then prefetch.
-template <int S> void WriteMoveDestination(Core& s, uint32_t v)
+// MOVE's destination. -(An) prefetches before writing (a long low word
+// first); the others write, then prefetch.
+template <int S> inline void WriteMoveDestination(Core& s, MoveFields f, uint32_t v)
 {
-    int mode = (s.opcode >> 6) & 7, reg = RegField9(s);
+    int mode = f.mode, reg = f.reg;
     // A fault on the write stacks the PC as it was after the source.
     s.aeFixed = true;
     s.aePc = s.pc;
@@ -53,7 +57,7 @@ template <int S> void WriteMoveDestination(Core& s, uint32_t v)
             // source from memory, past the first fetch from a register or
             // #imm.
             uint32_t hi = Extension(s);
-            bool fromMemory = IsMemorySource(s);
+            bool fromMemory = f.FromMemory();
             if (!fromMemory)
                 s.aePc = s.pc + uint32_t(s.aeBias);
             if (!fromMemory) {
@@ -84,11 +88,11 @@ template <int S> void WriteMoveDestination(Core& s, uint32_t v)
 // (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
 // after. From memory: to (An), (An)+ and abs.L from the low word before the
 // write. Otherwise all before the write.
-template <int S> void SetMoveFlagsBeforeWrite(Core& s, uint32_t v)
+template <int S> inline void SetMoveFlagsBeforeWrite(Core& s, MoveFields f, uint32_t v)
 {
-    int mode = (s.opcode >> 6) & 7;
-    bool fromMemory = IsMemorySource(s);
-    bool toAbsLong = mode == 7 && RegField9(s) == 1;
+    int mode = f.mode;
+    bool fromMemory = f.FromMemory();
+    bool toAbsLong = mode == 7 && f.reg == 1;
     if (S != 4 || mode == 0 || mode == 4 || (mode == 7 && !(fromMemory && toAbsLong)) ||
         (fromMemory && mode >= 5 && mode != 7)) {
         SetLogicFlags<S>(s, v);
@@ -100,14 +104,37 @@ template <int S> void SetMoveFlagsBeforeWrite(Core& s, uint32_t v)
     }
 }
 
-template <int S> void Move(Core& s)
+template <int S> inline void MoveWith(Core& s, MoveFields f)
 {
-    uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
-    SetMoveFlagsBeforeWrite<S>(s, v);
-    WriteMoveDestination<S>(s, v);
+    uint32_t v = ReadEa<S>(s, f.sourceMode, f.sourceReg);
+    SetMoveFlagsBeforeWrite<S>(s, f, v);
+    WriteMoveDestination<S>(s, f, v);
     if (S == 4)
         SetLogicFlags<S>(s, v);
 }
+
+// One handler per size and pair of modes (as EaMode indexes), built with the
+// modes fixed so that the mode switches fold away: MOVE is the commonest
+// instruction.
+constexpr int ModeOf(int ea) { return ea < 7 ? ea : 7; }
+template <int S, int Source, int Destination> [[gnu::flatten]] void Move(Core& s)
+{
+    MoveWith<S>(s, {ModeOf(Source), Source >= 7 ? Source - 7 : EaRegField(s), ModeOf(Destination),
+                    Destination >= 7 ? Destination - 7 : RegField9(s)});
+}
+template <int S, int Source, int... Destination>
+constexpr std::array<Handler, sizeof...(Destination)> MovesFrom(std::integer_sequence<int, Destination...>)
+{
+    return {Move<S, Source, Destination>...};
+}
+// [source][destination] over the EaMode indexes; the destination AddrReg is
+// MOVEA's, and is never installed.
+template <int S, int... Source>
+constexpr std::array<std::array<Handler, 9>, sizeof...(Source)> MoveHandlers(std::integer_sequence<int, Source...>)
+{
+    return {MovesFrom<S, Source>(std::make_integer_sequence<int, 9>())...};
+}
+template <int S> constexpr auto kMoves = MoveHandlers<S>(std::make_integer_sequence<int, 12>());
 
 template <int S> void Movea(Core& s)
 {
@@ -272,7 +299,7 @@ template <int S> void Ext(Core& s)
 
 void InstallMoves(Installer& in)
 {
-    constexpr Handler moves[] = {nullptr, Move<1>, Move<4>, Move<2>};
+    constexpr const std::array<std::array<Handler, 9>, 12>* moves[] = {nullptr, &kMoves<1>, &kMoves<4>, &kMoves<2>};
     constexpr Handler moveas[] = {nullptr, nullptr, Movea<4>, Movea<2>};
     constexpr const char* names[] = {nullptr, "MOVE.b", "MOVE.l", "MOVE.w"};
     for (int size = 1; size <= 3; ++size)
@@ -285,7 +312,7 @@ void InstallMoves(Installer& in)
                 if (size != 1)
                     in.Set(opcode, moveas[size], size == 2 ? "MOVEA.l" : "MOVEA.w", Group::Move);
             } else if (EaIn(EaDataAlterable, dm, dr)) {
-                in.Set(opcode, moves[size], names[size], Group::Move);
+                in.Set(opcode, (*moves[size])[EaIndex(sm, sr)][EaIndex(dm, dr)], names[size], Group::Move);
             }
         }
     for (int r = 0; r < 8; ++r) {
