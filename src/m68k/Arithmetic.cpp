@@ -35,9 +35,9 @@ template <int S, Op O, bool Extend = false> uint32_t Compute(Core& s, uint32_t a
 inline void LongToRegisterTail(Core& s, int mode, int reg) { Idle(s, mode < 2 || (mode == 7 && reg == 4) ? 4 : 2); }
 
 // ADD/SUB/CMP <ea>,Dn
-template <int S, Op O> void ToRegister(Core& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToRegister(Core& s)
 {
-    int mode = EaModeField(s), reg = EaRegField(s);
+    int mode = ModeAt<E>(s), reg = RegAt<E>(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
     uint32_t r = Compute<S, O>(s, s.d[dn], src);
@@ -82,10 +82,10 @@ template <int S, Op O> void Address(Core& s)
 }
 
 // ADDI/SUBI/CMPI #imm,<ea>
-template <int S, Op O> void Immediate(Core& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void Immediate(Core& s)
 {
     uint32_t imm = ReadImmediate<S>(s);
-    Operand o{EaModeField(s), EaRegField(s), 0};
+    Operand o{ModeAt<E>(s), RegAt<E>(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
     uint32_t r = Compute<S, O>(s, dst, imm);
     Prefetch(s);
@@ -100,10 +100,10 @@ template <int S, Op O> void Immediate(Core& s)
 }
 
 // ADDQ/SUBQ #1-8,<ea>: An takes the whole long and no flags.
-template <int S, Op O> void Quick(Core& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void Quick(Core& s)
 {
     uint32_t q = ((s.opcode >> 9) & 7) ? (s.opcode >> 9) & 7 : 8;
-    Operand o{EaModeField(s), EaRegField(s), 0};
+    Operand o{ModeAt<E>(s), RegAt<E>(s), 0};
     if (o.mode == 1) {
         uint32_t& an = s.a[o.reg];
         an = O == Add ? an + q : an - q;
@@ -311,32 +311,44 @@ template <bool Signed> void Divide(Core& s)
     Prefetch(s);
 }
 
+// The handlers built per source or destination mode.
+template <int S, Op O> struct ToRegisterAt {
+    template <int E> static constexpr Handler At = ToRegister<S, O, E>;
+};
+template <int S, Op O> struct QuickAt {
+    template <int E> static constexpr Handler At = Quick<S, O, E>;
+};
+template <int S, Op O> struct ImmediateAt {
+    template <int E> static constexpr Handler At = Immediate<S, O, E>;
+};
+
 template <int S> void InstallSize(Installer& in, int sz)
 {
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         bool source = EaIn(EaAll, mode, reg) && !(S == 1 && mode == 1);
+        int e = EaIndex(mode, reg);
         for (int r = 0; r < 8; ++r) {
             uint32_t base = uint32_t(r << 9 | sz << 6 | ea);
             if (source) {
-                in.Set(0xD000 | base, ToRegister<S, Add>, "ADD", Group::Arithmetic);
-                in.Set(0x9000 | base, ToRegister<S, Sub>, "SUB", Group::Arithmetic);
-                in.Set(0xB000 | base, ToRegister<S, Cmp>, "CMP", Group::Arithmetic);
+                in.Set(0xD000 | base, PerMode<ToRegisterAt<S, Add>>[e], "ADD", Group::Arithmetic);
+                in.Set(0x9000 | base, PerMode<ToRegisterAt<S, Sub>>[e], "SUB", Group::Arithmetic);
+                in.Set(0xB000 | base, PerMode<ToRegisterAt<S, Cmp>>[e], "CMP", Group::Arithmetic);
             }
             if (EaIn(EaMemoryAlterable, mode, reg)) {
                 in.Set(0xD100 | base, ToMemory<S, Add>, "ADD", Group::Arithmetic);
                 in.Set(0x9100 | base, ToMemory<S, Sub>, "SUB", Group::Arithmetic);
             }
             if (EaIn(EaAlterable, mode, reg) && !(S == 1 && mode == 1)) {
-                in.Set(0x5000 | base, Quick<S, Add>, "ADDQ", Group::Arithmetic);
-                in.Set(0x5100 | base, Quick<S, Sub>, "SUBQ", Group::Arithmetic);
+                in.Set(0x5000 | base, PerMode<QuickAt<S, Add>>[e], "ADDQ", Group::Arithmetic);
+                in.Set(0x5100 | base, PerMode<QuickAt<S, Sub>>[e], "SUBQ", Group::Arithmetic);
             }
         }
         if (EaIn(EaDataAlterable, mode, reg)) {
             uint32_t op = uint32_t(sz << 6 | ea);
-            in.Set(0x0600 | op, Immediate<S, Add>, "ADDI", Group::Arithmetic);
-            in.Set(0x0400 | op, Immediate<S, Sub>, "SUBI", Group::Arithmetic);
-            in.Set(0x0C00 | op, Immediate<S, Cmp>, "CMPI", Group::Arithmetic);
+            in.Set(0x0600 | op, PerMode<ImmediateAt<S, Add>>[e], "ADDI", Group::Arithmetic);
+            in.Set(0x0400 | op, PerMode<ImmediateAt<S, Sub>>[e], "SUBI", Group::Arithmetic);
+            in.Set(0x0C00 | op, PerMode<ImmediateAt<S, Cmp>>[e], "CMPI", Group::Arithmetic);
             in.Set(0x4400 | op, Negate<S, false>, "NEG", Group::Arithmetic);
             in.Set(0x4000 | op, Negate<S, true>, "NEGX", Group::Arithmetic);
         }

@@ -5,6 +5,9 @@
 // internal clocks and one fetch, abs.W one fetch, abs.L two, #imm one or two.
 #pragma once
 
+#include <array>
+#include <utility>
+
 #include "m68k/Core.h"
 
 namespace m68k {
@@ -43,6 +46,31 @@ inline bool EaIn(uint32_t set, int mode, int reg)
     int m = EaIndex(mode, reg);
     return m != NoMode && (set & EaBit(m));
 }
+
+// A handler may be built per addressing mode: E, the EaMode index of the
+// operation word's bits 5-0, fixed when the table is built so that the mode
+// switches fold away (NoMode: read from the word as it runs).
+template <int E> inline int ModeAt(const Core& s)
+{
+    if constexpr (E == NoMode)
+        return (s.opcode >> 3) & 7;
+    else
+        return E < 7 ? E : 7;
+}
+template <int E> inline int RegAt(const Core& s)
+{
+    if constexpr (E == NoMode || E < 7)
+        return s.opcode & 7;
+    else
+        return E - 7;
+}
+// F::At<E> for every EaMode index E, indexed by it.
+template <typename F, int... E> constexpr std::array<Handler, NoMode> PerModeOf(std::integer_sequence<int, E...>)
+{
+    return {F::template At<E>...};
+}
+template <typename F>
+constexpr std::array<Handler, NoMode> PerMode = PerModeOf<F>(std::make_integer_sequence<int, NoMode>());
 
 // The brief extension word of d8(An,Xn) / d8(PC,Xn): bit 15 D/A, bits 14-12
 // register, bit 11 W/L, bits 7-0 displacement.
