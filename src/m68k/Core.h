@@ -47,6 +47,10 @@ struct Core : CoreRegisters {
     bool nmiPending = false;  // level 7 is taken on its rising edge
     bool halted = false;
     bool tracePending = false;  // the trace exception is due before the next one
+    // Set where what decides between plain instructions and an exception may
+    // have changed (an SR write, the interrupt line, a fault, new
+    // registers): Run looks again before the next instruction.
+    bool recheck = true;
     // The PC an address error stacks (the chip's PC register, which lags
     // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
     // A displacement mode's extension word is not counted yet (-2), a byte
@@ -96,6 +100,7 @@ inline void SetSr(Core& s, uint16_t sr)
     SetCcr(s, sr);
     s.mask = (sr >> 8) & 7;
     s.trace = sr & 0x8000;
+    s.recheck = true;
     SetSupervisor(s, sr & 0x2000);
 }
 

@@ -59,6 +59,7 @@ namespace {
 void TakeFault(Core& s)
 {
     Unwind(s);
+    s.recheck = true;
     s.tracePending = false;
     if (!s.doubleFault)
         AddressErrorException(s, s.fault);
@@ -91,6 +92,7 @@ void Cpu::Reset()
     s.mask = 7;
     s.nmiPending = false;
     s.tracePending = false;
+    s.recheck = true;
     Idle(s, 16);
     uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
     uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);
@@ -132,6 +134,7 @@ void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc
     s.stopped = r.Stopped;
     s.halted = r.Halted;
     s.tracePending = false;
+    s.recheck = true;
 }
 
 Registers Cpu::GetRegisters() const
@@ -158,6 +161,7 @@ void Cpu::SetInterruptLevel(int level)
     if (level == 7 && s.ipl != 7)
         s.nmiPending = true;
     s.ipl = level;
+    s.recheck = true;
 }
 
 void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
@@ -261,12 +265,14 @@ int64_t Cpu::Run(int64_t cycles)
             Execute(s);
             continue;
         }
+        // Plain instructions until one may have changed that.
+        s.recheck = false;
         do {
             Decode(s);
             s.table[s.opcode](s);
             if (s.faulted) [[unlikely]]
                 TakeFault(s);
-        } while (s.cycles < end && Quiet(s));
+        } while (s.cycles < end && !s.recheck);
     }
     return s.cycles - start;
 }

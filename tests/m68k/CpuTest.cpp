@@ -265,6 +265,41 @@ TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast)
     }
 }
 
+// Within a Run, what an instruction or a device changes is seen before the
+// next instruction: the line raised by a write, the mask lowered or T set by
+// a write to SR.
+TEST(Run, TakesTheExceptionDueAfterEachInstruction)
+{
+    struct Case {
+        const char* name;
+        uint16_t sr;
+        int levelBefore;
+        std::initializer_list<uint16_t> code;
+        int vector;
+        uint32_t stackedPc;  // from kStart
+    };
+    const Case cases[] = {
+        {"a device raises the line", 0x2000, 0, {0x33C0, 0x0000, 0x3000, kNop, kNop}, 24 + 5, 6},
+        {"SR lowers the mask", 0x2700, 3, {0x46FC, 0x2000, kNop, kNop}, 24 + 3, 4},
+        {"SR sets T", 0x2000, 0, {0x46FC, 0xA000, kNop, kNop}, 9, 6},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.Program(kStart, c.code);
+        m.Start(kStart, c.sr);
+        m.raiseAt = 0x3000;
+        m.raiseLevel = 5;
+        m.Cpu().SetInterruptLevel(c.levelBefore);
+        m.Cpu().Run(200);
+        uint32_t frame = 0x8000 - 6;
+        EXPECT_EQ(m.Peek32(frame + 2), kStart + c.stackedPc) << c.name;
+        bool entered = false;
+        for (const BusCycle& b : m.Log())
+            entered |= b.kind == 'r' && b.address == uint32_t(c.vector) * 4;
+        EXPECT_TRUE(entered) << c.name;
+    }
+}
+
 TEST(Cycles, AreExactAtEachBusCallback)
 {
     TestMachine m;
