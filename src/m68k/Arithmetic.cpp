@@ -11,7 +11,7 @@ enum Op { Add, Sub, Cmp };
 
 // a + b + x or a - b - x with the flags of the chip. With Extend, Z is only
 // cleared (never set) and X follows C; a compare leaves X alone.
-template <int S, Op O, bool Extend = false> uint32_t Compute(State& s, uint32_t a, uint32_t b)
+template <int S, Op O, bool Extend = false> uint32_t Compute(Core& s, uint32_t a, uint32_t b)
 {
     uint32_t carryIn = Extend && s.x ? 1 : 0;
     uint64_t wide =
@@ -32,12 +32,12 @@ template <int S, Op O, bool Extend = false> uint32_t Compute(State& s, uint32_t 
 
 // The internal clocks a long operation with a register destination adds:
 // 2, or 4 when the source is a register or immediate.
-inline void LongToRegisterTail(State& s, int mode, int reg) { Idle(s, mode < 2 || (mode == 7 && reg == 4) ? 4 : 2); }
+inline void LongToRegisterTail(Core& s, int mode, int reg) { Idle(s, mode < 2 || (mode == 7 && reg == 4) ? 4 : 2); }
 
 // ADD/SUB/CMP <ea>,Dn
-template <int S, Op O> void ToRegister(State& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToRegister(Core& s)
 {
-    int mode = EaModeField(s), reg = EaRegField(s);
+    int mode = ModeAt<E>(s), reg = RegAt<E>(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
     uint32_t r = Compute<S, O>(s, s.d[dn], src);
@@ -53,7 +53,7 @@ template <int S, Op O> void ToRegister(State& s)
 }
 
 // ADD/SUB Dn,<ea>: read, prefetch, write.
-template <int S, Op O> void ToMemory(State& s)
+template <int S, Op O> void ToMemory(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
@@ -63,7 +63,7 @@ template <int S, Op O> void ToMemory(State& s)
 }
 
 // ADDA/SUBA/CMPA: the source sign-extended to 32 bits, no flags but CMPA's.
-template <int S, Op O> void Address(State& s)
+template <int S, Op O> void Address(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t src = uint32_t(SignExtend<S>(ReadEa<S>(s, mode, reg)));
@@ -82,10 +82,10 @@ template <int S, Op O> void Address(State& s)
 }
 
 // ADDI/SUBI/CMPI #imm,<ea>
-template <int S, Op O> void Immediate(State& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void Immediate(Core& s)
 {
     uint32_t imm = ReadImmediate<S>(s);
-    Operand o{EaModeField(s), EaRegField(s), 0};
+    Operand o{ModeAt<E>(s), RegAt<E>(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
     uint32_t r = Compute<S, O>(s, dst, imm);
     Prefetch(s);
@@ -100,10 +100,10 @@ template <int S, Op O> void Immediate(State& s)
 }
 
 // ADDQ/SUBQ #1-8,<ea>: An takes the whole long and no flags.
-template <int S, Op O> void Quick(State& s)
+template <int S, Op O, int E = NoMode> [[gnu::flatten]] void Quick(Core& s)
 {
     uint32_t q = ((s.opcode >> 9) & 7) ? (s.opcode >> 9) & 7 : 8;
-    Operand o{EaModeField(s), EaRegField(s), 0};
+    Operand o{ModeAt<E>(s), RegAt<E>(s), 0};
     if (o.mode == 1) {
         uint32_t& an = s.a[o.reg];
         an = O == Add ? an + q : an - q;
@@ -121,7 +121,7 @@ template <int S, Op O> void Quick(State& s)
 
 // -(An) of ADDX/SUBX: a long is read low word first, An moving by 2 per
 // word, so a fault on the first word leaves An as it was.
-template <int S> uint32_t ReadPreDecrementX(State& s, int reg)
+template <int S> uint32_t ReadPreDecrementX(Core& s, int reg)
 {
     if constexpr (S == 4) {
         uint32_t lo = Read<2>(s, s.a[reg] - 2);
@@ -136,7 +136,7 @@ template <int S> uint32_t ReadPreDecrementX(State& s, int reg)
 }
 
 // ADDX/SUBX Dy,Dx or -(Ay),-(Ax).
-template <int S, Op O> void Extended(State& s)
+template <int S, Op O> void Extended(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
@@ -164,7 +164,7 @@ template <int S, Op O> void Extended(State& s)
 
 // CMPM (Ay)+,(Ax)+: Ay moves on by 2 before each word is read, Ax once
 // its operand is read (a fault leaves each as far as it got).
-template <int S> void CompareMemory(State& s)
+template <int S> void CompareMemory(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     s.aeBias = 2;
@@ -184,7 +184,7 @@ template <int S> void CompareMemory(State& s)
 }
 
 // NEG / NEGX: 0 - operand (- X).
-template <int S, bool Extend> void Negate(State& s)
+template <int S, bool Extend> void Negate(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t v = ReadOperand<S>(s, o);
@@ -197,7 +197,7 @@ template <int S, bool Extend> void Negate(State& s)
 
 // MULU/MULS <ea>,Dn: 38 + 2n clocks, n the 1 bits of the source (MULU) or
 // the 01/10 pairs of the source with a 0 appended (MULS).
-template <bool Signed> void Multiply(State& s)
+template <bool Signed> void Multiply(Core& s)
 {
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
@@ -261,7 +261,7 @@ int DivsClocks(int32_t dividend, int16_t divisor)
 }
 
 // Division by zero: the trap, after the chip's 8 internal clocks.
-void ZeroDivide(State& s)
+void ZeroDivide(Core& s)
 {
     s.n = s.z = s.v = s.c = false;
     Idle(s, 8);
@@ -270,7 +270,7 @@ void ZeroDivide(State& s)
 
 // DIVU/DIVS <ea>,Dn: quotient in the low word, remainder in the high word.
 // On overflow Dn is kept and V set.
-template <bool Signed> void Divide(State& s)
+template <bool Signed> void Divide(Core& s)
 {
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
@@ -311,32 +311,44 @@ template <bool Signed> void Divide(State& s)
     Prefetch(s);
 }
 
+// The handlers built per source or destination mode.
+template <int S, Op O> struct ToRegisterAt {
+    template <int E> static constexpr Handler At = ToRegister<S, O, E>;
+};
+template <int S, Op O> struct QuickAt {
+    template <int E> static constexpr Handler At = Quick<S, O, E>;
+};
+template <int S, Op O> struct ImmediateAt {
+    template <int E> static constexpr Handler At = Immediate<S, O, E>;
+};
+
 template <int S> void InstallSize(Installer& in, int sz)
 {
     for (int ea = 0; ea < 64; ++ea) {
         int mode = ea >> 3, reg = ea & 7;
         bool source = EaIn(EaAll, mode, reg) && !(S == 1 && mode == 1);
+        int e = EaIndex(mode, reg);
         for (int r = 0; r < 8; ++r) {
             uint32_t base = uint32_t(r << 9 | sz << 6 | ea);
             if (source) {
-                in.Set(0xD000 | base, ToRegister<S, Add>, "ADD", Group::Arithmetic);
-                in.Set(0x9000 | base, ToRegister<S, Sub>, "SUB", Group::Arithmetic);
-                in.Set(0xB000 | base, ToRegister<S, Cmp>, "CMP", Group::Arithmetic);
+                in.Set(0xD000 | base, PerMode<ToRegisterAt<S, Add>>[e], "ADD", Group::Arithmetic);
+                in.Set(0x9000 | base, PerMode<ToRegisterAt<S, Sub>>[e], "SUB", Group::Arithmetic);
+                in.Set(0xB000 | base, PerMode<ToRegisterAt<S, Cmp>>[e], "CMP", Group::Arithmetic);
             }
             if (EaIn(EaMemoryAlterable, mode, reg)) {
                 in.Set(0xD100 | base, ToMemory<S, Add>, "ADD", Group::Arithmetic);
                 in.Set(0x9100 | base, ToMemory<S, Sub>, "SUB", Group::Arithmetic);
             }
             if (EaIn(EaAlterable, mode, reg) && !(S == 1 && mode == 1)) {
-                in.Set(0x5000 | base, Quick<S, Add>, "ADDQ", Group::Arithmetic);
-                in.Set(0x5100 | base, Quick<S, Sub>, "SUBQ", Group::Arithmetic);
+                in.Set(0x5000 | base, PerMode<QuickAt<S, Add>>[e], "ADDQ", Group::Arithmetic);
+                in.Set(0x5100 | base, PerMode<QuickAt<S, Sub>>[e], "SUBQ", Group::Arithmetic);
             }
         }
         if (EaIn(EaDataAlterable, mode, reg)) {
             uint32_t op = uint32_t(sz << 6 | ea);
-            in.Set(0x0600 | op, Immediate<S, Add>, "ADDI", Group::Arithmetic);
-            in.Set(0x0400 | op, Immediate<S, Sub>, "SUBI", Group::Arithmetic);
-            in.Set(0x0C00 | op, Immediate<S, Cmp>, "CMPI", Group::Arithmetic);
+            in.Set(0x0600 | op, PerMode<ImmediateAt<S, Add>>[e], "ADDI", Group::Arithmetic);
+            in.Set(0x0400 | op, PerMode<ImmediateAt<S, Sub>>[e], "SUBI", Group::Arithmetic);
+            in.Set(0x0C00 | op, PerMode<ImmediateAt<S, Cmp>>[e], "CMPI", Group::Arithmetic);
             in.Set(0x4400 | op, Negate<S, false>, "NEG", Group::Arithmetic);
             in.Set(0x4000 | op, Negate<S, true>, "NEGX", Group::Arithmetic);
         }

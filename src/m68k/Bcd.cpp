@@ -10,7 +10,7 @@ namespace {
 
 // ABCD: the low digit is corrected by 6 when above 9, then the sum by 0x60
 // when its high digit is above 9 (C and X). V: bit 7 set by the correction.
-uint32_t AddBcd(State& s, uint32_t dst, uint32_t src)
+uint32_t AddBcd(Core& s, uint32_t dst, uint32_t src)
 {
     uint32_t x = s.x;
     uint32_t binary = dst + src + x;
@@ -30,7 +30,7 @@ uint32_t AddBcd(State& s, uint32_t dst, uint32_t src)
 // digit and by 0x60 on a borrow out of the byte; C and X: a borrow out of
 // the byte by the difference or its low correction. V: bit 7 cleared by
 // the correction.
-uint32_t SubBcd(State& s, uint32_t dst, uint32_t src)
+uint32_t SubBcd(Core& s, uint32_t dst, uint32_t src)
 {
     uint32_t x = s.x;
     uint32_t binary = dst - src - x;
@@ -47,7 +47,7 @@ uint32_t SubBcd(State& s, uint32_t dst, uint32_t src)
 }
 
 // ABCD/SBCD Dy,Dx (6 clocks) or -(Ay),-(Ax) (18 clocks).
-template <bool Subtract> void Binary(State& s)
+template <bool Subtract> void Binary(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
@@ -67,7 +67,7 @@ template <bool Subtract> void Binary(State& s)
     Write<1>(s, da, r);
 }
 
-void Nbcd(State& s)
+void Nbcd(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = SubBcd(s, 0, ReadOperand<1>(s, o));

@@ -15,7 +15,7 @@ template <Op O> inline uint32_t Modify(uint32_t v, uint32_t bit)
     return O == Change ? v ^ bit : O == Clear ? v & ~bit : O == Set ? v | bit : v;
 }
 
-template <Op O, bool Imm> void BitOp(State& s)
+template <Op O, bool Imm> void BitOp(Core& s)
 {
     uint32_t number = Imm ? Extension(s) : s.d[RegField9(s)];
     int mode = EaModeField(s), reg = EaRegField(s);

@@ -9,7 +9,7 @@ namespace {
 
 // Condition codes 0-15 (operation word bits 11-8): T F HI LS CC CS NE EQ VC
 // VS PL MI GE LT GT LE.
-inline bool Condition(const State& s, int cc)
+inline bool Condition(const Core& s, int cc)
 {
     switch (cc) {
     case 0: return true;
@@ -32,14 +32,14 @@ inline bool Condition(const State& s, int cc)
 }
 
 // A jump whose target fetch, should it fault, stacks faultPc.
-void JumpStacking(State& s, uint32_t target, uint32_t faultPc)
+void JumpStacking(Core& s, uint32_t target, uint32_t faultPc)
 {
     s.aeFixed = true;
     s.aePc = faultPc;
     JumpTo(s, target);
 }
 
-uint32_t PopLong(State& s)
+uint32_t PopLong(Core& s)
 {
     uint32_t v = Read<4>(s, s.a[7]);
     s.a[7] += 4;
@@ -49,7 +49,7 @@ uint32_t PopLong(State& s)
 // Bcc/BRA: 8-bit displacement in the operation word, or 0 and a 16-bit
 // displacement word; relative to the instruction's address + 2.
 // Taken 10 clocks; not taken 8 (.B) or 12 (.W).
-void Bcc(State& s)
+void Bcc(Core& s)
 {
     uint32_t base = s.pc - 2;
     int8_t d8 = int8_t(s.opcode);
@@ -66,7 +66,7 @@ void Bcc(State& s)
 }
 
 // BSR: 18 clocks; the return address pushed, then the jump.
-void Bsr(State& s)
+void Bsr(Core& s)
 {
     uint32_t base = s.pc - 2;
     int8_t d8 = int8_t(s.opcode);
@@ -78,7 +78,7 @@ void Bsr(State& s)
 
 // DBcc Dn,d16: condition true 12 clocks; else Dn.w - 1, branch (10 clocks)
 // unless it reaches -1 (14 clocks, the target fetched and dropped).
-void Dbcc(State& s)
+void Dbcc(Core& s)
 {
     uint32_t base = s.pc - 2;
     if (Condition(s, (s.opcode >> 8) & 15)) {
@@ -107,7 +107,7 @@ void Dbcc(State& s)
 
 // Scc <ea>: all ones if the condition holds, else zero. Dn: 4 clocks, 6 when
 // set; memory is read before it is written (a chip quirk).
-void Scc(State& s)
+void Scc(Core& s)
 {
     bool set = Condition(s, (s.opcode >> 8) & 15);
     Operand o{EaModeField(s), EaRegField(s), 0};
@@ -122,7 +122,7 @@ void Scc(State& s)
 // JMP/JSR's target: the address words come from the queue without the
 // usual fetch after them (abs.L fetches its second word). Returns the
 // target; *length is the instruction's length in bytes.
-uint32_t JumpTarget(State& s, int* length)
+uint32_t JumpTarget(Core& s, int* length)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t base = s.pc - 2;
@@ -145,7 +145,7 @@ uint32_t JumpTarget(State& s, int* length)
     }
 }
 
-void Jmp(State& s)
+void Jmp(Core& s)
 {
     uint32_t instruction = s.pc - 4;
     int length;
@@ -155,7 +155,7 @@ void Jmp(State& s)
 
 // JSR: the first fetch at the target comes before the return address is
 // pushed, so an odd target faults with nothing pushed.
-void Jsr(State& s)
+void Jsr(Core& s)
 {
     uint32_t instruction = s.pc - 4;
     int length;
@@ -170,14 +170,14 @@ void Jsr(State& s)
     Prefetch(s);
 }
 
-void Rts(State& s)
+void Rts(Core& s)
 {
     uint32_t instruction = s.pc - 4;
     uint32_t target = PopLong(s);
     JumpStacking(s, target, instruction + 2);
 }
 
-void Rtr(State& s)
+void Rtr(Core& s)
 {
     uint32_t instruction = s.pc - 4;
     uint16_t ccr = uint16_t(Read<2>(s, s.a[7]));
@@ -188,7 +188,7 @@ void Rtr(State& s)
 }
 
 // LINK An,#d16: An pushed, An = SP, SP += d16. 16 clocks.
-void Link(State& s)
+void Link(Core& s)
 {
     int reg = EaRegField(s);
     uint32_t disp = uint32_t(int32_t(int16_t(Extension(s))));
@@ -201,7 +201,7 @@ void Link(State& s)
 }
 
 // UNLK An: SP = An, An popped. 12 clocks.
-void Unlk(State& s)
+void Unlk(Core& s)
 {
     int reg = EaRegField(s);
     s.aeBias = 2;
@@ -211,7 +211,7 @@ void Unlk(State& s)
     Prefetch(s);
 }
 
-void Nop(State& s) { Prefetch(s); }
+void Nop(Core& s) { Prefetch(s); }
 
 }  // namespace
 

@@ -8,8 +8,7 @@
 
 namespace m68k {
 
-struct State;
-using Handler = void (*)(State&);
+using Handler = void (*)(Core&);
 
 // The fault a word or long access at an odd address raises (address error):
 // what the group 0 stack frame records.
@@ -19,7 +18,10 @@ struct AddressFault {
     uint32_t pc;      // the PC the chip stacks
 };
 
-struct State {
+// What an instruction changes as it runs: the registers, the queue, the
+// flags, the clock. An address error keeps them as the faulted cycle left
+// them, while the instruction's handler returns.
+struct CoreRegisters {
     uint32_t d[8]{};
     uint32_t a[8]{};       // a[7]: the stack pointer in use
     uint32_t otherSp = 0;  // USP in supervisor mode, SSP in user mode
@@ -29,15 +31,26 @@ struct State {
     bool trace = false, supervisor = true;
     uint8_t mask = 7;
     bool x = false, n = false, z = false, v = false, c = false;
+    bool stopped = false;
+    bool traceArmed = false;  // T was set when the instruction began
     int64_t cycles = 0;
+};
+
+// The executing 68000: its registers, the bus and what the exception logic
+// keeps between and within instructions. Every instruction handler works on
+// one.
+struct Core : CoreRegisters {
     Bus bus;
     const Handler* table = nullptr;
 
     int ipl = 0;              // IPL2-IPL0 as sampled
     bool nmiPending = false;  // level 7 is taken on its rising edge
-    bool stopped = false, halted = false;
-    bool traceArmed = false;    // T was set when the instruction began
+    bool halted = false;
     bool tracePending = false;  // the trace exception is due before the next one
+    // Set where what decides between plain instructions and an exception may
+    // have changed (an SR write, the interrupt line, a fault, new
+    // registers): Run looks again before the next instruction.
+    bool recheck = true;
     // The PC an address error stacks (the chip's PC register, which lags
     // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
     // A displacement mode's extension word is not counted yet (-2), a byte
@@ -46,15 +59,24 @@ struct State {
     bool aeFixed = false;
     uint32_t aePc = 0;
     bool inGroup0 = false;  // building an address error frame
+
+    // An address error raised: the rest of the instruction runs on a muted
+    // bus (no device sees its cycles) and returns; then the registers go
+    // back to atFault and the exception is taken (TakeFault).
+    bool faulted = false;
+    bool doubleFault = false;  // raised while building an address error frame
+    AddressFault fault{};
+    CoreRegisters atFault;
+    Bus liveBus;
 };
 
 // --- status register ---------------------------------------------------
-inline uint16_t GetSr(const State& s)
+inline uint16_t GetSr(const Core& s)
 {
     return uint16_t((s.trace << 15) | (s.supervisor << 13) | (s.mask << 8) | (s.x << 4) | (s.n << 3) | (s.z << 2) |
                     (s.v << 1) | uint16_t(s.c));
 }
-inline void SetCcr(State& s, uint16_t ccr)
+inline void SetCcr(Core& s, uint16_t ccr)
 {
     s.x = ccr & 0x10;
     s.n = ccr & 8;
@@ -63,7 +85,7 @@ inline void SetCcr(State& s, uint16_t ccr)
     s.c = ccr & 1;
 }
 // Switching S swaps A7 with the inactive stack pointer.
-inline void SetSupervisor(State& s, bool on)
+inline void SetSupervisor(Core& s, bool on)
 {
     if (on != s.supervisor) {
         uint32_t t = s.a[7];
@@ -73,29 +95,32 @@ inline void SetSupervisor(State& s, bool on)
     }
 }
 // SR bits 15, 13, 10-8, 4-0 exist; the others read 0.
-inline void SetSr(State& s, uint16_t sr)
+inline void SetSr(Core& s, uint16_t sr)
 {
     SetCcr(s, sr);
     s.mask = (sr >> 8) & 7;
     s.trace = sr & 0x8000;
+    s.recheck = true;
     SetSupervisor(s, sr & 0x2000);
 }
 
-inline FunctionCode DataSpace(const State& s)
+inline FunctionCode DataSpace(const Core& s)
 {
     return s.supervisor ? FunctionCode::SupervisorData : FunctionCode::UserData;
 }
-inline FunctionCode ProgramSpace(const State& s)
+inline FunctionCode ProgramSpace(const Core& s)
 {
     return s.supervisor ? FunctionCode::SupervisorProgram : FunctionCode::UserProgram;
 }
 
 // --- bus cycles --------------------------------------------------------
-[[noreturn]] void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc);
+// Records the fault and mutes the bus; the access it came from goes on
+// (reading 0) and the handler returns as usual.
+void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
 
-inline void Idle(State& s, int clocks) { s.cycles += clocks; }
+inline void Idle(Core& s, int clocks) { s.cycles += clocks; }
 
-inline uint16_t ReadWord(State& s, uint32_t address, FunctionCode fc)
+inline uint16_t ReadWord(Core& s, uint32_t address, FunctionCode fc)
 {
     if (address & 1)
         RaiseAddressError(s, address, true, fc);
@@ -103,20 +128,20 @@ inline uint16_t ReadWord(State& s, uint32_t address, FunctionCode fc)
     s.cycles += 4;
     return v;
 }
-inline uint8_t ReadByte(State& s, uint32_t address, FunctionCode fc)
+inline uint8_t ReadByte(Core& s, uint32_t address, FunctionCode fc)
 {
     uint8_t v = s.bus.ReadByte(s.bus.Context, address & 0xFFFFFF, fc);
     s.cycles += 4;
     return v;
 }
-inline void WriteWord(State& s, uint32_t address, uint16_t value, FunctionCode fc)
+inline void WriteWord(Core& s, uint32_t address, uint16_t value, FunctionCode fc)
 {
     if (address & 1)
         RaiseAddressError(s, address, false, fc);
     s.bus.WriteWord(s.bus.Context, address & 0xFFFFFF, value, fc);
     s.cycles += 4;
 }
-inline void WriteByte(State& s, uint32_t address, uint8_t value, FunctionCode fc)
+inline void WriteByte(Core& s, uint32_t address, uint8_t value, FunctionCode fc)
 {
     s.bus.WriteByte(s.bus.Context, address & 0xFFFFFF, value, fc);
     s.cycles += 4;
@@ -136,7 +161,7 @@ template <int S> inline int32_t SignExtend(uint32_t v)
 }
 
 // Data reads and writes of a size; a long is two word cycles, high word first.
-template <int S> inline uint32_t Read(State& s, uint32_t address, FunctionCode fc)
+template <int S> inline uint32_t Read(Core& s, uint32_t address, FunctionCode fc)
 {
     if constexpr (S == 1)
         return ReadByte(s, address, fc);
@@ -147,8 +172,8 @@ template <int S> inline uint32_t Read(State& s, uint32_t address, FunctionCode f
         return hi << 16 | ReadWord(s, address + 2, fc);
     }
 }
-template <int S> inline uint32_t Read(State& s, uint32_t address) { return Read<S>(s, address, DataSpace(s)); }
-template <int S> inline void Write(State& s, uint32_t address, uint32_t value)
+template <int S> inline uint32_t Read(Core& s, uint32_t address) { return Read<S>(s, address, DataSpace(s)); }
+template <int S> inline void Write(Core& s, uint32_t address, uint32_t value)
 {
     FunctionCode fc = DataSpace(s);
     if constexpr (S == 1)
@@ -162,7 +187,7 @@ template <int S> inline void Write(State& s, uint32_t address, uint32_t value)
 }
 // A long written low word first (at address + 2, then address): the order
 // of read-modify-write operands.
-inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value)
+inline void WriteLongLowFirst(Core& s, uint32_t address, uint32_t value)
 {
     FunctionCode fc = DataSpace(s);
     if (address & 1)
@@ -172,7 +197,7 @@ inline void WriteLongLowFirst(State& s, uint32_t address, uint32_t value)
 }
 
 // A push writes the high word first, at the new SP.
-inline void PushLong(State& s, uint32_t v)
+inline void PushLong(Core& s, uint32_t v)
 {
     uint32_t sp = s.a[7] - 4;
     Write<4>(s, sp, v);
@@ -181,28 +206,28 @@ inline void PushLong(State& s, uint32_t v)
 
 // --- the prefetch queue -------------------------------------------------
 // The word in IRC is consumed and the next one fetched: an extension word.
-inline uint16_t Extension(State& s)
+inline uint16_t Extension(Core& s)
 {
     uint16_t w = s.irc;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
     s.pc += 2;
     return w;
 }
-inline uint32_t ExtensionLong(State& s)
+inline uint32_t ExtensionLong(Core& s)
 {
     uint32_t hi = Extension(s);
     return hi << 16 | Extension(s);
 }
 // The closing prefetch of an instruction: IRC moves to IR, the next word
 // is fetched into IRC.
-inline void Prefetch(State& s)
+inline void Prefetch(Core& s)
 {
     s.ir = s.irc;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
     s.pc += 2;
 }
 // A jump: the queue is refilled from target (two fetches).
-inline void JumpTo(State& s, uint32_t target)
+inline void JumpTo(Core& s, uint32_t target)
 {
     s.pc = target;
     s.irc = ReadWord(s, s.pc, ProgramSpace(s));
@@ -229,10 +254,10 @@ enum Vector : int {
 };
 // A group 1/2 exception: SR saved, S set, T cleared, PC and SR pushed,
 // the vector read and the queue refilled. pc is the PC to stack.
-void Exception(State& s, int vector, uint32_t pc);
-void PrivilegeViolation(State& s);
-void AddressErrorException(State& s, const AddressFault& fault);
-void InterruptException(State& s, int level);
-uint32_t NextInstruction(const State& s);
+void Exception(Core& s, int vector, uint32_t pc);
+void PrivilegeViolation(Core& s);
+void AddressErrorException(Core& s, const AddressFault& fault);
+void InterruptException(Core& s, int level);
+uint32_t NextInstruction(const Core& s);
 
 }  // namespace m68k

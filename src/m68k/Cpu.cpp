@@ -7,28 +7,74 @@
 
 namespace m68k {
 
-// The double fault: an address error while the chip stacks an address
-// error frame. The chip halts until reset.
-struct DoubleFault {};
+namespace {
 
-struct Cpu::Core : State {};
+// The bus an instruction sees after its address error: nothing reaches a
+// device, every read gives 0.
+uint8_t MutedReadByte(void*, uint32_t, FunctionCode) { return 0; }
+uint16_t MutedReadWord(void*, uint32_t, FunctionCode) { return 0; }
+void MutedWriteByte(void*, uint32_t, uint8_t, FunctionCode) {}
+void MutedWriteWord(void*, uint32_t, uint16_t, FunctionCode) {}
+int MutedAcknowledge(void*, int) { return AutoVector; }
 
-void RaiseAddressError(State& s, uint32_t address, bool read, FunctionCode fc)
+constexpr Bus kMutedBus{nullptr,        MutedReadByte,    MutedReadWord, MutedWriteByte,
+                        MutedWriteWord, MutedAcknowledge, nullptr,       false};
+
+// The registers as the fault left them, and the live bus again.
+void Unwind(Core& s)
 {
-    if (s.inGroup0)
-        throw DoubleFault{};
-    // The faulted cycle takes its 4 clocks without asserting AS. The status
-    // word's bits 15-5 are IR's as it is now (past the closing prefetch, the
-    // next instruction's).
-    s.cycles += 4;
-    uint16_t status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
-    uint32_t pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
-    throw AddressFault{address, status, pc};
+    static_cast<CoreRegisters&>(s) = s.atFault;
+    s.bus = s.liveBus;
+    s.faulted = false;
 }
+
+}  // namespace
+
+void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc)
+{
+    if (s.faulted)
+        return;  // the instruction is unwinding: its later cycles are not made
+    s.faulted = true;
+    // The double fault: an address error while the chip stacks an address
+    // error frame. The chip halts until reset.
+    s.doubleFault = s.inGroup0;
+    if (!s.doubleFault) {
+        // The faulted cycle takes its 4 clocks without asserting AS. The
+        // status word's bits 15-5 are IR's as it is now (past the closing
+        // prefetch, the next instruction's).
+        s.cycles += 4;
+        s.fault.address = address;
+        s.fault.status = uint16_t((s.ir & 0xFFE0) | (read ? 0x10 : 0) | uint16_t(fc));
+        s.fault.pc = s.aeFixed ? s.aePc : s.pc - 2 + uint32_t(s.aeBias);
+    }
+    s.atFault = s;
+    s.liveBus = s.bus;
+    s.bus = kMutedBus;
+}
+
+namespace {
+
+// The address error raised, taken once the handler has returned; a double
+// fault halts.
+void TakeFault(Core& s)
+{
+    Unwind(s);
+    s.recheck = true;
+    s.tracePending = false;
+    if (!s.doubleFault)
+        AddressErrorException(s, s.fault);
+    if (s.faulted) {
+        Unwind(s);
+        s.inGroup0 = false;
+        s.halted = true;
+    }
+}
+
+}  // namespace
 
 // The address of the next instruction: IR's, or past STOP's immediate word
 // while stopped (the queue is refilled on waking).
-uint32_t NextInstruction(const State& s) { return s.stopped ? s.pc : s.pc - 4; }
+uint32_t NextInstruction(const Core& s) { return s.stopped ? s.pc : s.pc - 4; }
 
 Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>())
 {
@@ -39,20 +85,21 @@ Cpu::~Cpu() = default;
 
 void Cpu::Reset()
 {
-    State& s = *core_;
+    Core& s = *core_;
     s.stopped = s.halted = false;
     s.trace = false;
     s.supervisor = true;
     s.mask = 7;
     s.nmiPending = false;
     s.tracePending = false;
+    s.recheck = true;
     Idle(s, 16);
     uint32_t ssp = Read<4>(s, 0, FunctionCode::SupervisorProgram);
     uint32_t pc = Read<4>(s, 4, FunctionCode::SupervisorProgram);
     s.a[7] = ssp;
-    try {
-        JumpTo(s, pc);
-    } catch (const AddressFault&) {
+    JumpTo(s, pc);
+    if (s.faulted) {
+        Unwind(s);
         s.halted = true;
     }
 }
@@ -60,7 +107,7 @@ void Cpu::Reset()
 void Cpu::SetRegisters(const Registers& r)
 {
     SetRegistersWithPrefetch(r, 0, 0);
-    State& s = *core_;
+    Core& s = *core_;
     FunctionCode fc = ProgramSpace(s);
     uint32_t pc = r.Pc & 0xFFFFFE;
     s.ir = s.bus.ReadWord(s.bus.Context, pc & 0xFFFFFF, fc);
@@ -70,7 +117,7 @@ void Cpu::SetRegisters(const Registers& r)
 
 void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc)
 {
-    State& s = *core_;
+    Core& s = *core_;
     // A7 is the stack pointer in use; the other one comes from Usp or Ssp.
     for (int i = 0; i < 8; ++i) {
         s.d[i] = r.D[i];
@@ -87,11 +134,12 @@ void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc
     s.stopped = r.Stopped;
     s.halted = r.Halted;
     s.tracePending = false;
+    s.recheck = true;
 }
 
 Registers Cpu::GetRegisters() const
 {
-    const State& s = *core_;
+    const Core& s = *core_;
     Registers r;
     for (int i = 0; i < 8; ++i) {
         r.D[i] = s.d[i];
@@ -108,11 +156,12 @@ Registers Cpu::GetRegisters() const
 
 void Cpu::SetInterruptLevel(int level)
 {
-    State& s = *core_;
+    Core& s = *core_;
     level &= 7;
     if (level == 7 && s.ipl != 7)
         s.nmiPending = true;
     s.ipl = level;
+    s.recheck = true;
 }
 
 void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
@@ -123,14 +172,33 @@ namespace {
 
 // Level 7 is taken on its edge whatever the mask; levels 1-6 while above
 // the mask (SR bits 10-8).
-int PendingInterrupt(const State& s)
+int PendingInterrupt(const Core& s)
 {
     if (s.nmiPending)
         return 7;
     return s.ipl > s.mask ? s.ipl : 0;
 }
 
-void Execute(State& s)
+// IR becomes the instruction executed; the address error's PC is its own.
+inline void Decode(Core& s)
+{
+    s.opcode = s.ir;
+    s.aeBias = 0;
+    s.aeFixed = false;
+    if (s.bus.InstructionStart)
+        s.bus.InstructionStart(s.bus.Context, s.opcode);
+}
+
+// Nothing but the next instruction to do: T clear (so no trace follows it),
+// no interrupt above the mask, no edge on level 7, not stopped or halted.
+inline bool Quiet(const Core& s)
+{
+    return !(s.trace | s.tracePending | s.nmiPending | s.stopped | s.halted) && s.ipl <= s.mask;
+}
+
+// Anything else: the trace exception, an interrupt, STOP, an instruction
+// with T set.
+void Dispatch(Core& s)
 {
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
@@ -153,50 +221,41 @@ void Execute(State& s)
         return;
     }
     s.traceArmed = s.trace;
-    s.opcode = s.ir;
-    s.aeBias = 0;
-    s.aeFixed = false;
-    if (s.bus.InstructionStart)
-        s.bus.InstructionStart(s.bus.Context, s.opcode);
+    Decode(s);
     s.table[s.opcode](s);
     s.tracePending = s.traceArmed;
 }
 
-// Runs instructions while more() holds, taking the address errors they
-// raise; a double fault halts.
-template <typename More> void Guarded(State& s, More more)
+// One instruction or exception sequence, and the address error it raised.
+inline void Execute(Core& s)
 {
-    try {
-        try {
-            do
-                Execute(s);
-            while (more());
-        } catch (const AddressFault& fault) {
-            AddressErrorException(s, fault);
-        }
-    } catch (const DoubleFault&) {
-        s.inGroup0 = false;
-        s.halted = true;
+    if (Quiet(s)) [[likely]] {
+        Decode(s);
+        s.table[s.opcode](s);
+    } else {
+        Dispatch(s);
     }
+    if (s.faulted) [[unlikely]]
+        TakeFault(s);
 }
 
 }  // namespace
 
 int Cpu::Step()
 {
-    State& s = *core_;
+    Core& s = *core_;
     int64_t start = s.cycles;
     if (s.halted) {
         Idle(s, 4);
         return 4;
     }
-    Guarded(s, [] { return false; });
+    Execute(s);
     return int(s.cycles - start);
 }
 
 int64_t Cpu::Run(int64_t cycles)
 {
-    State& s = *core_;
+    Core& s = *core_;
     int64_t start = s.cycles, end = start + cycles;
     while (s.cycles < end) {
         // Stopped or halted with nothing to wake it: the rest is idle.
@@ -204,7 +263,18 @@ int64_t Cpu::Run(int64_t cycles)
             s.cycles = end;
             break;
         }
-        Guarded(s, [&s, end] { return s.cycles < end && !s.stopped && !s.halted; });
+        if (!Quiet(s)) {
+            Execute(s);
+            continue;
+        }
+        // Plain instructions until one may have changed that.
+        s.recheck = false;
+        do {
+            Decode(s);
+            s.table[s.opcode](s);
+            if (s.faulted) [[unlikely]]
+                TakeFault(s);
+        } while (s.cycles < end && !s.recheck);
     }
     return s.cycles - start;
 }

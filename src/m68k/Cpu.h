@@ -53,6 +53,9 @@ struct Registers {
     bool Halted = false;   // after a double bus/address fault, until reset
 };
 
+// The executing 68000 behind the door (m68k/Core.h).
+struct Core;
+
 class Cpu {
 public:
     explicit Cpu(const Bus& bus);
@@ -87,7 +90,6 @@ public:
     void AddWaitCycles(int cycles);
 
 private:
-    struct Core;
     std::unique_ptr<Core> core_;
 };
 

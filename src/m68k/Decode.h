@@ -40,6 +40,6 @@ void InstallBranches(Installer& in);
 void InstallSystem(Installer& in);
 
 // Unassigned words: the illegal instruction, line 1010 and line 1111.
-void IllegalInstruction(State& s);
+void IllegalInstruction(Core& s);
 
 }  // namespace m68k

@@ -5,6 +5,9 @@
 // internal clocks and one fetch, abs.W one fetch, abs.L two, #imm one or two.
 #pragma once
 
+#include <array>
+#include <utility>
+
 #include "m68k/Core.h"
 
 namespace m68k {
@@ -44,9 +47,34 @@ inline bool EaIn(uint32_t set, int mode, int reg)
     return m != NoMode && (set & EaBit(m));
 }
 
+// A handler may be built per addressing mode: E, the EaMode index of the
+// operation word's bits 5-0, fixed when the table is built so that the mode
+// switches fold away (NoMode: read from the word as it runs).
+template <int E> inline int ModeAt(const Core& s)
+{
+    if constexpr (E == NoMode)
+        return (s.opcode >> 3) & 7;
+    else
+        return E < 7 ? E : 7;
+}
+template <int E> inline int RegAt(const Core& s)
+{
+    if constexpr (E == NoMode || E < 7)
+        return s.opcode & 7;
+    else
+        return E - 7;
+}
+// F::At<E> for every EaMode index E, indexed by it.
+template <typename F, int... E> constexpr std::array<Handler, NoMode> PerModeOf(std::integer_sequence<int, E...>)
+{
+    return {F::template At<E>...};
+}
+template <typename F>
+constexpr std::array<Handler, NoMode> PerMode = PerModeOf<F>(std::make_integer_sequence<int, NoMode>());
+
 // The brief extension word of d8(An,Xn) / d8(PC,Xn): bit 15 D/A, bits 14-12
 // register, bit 11 W/L, bits 7-0 displacement.
-inline uint32_t IndexOffset(const State& s, uint16_t ext)
+inline uint32_t IndexOffset(const Core& s, uint16_t ext)
 {
     uint32_t xn = (ext & 0x8000) ? s.a[(ext >> 12) & 7] : s.d[(ext >> 12) & 7];
     if (!(ext & 0x800))
@@ -59,7 +87,7 @@ template <int S> inline uint32_t Step(int reg) { return S == 1 && reg == 7 ? 2 :
 
 // The address of a memory operand (modes 2-7 but #imm), with the cycles of
 // its calculation; (An)+ and -(An) update An.
-template <int S> inline uint32_t EaAddress(State& s, int mode, int reg)
+template <int S> inline uint32_t EaAddress(Core& s, int mode, int reg)
 {
     switch (mode) {
     case 2: return s.a[reg];
@@ -104,7 +132,7 @@ template <int S> inline uint32_t EaAddress(State& s, int mode, int reg)
 }
 inline bool IsPcRelative(int mode, int reg) { return mode == 7 && (reg == 2 || reg == 3); }
 
-template <int S> inline uint32_t ReadImmediate(State& s)
+template <int S> inline uint32_t ReadImmediate(Core& s)
 {
     if constexpr (S == 4)
         return ExtensionLong(s);
@@ -114,7 +142,7 @@ template <int S> inline uint32_t ReadImmediate(State& s)
 
 // (An)+ for a long: An moves on once both words are read, so a fault on the
 // first leaves it as it was.
-inline uint32_t ReadPostIncrementLong(State& s, int reg)
+inline uint32_t ReadPostIncrementLong(Core& s, int reg)
 {
     uint32_t v = Read<4>(s, s.a[reg]);
     s.a[reg] += 4;
@@ -122,7 +150,7 @@ inline uint32_t ReadPostIncrementLong(State& s, int reg)
 }
 
 // A source operand of any mode.
-template <int S> inline uint32_t ReadEa(State& s, int mode, int reg)
+template <int S> inline uint32_t ReadEa(Core& s, int mode, int reg)
 {
     switch (mode) {
     case 0: return s.d[reg] & Mask<S>;
@@ -145,14 +173,14 @@ template <int S> inline uint32_t ReadEa(State& s, int mode, int reg)
 }
 
 // Writes the low S bytes of Dn, keeping the rest.
-template <int S> inline void SetDn(State& s, int reg, uint32_t v) { s.d[reg] = (s.d[reg] & ~Mask<S>) | (v & Mask<S>); }
+template <int S> inline void SetDn(Core& s, int reg, uint32_t v) { s.d[reg] = (s.d[reg] & ~Mask<S>) | (v & Mask<S>); }
 
 // A read-modify-write operand: Dn, or memory whose address is computed once.
 struct Operand {
     int mode, reg;
     uint32_t address;
 };
-template <int S> inline uint32_t ReadOperand(State& s, Operand& o)
+template <int S> inline uint32_t ReadOperand(Core& s, Operand& o)
 {
     if (o.mode == 0)
         return s.d[o.reg] & Mask<S>;
@@ -166,7 +194,7 @@ template <int S> inline uint32_t ReadOperand(State& s, Operand& o)
     return Read<S>(s, o.address);
 }
 // A long written back to memory goes low word first.
-template <int S> inline void WriteOperand(State& s, const Operand& o, uint32_t v)
+template <int S> inline void WriteOperand(Core& s, const Operand& o, uint32_t v)
 {
     if (o.mode == 0)
         SetDn<S>(s, o.reg, v);
@@ -179,7 +207,7 @@ template <int S> inline void WriteOperand(State& s, const Operand& o, uint32_t v
 }
 
 // Flags of a result: N and Z from it, V and C cleared (moves and logic).
-template <int S> inline void SetLogicFlags(State& s, uint32_t r)
+template <int S> inline void SetLogicFlags(Core& s, uint32_t r)
 {
     s.n = r & Msb<S>;
     s.z = (r & Mask<S>) == 0;
@@ -187,8 +215,8 @@ template <int S> inline void SetLogicFlags(State& s, uint32_t r)
 }
 
 // The mode and register fields of the usual source/destination EA.
-inline int EaModeField(const State& s) { return (s.opcode >> 3) & 7; }
-inline int EaRegField(const State& s) { return s.opcode & 7; }
-inline int RegField9(const State& s) { return (s.opcode >> 9) & 7; }
+inline int EaModeField(const Core& s) { return (s.opcode >> 3) & 7; }
+inline int EaRegField(const Core& s) { return s.opcode & 7; }
+inline int RegField9(const Core& s) { return (s.opcode >> 9) & 7; }
 
 }  // namespace m68k

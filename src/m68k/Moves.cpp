@@ -1,4 +1,7 @@
 // Data movement: MOVE, MOVEA, MOVEQ, LEA, PEA, MOVEM, MOVEP, EXG, SWAP, EXT.
+#include <array>
+#include <utility>
+
 #include "m68k/Decode.h"
 #include "m68k/Ea.h"
 
@@ -6,18 +9,19 @@ namespace m68k {
 
 namespace {
 
-// Whether MOVE's source is read from memory (not a register or #imm).
-inline bool IsMemorySource(const State& s)
-{
-    int mode = EaModeField(s);
-    return mode >= 2 && !(mode == 7 && EaRegField(s) == 4);
-}
+// MOVE's operands: the source's mode bits 5-3 and register bits 2-0, the
+// destination's mode bits 8-6 and register bits 11-9.
+struct MoveFields {
+    int sourceMode, sourceReg, mode, reg;
+    // Whether the source is read from memory (not a register or #imm).
+    bool FromMemory() const { return sourceMode >= 2 && !(sourceMode == 7 && sourceReg == 4); }
+};
 
-// MOVE's destination: mode bits 8-6, register bits 11-9. -(An) prefetches
-// before writing (a long low word first); the others write, then prefetch.
-template <int S> void WriteMoveDestination(State& s, uint32_t v)
+// MOVE's destination. -(An) prefetches before writing (a long low word
+// first); the others write, then prefetch.
+template <int S> inline void WriteMoveDestination(Core& s, MoveFields f, uint32_t v)
 {
-    int mode = (s.opcode >> 6) & 7, reg = RegField9(s);
+    int mode = f.mode, reg = f.reg;
     // A fault on the write stacks the PC as it was after the source.
     s.aeFixed = true;
     s.aePc = s.pc;
@@ -49,11 +53,12 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v)
         if (reg == 1) {
             // abs.L: the write comes between the fetches of the address's
             // second word and of the next word, or after both from a
-            // register or #imm. A fault stacks the PC past the first fetch,
-            // but for a byte or word from memory.
+            // register or #imm. A fault stacks the PC as it was after the
+            // source from memory, past the first fetch from a register or
+            // #imm.
             uint32_t hi = Extension(s);
-            bool fromMemory = IsMemorySource(s);
-            if (S == 4 || !fromMemory)
+            bool fromMemory = f.FromMemory();
+            if (!fromMemory)
                 s.aePc = s.pc + uint32_t(s.aeBias);
             if (!fromMemory) {
                 uint32_t lo = Extension(s);
@@ -81,13 +86,15 @@ template <int S> void WriteMoveDestination(State& s, uint32_t v)
 // A long to memory sets the flags in the steps of the chip's microcode, seen
 // when the write faults (a chip quirk). From a register or #imm: to (An) and
 // (An)+ after the write; to d16(An) and d8(An,Xn) N and Z before it, V and C
-// after. From memory: to (An) and (An)+ from the low word before the write.
-// Otherwise all before the write.
-template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
+// after. From memory: to (An), (An)+ and abs.L from the low word before the
+// write. Otherwise all before the write.
+template <int S> inline void SetMoveFlagsBeforeWrite(Core& s, MoveFields f, uint32_t v)
 {
-    int mode = (s.opcode >> 6) & 7;
-    bool fromMemory = IsMemorySource(s);
-    if (S != 4 || mode == 0 || mode == 4 || mode == 7 || (fromMemory && mode >= 5)) {
+    int mode = f.mode;
+    bool fromMemory = f.FromMemory();
+    bool toAbsLong = mode == 7 && f.reg == 1;
+    if (S != 4 || mode == 0 || mode == 4 || (mode == 7 && !(fromMemory && toAbsLong)) ||
+        (fromMemory && mode >= 5 && mode != 7)) {
         SetLogicFlags<S>(s, v);
     } else if (fromMemory) {
         SetLogicFlags<2>(s, v);
@@ -97,23 +104,46 @@ template <int S> void SetMoveFlagsBeforeWrite(State& s, uint32_t v)
     }
 }
 
-template <int S> void Move(State& s)
+template <int S> inline void MoveWith(Core& s, MoveFields f)
 {
-    uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
-    SetMoveFlagsBeforeWrite<S>(s, v);
-    WriteMoveDestination<S>(s, v);
+    uint32_t v = ReadEa<S>(s, f.sourceMode, f.sourceReg);
+    SetMoveFlagsBeforeWrite<S>(s, f, v);
+    WriteMoveDestination<S>(s, f, v);
     if (S == 4)
         SetLogicFlags<S>(s, v);
 }
 
-template <int S> void Movea(State& s)
+// One handler per size and pair of modes (as EaMode indexes), built with the
+// modes fixed so that the mode switches fold away: MOVE is the commonest
+// instruction.
+constexpr int ModeOf(int ea) { return ea < 7 ? ea : 7; }
+template <int S, int Source, int Destination> [[gnu::flatten]] void Move(Core& s)
+{
+    MoveWith<S>(s, {ModeOf(Source), Source >= 7 ? Source - 7 : EaRegField(s), ModeOf(Destination),
+                    Destination >= 7 ? Destination - 7 : RegField9(s)});
+}
+template <int S, int Source, int... Destination>
+constexpr std::array<Handler, sizeof...(Destination)> MovesFrom(std::integer_sequence<int, Destination...>)
+{
+    return {Move<S, Source, Destination>...};
+}
+// [source][destination] over the EaMode indexes; the destination AddrReg is
+// MOVEA's, and is never installed.
+template <int S, int... Source>
+constexpr std::array<std::array<Handler, 9>, sizeof...(Source)> MoveHandlers(std::integer_sequence<int, Source...>)
+{
+    return {MovesFrom<S, Source>(std::make_integer_sequence<int, 9>())...};
+}
+template <int S> constexpr auto kMoves = MoveHandlers<S>(std::make_integer_sequence<int, 12>());
+
+template <int S> void Movea(Core& s)
 {
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     s.a[RegField9(s)] = uint32_t(SignExtend<S>(v));
     Prefetch(s);
 }
 
-void Moveq(State& s)
+void Moveq(Core& s)
 {
     uint32_t v = uint32_t(int32_t(int8_t(s.opcode)));
     s.d[RegField9(s)] = v;
@@ -122,7 +152,7 @@ void Moveq(State& s)
 }
 
 // The index modes spend 2 more internal clocks in LEA and PEA.
-uint32_t ControlAddress(State& s)
+uint32_t ControlAddress(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint32_t a = EaAddress<4>(s, mode, reg);
@@ -131,14 +161,14 @@ uint32_t ControlAddress(State& s)
     return a;
 }
 
-void Lea(State& s)
+void Lea(Core& s)
 {
     s.a[RegField9(s)] = ControlAddress(s);
     Prefetch(s);
 }
 
 // PEA: the prefetch comes before the push, after it for abs.W and abs.L.
-void Pea(State& s)
+void Pea(Core& s)
 {
     uint32_t a = ControlAddress(s);
     if (EaModeField(s) == 7 && EaRegField(s) < 2) {
@@ -153,7 +183,7 @@ void Pea(State& s)
 // MOVEM registers to memory: mask bit 0 = D0 ... bit 15 = A7, reversed for
 // -(An) (bit 0 = A7). -(An) stores the register's value from before the
 // instruction and updates An once at the end.
-template <int S> void MovemToMemory(State& s)
+template <int S> void MovemToMemory(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
@@ -191,7 +221,7 @@ template <int S> void MovemToMemory(State& s)
 
 // MOVEM memory to registers: words are sign-extended to 32 bits; one more
 // word is read past the last register (a chip quirk).
-template <int S> void MovemToRegisters(State& s)
+template <int S> void MovemToRegisters(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t mask = Extension(s);
@@ -216,7 +246,7 @@ template <int S> void MovemToRegisters(State& s)
 }
 
 // MOVEP: bytes at every other address from d16(An), high byte first.
-template <int S> void Movep(State& s)
+template <int S> void Movep(Core& s)
 {
     uint32_t a = s.a[EaRegField(s)] + uint32_t(int32_t(int16_t(Extension(s))));
     int dn = RegField9(s);
@@ -234,7 +264,7 @@ template <int S> void Movep(State& s)
 }
 
 // EXG: opmode bits 7-3: 01000 Dx,Dy, 01001 Ax,Ay, 10001 Dx,Ay.
-void Exg(State& s)
+void Exg(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     uint32_t* x = (s.opcode & 0xF8) == 0x48 ? &s.a[rx] : &s.d[rx];
@@ -246,7 +276,7 @@ void Exg(State& s)
     Idle(s, 2);
 }
 
-void Swap(State& s)
+void Swap(Core& s)
 {
     uint32_t& d = s.d[EaRegField(s)];
     d = d << 16 | d >> 16;
@@ -254,7 +284,7 @@ void Swap(State& s)
     Prefetch(s);
 }
 
-template <int S> void Ext(State& s)
+template <int S> void Ext(Core& s)
 {
     uint32_t& d = s.d[EaRegField(s)];
     if constexpr (S == 2)
@@ -269,7 +299,7 @@ template <int S> void Ext(State& s)
 
 void InstallMoves(Installer& in)
 {
-    constexpr Handler moves[] = {nullptr, Move<1>, Move<4>, Move<2>};
+    constexpr const std::array<std::array<Handler, 9>, 12>* moves[] = {nullptr, &kMoves<1>, &kMoves<4>, &kMoves<2>};
     constexpr Handler moveas[] = {nullptr, nullptr, Movea<4>, Movea<2>};
     constexpr const char* names[] = {nullptr, "MOVE.b", "MOVE.l", "MOVE.w"};
     for (int size = 1; size <= 3; ++size)
@@ -282,7 +312,7 @@ void InstallMoves(Installer& in)
                 if (size != 1)
                     in.Set(opcode, moveas[size], size == 2 ? "MOVEA.l" : "MOVEA.w", Group::Move);
             } else if (EaIn(EaDataAlterable, dm, dr)) {
-                in.Set(opcode, moves[size], names[size], Group::Move);
+                in.Set(opcode, (*moves[size])[EaIndex(sm, sr)][EaIndex(dm, dr)], names[size], Group::Move);
             }
         }
     for (int r = 0; r < 8; ++r) {

@@ -13,7 +13,7 @@ enum Kind { Arithmetic = 0, Logical = 1, RotateExtend = 2, Rotate = 3 };
 // One shift of count bits, bit by bit as the chip's flags see it: C the last
 // bit out (0 for a count of 0, X for ROXL/ROXR), V set by ASL when the sign
 // changes at any step, X = C unless a plain rotate or a count of 0.
-template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int count)
+template <int S, Kind K, bool Left> uint32_t Shift(Core& s, uint32_t v, int count)
 {
     v &= Mask<S>;
     bool carry = K == RotateExtend ? s.x : false;
@@ -44,7 +44,7 @@ template <int S, Kind K, bool Left> uint32_t Shift(State& s, uint32_t v, int cou
     return v;
 }
 
-template <int S, Kind K, bool Left> void OnRegister(State& s)
+template <int S, Kind K, bool Left> void OnRegister(Core& s)
 {
     int count = RegField9(s);
     if (s.opcode & 0x20)
@@ -57,7 +57,7 @@ template <int S, Kind K, bool Left> void OnRegister(State& s)
     Idle(s, (S == 4 ? 4 : 2) + 2 * count);
 }
 
-template <Kind K, bool Left> void OnMemory(State& s)
+template <Kind K, bool Left> void OnMemory(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t r = Shift<2, K, Left>(s, ReadOperand<2>(s, o), 1);

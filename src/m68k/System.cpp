@@ -12,7 +12,7 @@ constexpr FunctionCode kSupervisorData = FunctionCode::SupervisorData;
 
 // After the stacking: the vector read, then the queue refilled from the
 // handler's address (np, 2 internal clocks, np).
-void EnterHandler(State& s, int vector)
+void EnterHandler(Core& s, int vector)
 {
     uint32_t target = Read<4>(s, uint32_t(vector) * 4, kSupervisorData);
     s.pc = target;
@@ -23,7 +23,7 @@ void EnterHandler(State& s, int vector)
 }
 
 // The short frame: PC low word, SR, PC high word, as the chip writes them.
-void PushShortFrame(State& s, uint16_t sr, uint32_t pc)
+void PushShortFrame(Core& s, uint16_t sr, uint32_t pc)
 {
     uint32_t sp = s.a[7];
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
@@ -32,7 +32,7 @@ void PushShortFrame(State& s, uint16_t sr, uint32_t pc)
     s.a[7] = sp - 6;
 }
 
-uint16_t EnterSupervisor(State& s)
+uint16_t EnterSupervisor(Core& s)
 {
     uint16_t sr = GetSr(s);
     SetSupervisor(s, true);
@@ -42,21 +42,21 @@ uint16_t EnterSupervisor(State& s)
 
 }  // namespace
 
-void Exception(State& s, int vector, uint32_t pc)
+void Exception(Core& s, int vector, uint32_t pc)
 {
     uint16_t sr = EnterSupervisor(s);
     PushShortFrame(s, sr, pc);
     EnterHandler(s, vector);
 }
 
-void PrivilegeViolation(State& s)
+void PrivilegeViolation(Core& s)
 {
     s.traceArmed = false;
     Idle(s, 4);
     Exception(s, VecPrivilege, s.pc - 4);
 }
 
-void IllegalInstruction(State& s)
+void IllegalInstruction(Core& s)
 {
     s.traceArmed = false;
     int line = s.opcode >> 12;
@@ -66,7 +66,7 @@ void IllegalInstruction(State& s)
 
 // Group 0: 8 internal clocks, then the long frame (PC, SR, IR, the access
 // address and the status word) and the handler. A fault within it halts.
-void AddressErrorException(State& s, const AddressFault& f)
+void AddressErrorException(Core& s, const AddressFault& f)
 {
     s.inGroup0 = true;
     s.traceArmed = false;
@@ -88,7 +88,7 @@ void AddressErrorException(State& s, const AddressFault& f)
 // Interrupt: 6 internal clocks, PC low pushed, the acknowledge cycle (FC 7,
 // the level on A3-A1), 4 clocks, SR and PC high pushed, then the handler:
 // 44 clocks for an autovector.
-void InterruptException(State& s, int level)
+void InterruptException(Core& s, int level)
 {
     uint32_t pc = NextInstruction(s);
     s.stopped = false;
@@ -110,7 +110,7 @@ void InterruptException(State& s, int level)
 
 namespace {
 
-bool RequireSupervisor(State& s)
+bool RequireSupervisor(Core& s)
 {
     if (s.supervisor)
         return true;
@@ -118,13 +118,13 @@ bool RequireSupervisor(State& s)
     return false;
 }
 
-void Trap(State& s)
+void Trap(Core& s)
 {
     Idle(s, 4);
     Exception(s, VecTrap + (s.opcode & 15), s.pc - 2);
 }
 
-void Trapv(State& s)
+void Trapv(Core& s)
 {
     if (!s.v) {
         Prefetch(s);
@@ -136,7 +136,7 @@ void Trapv(State& s)
 
 // CHK <ea>,Dn (word): traps when Dn < 0 or Dn > the bound. N tells which;
 // Z, V and C follow the chip's comparison.
-void Chk(State& s)
+void Chk(Core& s)
 {
     int32_t bound = int16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     int32_t value = int16_t(s.d[RegField9(s)]);
@@ -157,7 +157,7 @@ void Chk(State& s)
     Prefetch(s);
 }
 
-void MoveFromSr(State& s)
+void MoveFromSr(Core& s)
 {
     int mode = EaModeField(s), reg = EaRegField(s);
     uint16_t sr = GetSr(s);
@@ -174,21 +174,21 @@ void MoveFromSr(State& s)
 }
 
 // The SR or CCR is replaced; the queue is fetched again under the new SR.
-void RefetchAfterSr(State& s, int clocks)
+void RefetchAfterSr(Core& s, int clocks)
 {
     Idle(s, clocks);
     s.irc = ReadWord(s, s.pc - 2, ProgramSpace(s));
     Prefetch(s);
 }
 
-void MoveToCcr(State& s)
+void MoveToCcr(Core& s)
 {
     uint16_t v = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     SetCcr(s, v);
     RefetchAfterSr(s, 4);
 }
 
-void MoveToSr(State& s)
+void MoveToSr(Core& s)
 {
     if (!RequireSupervisor(s))
         return;
@@ -199,13 +199,13 @@ void MoveToSr(State& s)
 
 template <int Op> uint16_t Combine(uint16_t a, uint16_t b) { return Op == 0 ? a | b : Op == 1 ? a & b : a ^ b; }
 // ORI/ANDI/EORI #imm,CCR (Op 0/1/2): on the low byte only.
-template <int Op> void ImmediateToCcr(State& s)
+template <int Op> void ImmediateToCcr(Core& s)
 {
     uint16_t imm = Extension(s);
     SetCcr(s, Combine<Op>(GetSr(s), imm) & 0x1F);
     RefetchAfterSr(s, 8);
 }
-template <int Op> void ImmediateToSr(State& s)
+template <int Op> void ImmediateToSr(Core& s)
 {
     if (!RequireSupervisor(s))
         return;
@@ -214,7 +214,7 @@ template <int Op> void ImmediateToSr(State& s)
     RefetchAfterSr(s, 8);
 }
 
-void MoveUsp(State& s)
+void MoveUsp(Core& s)
 {
     if (!RequireSupervisor(s))
         return;
@@ -226,7 +226,7 @@ void MoveUsp(State& s)
     Prefetch(s);
 }
 
-void Rte(State& s)
+void Rte(Core& s)
 {
     if (!RequireSupervisor(s))
         return;
@@ -241,7 +241,7 @@ void Rte(State& s)
 }
 
 // STOP #imm: SR loaded, then no instruction until an interrupt above the mask.
-void Stop(State& s)
+void Stop(Core& s)
 {
     if (!RequireSupervisor(s))
         return;
@@ -252,7 +252,7 @@ void Stop(State& s)
 }
 
 // RESET: the reset line asserted for 124 clocks; the CPU's state is kept.
-void ResetInstruction(State& s)
+void ResetInstruction(Core& s)
 {
     if (!RequireSupervisor(s))
         return;

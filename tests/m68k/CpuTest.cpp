@@ -175,6 +175,69 @@ TEST(DoubleFault, HaltsUntilReset)
     EXPECT_EQ(r.Sr, 0x2700);
 }
 
+// MOVE.l to an odd abs.L address: the frame's PC is the PC after the source
+// from memory (the address's first word fetched or not), past the first
+// address word from a register; from memory N and Z come from the low word.
+TEST(AddressError, MoveLongToAbsLongStacksThePcAndFlagsOfItsStep)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<uint16_t> code;
+        uint32_t stackedPc;  // from kStart
+        uint16_t stackedSr;
+        uint32_t a0;  // after the fault
+    };
+    const Case cases[] = {
+        {"(A0)", {0x23D0, 0x0003, 0x0001}, 4, 0x2008, 0x2000},
+        {"(A0)+", {0x23D8, 0x0003, 0x0001}, 4, 0x2008, 0x2004},
+        {"-(A0)", {0x23E0, 0x0003, 0x0001}, 4, 0x2008, 0x1FFC},
+        {"d16(A0)", {0x23E8, 0x0000, 0x0003, 0x0001}, 6, 0x2008, 0x2000},
+        {"D0", {0x23C0, 0x0003, 0x0001}, 6, 0x2000, 0x2000},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.Program(kStart, c.code);
+        m.Poke32(0x2000, 0x00018000);  // the high word positive, the low word negative
+        m.Poke32(0x1FFC, 0x00018000);
+        m.Start(kStart);
+        m68k::Registers r = m.Cpu().GetRegisters();
+        r.A[0] = 0x2000;
+        r.D[0] = 0x00018000;
+        m.Cpu().SetRegisters(r);
+        m.Cpu().Step();
+        r = m.Cpu().GetRegisters();
+        EXPECT_EQ(r.Pc, Handler(3)) << c.name;
+        EXPECT_EQ(r.A[7], 0x8000u - 14) << c.name;
+        EXPECT_EQ(m.Peek32(0x8000 - 12), 0x00030001u) << c.name;  // the access address
+        EXPECT_EQ(m.Peek16(0x8000 - 6), c.stackedSr) << c.name;
+        EXPECT_EQ(m.Peek32(0x8000 - 4), kStart + c.stackedPc) << c.name;
+        EXPECT_EQ(r.A[0], c.a0) << c.name;
+    }
+}
+
+// After the faulted cycle no later cycle of the instruction reaches the bus,
+// and the next step runs the handler.
+TEST(AddressError, EndsTheInstructionAtTheFaultedCycle)
+{
+    TestMachine m;
+    m.Program(kStart, {0x48D0, 0x00FF,  // MOVEM.l D0-D7,(A0)
+                       kNop});
+    m.Program(Handler(3), {0x5280, kNop, kNop});  // ADDQ.l #1,D0
+    m.Start(kStart);
+    m68k::Registers r = m.Cpu().GetRegisters();
+    r.A[0] = 0x2001;
+    m.Cpu().SetRegisters(r);
+    m.Log().clear();
+    m.Cpu().Step();
+    m.Cpu().Step();
+    for (const BusCycle& b : m.Log())
+        EXPECT_FALSE(b.address >= 0x2000 && b.address < 0x2040) << std::hex << b.address;
+    r = m.Cpu().GetRegisters();
+    EXPECT_EQ(r.D[0], 1u);
+    EXPECT_EQ(r.Pc, Handler(3) + 2);
+    EXPECT_EQ(m.Peek32(0x8000 - 12), 0x2001u);
+}
+
 TEST(ResetInstruction, AssertsTheResetLineInSupervisorModeOnly)
 {
     TestMachine m;
@@ -199,6 +262,41 @@ TEST(Run, ExecutesWholeInstructionsUntilTheCyclesArePast)
         m.Program(kStart, {kNop, kNop, kNop, 0x5280, kNop});  // ADDQ.l #1,D0: 8 clocks
         m.Start(kStart);
         EXPECT_EQ(m.Cpu().Run(c.ask), c.spent) << "asked " << c.ask;
+    }
+}
+
+// Within a Run, what an instruction or a device changes is seen before the
+// next instruction: the line raised by a write, the mask lowered or T set by
+// a write to SR.
+TEST(Run, TakesTheExceptionDueAfterEachInstruction)
+{
+    struct Case {
+        const char* name;
+        uint16_t sr;
+        int levelBefore;
+        std::initializer_list<uint16_t> code;
+        int vector;
+        uint32_t stackedPc;  // from kStart
+    };
+    const Case cases[] = {
+        {"a device raises the line", 0x2000, 0, {0x33C0, 0x0000, 0x3000, kNop, kNop}, 24 + 5, 6},
+        {"SR lowers the mask", 0x2700, 3, {0x46FC, 0x2000, kNop, kNop}, 24 + 3, 4},
+        {"SR sets T", 0x2000, 0, {0x46FC, 0xA000, kNop, kNop}, 9, 6},
+    };
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.Program(kStart, c.code);
+        m.Start(kStart, c.sr);
+        m.raiseAt = 0x3000;
+        m.raiseLevel = 5;
+        m.Cpu().SetInterruptLevel(c.levelBefore);
+        m.Cpu().Run(200);
+        uint32_t frame = 0x8000 - 6;
+        EXPECT_EQ(m.Peek32(frame + 2), kStart + c.stackedPc) << c.name;
+        bool entered = false;
+        for (const BusCycle& b : m.Log())
+            entered |= b.kind == 'r' && b.address == uint32_t(c.vector) * 4;
+        EXPECT_TRUE(entered) << c.name;
     }
 }
 

@@ -66,6 +66,10 @@ public:
     int resets = 0;
     int waitStates = 0;  // added to every bus cycle at or past waitFrom
     uint32_t waitFrom = 0xFFFFFFFF;
+    // A device that asserts raiseLevel on the interrupt line when written at
+    // raiseAt.
+    uint32_t raiseAt = 0xFFFFFFFF;
+    int raiseLevel = 0;
 
 private:
     static constexpr uint32_t kMask = (1 << 20) - 1;
@@ -75,6 +79,8 @@ private:
         log_.push_back({kind, address, fc, cpu_.Cycles()});
         if (address >= waitFrom && kind != 'i')
             cpu_.AddWaitCycles(waitStates);
+        if (kind == 'w' && address == raiseAt)
+            cpu_.SetInterruptLevel(raiseLevel);
     }
     static TestMachine& Of(void* c) { return *static_cast<TestMachine*>(c); }
     static m68k::Bus MakeBus(TestMachine* self, bool tasWritesBack)
