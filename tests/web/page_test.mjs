@@ -1,0 +1,241 @@
+// The web page in headless Chromium, driven through the DevTools protocol:
+// its frames equal `vistrel --screen` colour for colour (fixture states and,
+// when ../shared/conformance is there, its scenes); a replay of 4 frames
+// equals `--rom --frames 4`; the export zip holds the files `--export`
+// writes; a bad file shows the command line's error; and a person's input
+// (a dropped file, a tab clicked, the pointer over a pixel) works.
+// Exits 77 (skipped) when the page, puppeteer-core or Chromium is absent.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { basename, join, resolve } from 'node:path';
+import { serve } from './serve.mjs';
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const key of ['page', 'modules', 'vistrel', 'fixtures', 'rom', 'work']) args[key] = resolve(args[key]);
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const pageDir = resolve(args.page);
+for (const [what, path] of [['the page (scripts/build-web.sh)', join(pageDir, 'index.html')],
+  ['puppeteer-core (scripts/build-web.sh runs npm ci)', join(args.modules, 'puppeteer-core')], ['chromium', chromium]]) {
+  if (!existsSync(path)) {
+    console.log(`skipped: ${what} missing at ${path}`);
+    process.exit(77);
+  }
+}
+const puppeteer = createRequire(join(resolve(args.modules), 'x.js'))('puppeteer-core');
+
+const work = resolve(args.work);
+rmSync(work, { recursive: true, force: true });
+const files = join(work, 'files'), cli = join(work, 'cli'), downloads = join(work, 'downloads');
+for (const dir of [files, cli, downloads]) mkdirSync(dir, { recursive: true });
+execFileSync(args.fixtures, [files, args.rom]);
+const conformance = args.shared && existsSync(join(args.shared, 'conformance')) ? resolve(args.shared, 'conformance') : null;
+
+const failures = [];
+function check(name, ok, detail = '') {
+  if (!ok) failures.push(`${name}${detail ? `: ${detail}` : ''}`);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${!ok && detail ? `: ${detail}` : ''}`);
+}
+
+// The command line run in the file's folder, so that it names the file as the page does.
+function vistrel(dir, ...words) {
+  const run = spawnSync(args.vistrel, words, { cwd: dir, encoding: 'utf8' });
+  return { status: run.status, stderr: run.stderr };
+}
+
+const { server, base } = await serve({ '/': pageDir, '/files/': files, ...(conformance ? { '/conformance/': conformance } : {}) });
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true,
+  args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--headless=new', '--disable-gpu'],
+});
+const page = await browser.newPage();
+page.on('pageerror', (e) => check('no script error in the page', false, e.message));
+
+async function load(query) {
+  await page.goto(`${base}/index.html?${query}`);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
+  return page.evaluate(() => ({
+    png: document.getElementById('frame-png').textContent,
+    error: document.getElementById('error').textContent,
+  }));
+}
+
+// Pixels of two PNGs (data URLs) decoded by the browser; the number that differ, or a reason.
+async function differingPixels(a, b) {
+  return page.evaluate(async (a, b) => {
+    const decode = async (url) => {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height);
+    };
+    const [x, y] = [await decode(a), await decode(b)];
+    if (x.width !== y.width || x.height !== y.height) return `size ${x.width}x${x.height} vs ${y.width}x${y.height}`;
+    let differ = 0;
+    for (let i = 0; i < x.data.length; i += 4)
+      if (x.data.slice(i, i + 4).join() !== y.data.slice(i, i + 4).join()) ++differ;
+    return differ;
+  }, a, b);
+}
+
+const asDataUrl = (path) => `data:image/png;base64,${readFileSync(path).toString('base64')}`;
+
+// A state opened by link equals --screen's frame, or shows --screen's error.
+async function compareScreen(dir, urlDir, name) {
+  const out = join(cli, `${basename(dir)}-${name}.png`);
+  const expected = vistrel(dir, '--screen', out, name);
+  const shown = await load(`state=${urlDir}/${encodeURIComponent(name)}`);
+  if (expected.status !== 0) {
+    const line = expected.stderr.split('\n')[0];
+    check(`${name}: the command line's error`, shown.error === line && !shown.png, `page "${shown.error}", cli "${line}"`);
+    return;
+  }
+  if (!shown.png) return check(`${name}: frame drawn`, false, shown.error);
+  const differ = await differingPixels(shown.png, asDataUrl(out));
+  check(`${name}: frame equals --screen`, differ === 0, `${differ} pixels differ`);
+  const same = Buffer.from(shown.png.split(',')[1], 'base64').equals(readFileSync(out));
+  check(`${name}: PNG bytes equal --screen's`, same);
+}
+
+try {
+  // Fixture states of several formats, and a broken one.
+  for (const name of readdirSync(files).filter((f) => f !== 'game.bin' && f !== 'game.gs0').sort())
+    await compareScreen(files, 'files', name);
+  const broken = await load('state=files/broken.gp0');
+  check('a broken file shows an error', broken.error.startsWith('vistrel: broken.gp0: '), broken.error);
+  const missing = await load('state=files/none.gs0');
+  check('a missing file says so', missing.error === 'vistrel: none.gs0: No such file or directory', missing.error);
+  const colours = await load('state=files/demo.gs0&colours=nosuch');
+  const cliColours = vistrel(files, '--screen', join(cli, 'c.png'), '--colours', 'nosuch', 'demo.gs0');
+  check('an unknown colour table is refused', colours.error !== '' && !colours.png && cliColours.status !== 0,
+    colours.error);
+
+  // The conformance scenes.
+  if (conformance) {
+    const scenes = readdirSync(conformance).filter((f) => !/\.(pgm|tsv|md|py|txt)$/.test(f) && statSync(join(conformance, f)).isFile());
+    for (const name of scenes.sort()) await compareScreen(conformance, 'conformance', name);
+  } else {
+    console.log('(no ../shared/conformance: its scenes are left out)');
+  }
+
+  // A replay of 4 frames with a test ROM equals --rom --frames 4's last frame.
+  const cliReplay = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'replay.png'), '--frames', '4', 'game.gs0');
+  check('the command line replays 4 frames', cliReplay.status === 0, cliReplay.stderr);
+  const replayed = await load('state=files/game.gs0&rom=files/game.bin&frames=4');
+  check('the page replays 4 frames', replayed.png !== '', replayed.error);
+  if (replayed.png) {
+    const differ = await differingPixels(replayed.png, asDataUrl(join(cli, 'replay-004.png')));
+    check('replayed frame 4 equals --rom --frames 4', differ === 0, `${differ} pixels differ`);
+  }
+  const frameText = await page.$eval('#frame-number', (e) => e.textContent);
+  check('the frame number shows', frameText === 'frame 4', frameText);
+  const cliNoCpu = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'n.png'), 'demo.gs0');
+  const noCpu = await load('state=files/demo.gs0&rom=files/game.bin');
+  check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0],
+    `page "${noCpu.error}", cli "${cliNoCpu.stderr}"`);
+
+  // A person's use: drop a state, point at pixels, click tabs, download the export set.
+  await load('');
+  const explorer = readFileSync(join(files, 'explorer.gs0')).toString('base64');
+  const dropped = performance.now();
+  await page.evaluate((b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'explorer.gs0'));
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, explorer);
+  await page.waitForFunction(() => document.getElementById('frame-png').textContent !== '', { timeout: 5000 });
+  const shownAfter = performance.now() - dropped;
+  const listed = await page.$$eval('#states li', (items) => items.map((li) => li.textContent));
+  check('a dropped state is listed and shown', listed.join() === 'explorer.gs0', listed.join());
+  console.log(`first frame shown ${shownAfter.toFixed(0)} ms after the drop ` +
+    `(open and draw in the page: ${Number(await page.$eval('body', (b) => b.dataset.opened)).toFixed(1)} ms)`);
+
+  await page.select('#zoom', '2');
+  const box = await (await page.$('#screen')).boundingBox();
+  const readoutAt = async (x, y) => {
+    await page.mouse.move(box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 224);
+    return page.$eval('#readout', (e) => e.textContent);
+  };
+  const planeA = await readoutAt(40, 26);
+  check('the readout over plane A', planeA.includes('plane A') && planeA.includes('CRAM 21 '), planeA);
+  const sprite = await readoutAt(104, 62);
+  check('the readout over the sprite', sprite.includes('sprite') && sprite.includes('CRAM 39 '), sprite);
+  const planeB = await readoutAt(200, 150);
+  check('the readout over plane B', planeB.includes('plane B') && planeB.includes('CRAM 1 '), planeB);
+
+  await page.keyboard.press('3');  // plane A low off: plane A's high cells stay
+  await page.keyboard.press('4');  // plane A high off
+  const hidden = await readoutAt(40, 26);
+  check('keys 3 and 4 leave plane A out', hidden.includes('plane B'), hidden);
+  await page.keyboard.press('3');
+  await page.keyboard.press('4');
+
+  await page.click('button[data-view="registers"]');
+  const registers = await page.$$eval('#register-table tbody tr', (rows) => rows.length);
+  check('the Registers tab lists the registers', registers >= 19, `${registers} rows`);
+  await page.click('button[data-view="sprites"]');
+  const spriteRows = await page.$$eval('#sprite-table tbody tr', (rows) => rows.map((r) => r.textContent));
+  check('the Sprites tab lists the sprite', spriteRows.length >= 1, spriteRows.join(' | '));
+  await page.click('#sprite-table tbody tr');
+  const outlined = await page.$eval('#outline', (e) => !e.hidden);
+  check('a sprite row clicked is outlined', outlined);
+  await page.click('button[data-view="palette"]');
+  const swatches = await page.$$eval('#palette-grid div', (d) => d.length);
+  check('the Palette tab shows 64 colours', swatches === 64, String(swatches));
+  await page.click('button[data-view="screen"]');
+
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.keyboard.press('e');
+  const zipPath = join(downloads, 'explorer.zip');
+  for (let i = 0; i < 100 && !existsSync(zipPath); ++i) await new Promise((r) => setTimeout(r, 100));
+  check('key e downloads the export set', existsSync(zipPath));
+  if (existsSync(zipPath)) {
+    const entries = storedZipEntries(readFileSync(zipPath));
+    const cliExport = join(cli, 'export');
+    const run = vistrel(files, '--export', cliExport, 'explorer.gs0');
+    check('the command line exports', run.status === 0, run.stderr);
+    const expected = readdirSync(cliExport).sort();
+    const names = [...entries.keys()].map((n) => n.replace(/^explorer\//, '')).sort();
+    check('the zip holds the files --export writes', names.join() === expected.join(), `${names} vs ${expected}`);
+    for (const name of expected) {
+      const same = entries.get(`explorer/${name}`)?.equals(readFileSync(join(cliExport, name)));
+      check(`zip ${name} equals --export's`, same === true);
+    }
+  }
+
+  // The frame drawn in the page against the native benchmark's state.
+  await load('state=files/dense.gs0');
+  const perFrame = await page.evaluate(() => window.vistrel.bench(300));
+  console.log(`dense frame rendered in the page: ${perFrame.toFixed(3)} ms (build/screen_bench DenseFrame is native)`);
+} finally {
+  await browser.close();
+  server.close();
+}
+
+// The entries of a zip of stored files, by name.
+function storedZipEntries(zip) {
+  const entries = new Map();
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50;) {
+    const method = zip.readUInt16LE(at + 8), size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26), extra = zip.readUInt16LE(at + 28);
+    const name = zip.toString('utf8', at + 30, at + 30 + nameLength);
+    const start = at + 30 + nameLength + extra;
+    if (method !== 0) throw new Error(`${name}: not stored`);
+    entries.set(name, zip.subarray(start, start + size));
+    at = start + size;
+  }
+  return entries;
+}
+
+if (failures.length) {
+  console.log(`\n${failures.length} failed:\n${failures.join('\n')}`);
+  process.exit(1);
+}
+console.log('\nall passed');
