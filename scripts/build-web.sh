@@ -147,7 +147,8 @@ json_header="$(dpkg -L nlohmann-json3-dev | grep '/nlohmann/json.hpp$' | head -1
 ln -sfn "$(dirname "$json_header")" "$prefix/include/nlohmann"
 
 emcmake cmake -S "$root" -B "$work" -DCMAKE_BUILD_TYPE=Release -DVISTREL_WEB=ON -DVISTREL_WEB_DEPS="$prefix" \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVISTREL_WERROR=ON > /dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVISTREL_WERROR=ON > "$work/configure.log" 2>&1 ||
+  { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$work" -j "$jobs" --target vistrel_web >&2
 
 mkdir -p "$out"

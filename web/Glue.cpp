@@ -37,6 +37,7 @@ struct Page {
     MemorySink Kit;                           // the export set of the still state
     std::vector<uint8_t> Bytes;
     std::string Text;
+    int PictureHeight = 0;
 };
 
 Page& ThePage()
@@ -101,6 +102,39 @@ std::string ReadoutText(const vdp::ScreenReadout& r)
     text += " | CRAM " + std::to_string(r.CramIndex) + " = $" + Hex(r.CramWord, 3) + " " + ShadeName(r.Shade) + " #" +
             Hex(rgb.R, 2) + Hex(rgb.G, 2) + Hex(rgb.B, 2);
     return text;
+}
+
+// An image's pixels as RGBA bytes into the buffer (transparent where a pixel
+// has no palette entry: a left-out backdrop).
+void ToRgba(const IndexedImage& image, std::vector<uint8_t>& out)
+{
+    out.resize(image.Pixels.size() * 4);
+    for (size_t i = 0; i < image.Pixels.size(); ++i) {
+        const PaletteColour c =
+            image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]] : PaletteColour{0, 0, 0, 0};
+        out[i * 4] = c.R;
+        out[i * 4 + 1] = c.G;
+        out[i * 4 + 2] = c.B;
+        out[i * 4 + 3] = c.A;
+    }
+}
+
+// Plane 0 A, 1 B, 2 the window.
+vdp::PlaneId PlaneOf(int plane)
+{
+    return plane == 0 ? vdp::PlaneId::A : plane == 1 ? vdp::PlaneId::B : vdp::PlaneId::Window;
+}
+
+constexpr int SheetColumns = 32;  // patterns a row in the Tiles view
+
+// The picture of a view (a whole plane, the pattern sheet) in the buffer as
+// RGBA; its width returned, its height in the page's PictureHeight.
+int ShowPicture(const vdp::Frame& frame)
+{
+    Page& page = ThePage();
+    ToRgba(ScreenImage(*Chip(), frame, page.Ramp), page.Bytes);
+    page.PictureHeight = frame.Height;
+    return frame.Width;
 }
 
 // The still state's frame with these layers drawn.
@@ -191,6 +225,9 @@ EMSCRIPTEN_KEEPALIVE int vt_step()
     return 1;
 }
 
+// Frames a second of the ROM's console: 50 for a PAL region, else 60.
+EMSCRIPTEN_KEEPALIVE int vt_frame_rate() { return ThePage().Pal ? 50 : 60; }
+
 EMSCRIPTEN_KEEPALIVE int vt_frame_number() { return ThePage().Replay ? ThePage().Replay->Frame() : 0; }
 
 // Redraws the still frame with layers left out: bit 0 plane B low, 1 plane B
@@ -223,16 +260,7 @@ EMSCRIPTEN_KEEPALIVE const char* vt_text() { return ThePage().Text.c_str(); }
 EMSCRIPTEN_KEEPALIVE int vt_rgba()
 {
     Page& page = ThePage();
-    const IndexedImage& image = page.Shown;
-    page.Bytes.resize(image.Pixels.size() * 4);
-    for (size_t i = 0; i < image.Pixels.size(); ++i) {
-        const PaletteColour c =
-            image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]] : PaletteColour{0, 0, 0, 0};
-        page.Bytes[i * 4] = c.R;
-        page.Bytes[i * 4 + 1] = c.G;
-        page.Bytes[i * 4 + 2] = c.B;
-        page.Bytes[i * 4 + 3] = c.A;
-    }
+    ToRgba(page.Shown, page.Bytes);
     return static_cast<int>(page.Bytes.size());
 }
 
@@ -272,6 +300,83 @@ EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
                                      ? vdp::ReadScreen(*chip, page.Records[at], x, row)
                                      : vdp::ReadScreen(*chip, x, row);
     page.Text = ReadoutText(r);
+    return page.Text.c_str();
+}
+
+// A whole plane (0 A, 1 B, 2 window) as RGBA in the buffer; its width
+// (vt_picture_height the height), 0 with no state.
+EMSCRIPTEN_KEEPALIVE int vt_plane(int plane)
+{
+    const vdp::VdpState* chip = Chip();
+    if (!chip)
+        return 0;
+    vdp::Frame frame;
+    vdp::RenderWholePlane(*chip, PlaneOf(plane), {}, frame);
+    return ShowPicture(frame);
+}
+
+EMSCRIPTEN_KEEPALIVE int vt_picture_height() { return ThePage().PictureHeight; }
+
+// The screen area's outline on a whole plane as the chip scrolls it: one
+// segment a line, "x0 y0 x1 y1" in plane pixels.
+EMSCRIPTEN_KEEPALIVE const char* vt_outline(int plane)
+{
+    Page& page = ThePage();
+    page.Text.clear();
+    if (const vdp::VdpState* chip = Chip())
+        for (const vdp::Segment& s : vdp::ScreenOutline(*chip, PlaneOf(plane)))
+            page.Text += std::to_string(s.X0) + " " + std::to_string(s.Y0) + " " + std::to_string(s.X1) + " " +
+                         std::to_string(s.Y1) + "\n";
+    return page.Text.c_str();
+}
+
+// What the chip holds under plane pixel (x, y).
+EMSCRIPTEN_KEEPALIVE const char* vt_plane_readout(int plane, int x, int y)
+{
+    Page& page = ThePage();
+    page.Text.clear();
+    const vdp::VdpState* chip = Chip();
+    if (!chip)
+        return page.Text.c_str();
+    const vdp::CellReadout c = vdp::ReadPlaneCell(*chip, PlaneOf(plane), x, y);
+    page.Text = std::string(vdp::Name(plane == 0   ? vdp::PixelSource::PlaneA
+                                      : plane == 1 ? vdp::PixelSource::PlaneB
+                                                   : vdp::PixelSource::Window)) +
+                " (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ") cell " + std::to_string(c.CellX) + "," +
+                std::to_string(c.CellY) + " entry $" + Hex(c.EntryAddress, 4) + " = $" + Hex(c.Entry, 4) + " tile " +
+                std::to_string(c.Tile) + " palette " + std::to_string(c.PaletteLine) + (c.Priority ? " high" : " low") +
+                (c.HFlip ? " hflip" : "") + (c.VFlip ? " vflip" : "") + " pixel " + std::to_string(c.PatternPixel) +
+                " | CRAM " + std::to_string(c.CramIndex);
+    return page.Text.c_str();
+}
+
+// Every pattern of VRAM in palette line `line`, 32 to a row, as RGBA; its width.
+EMSCRIPTEN_KEEPALIVE int vt_tiles(int line)
+{
+    const vdp::VdpState* chip = Chip();
+    if (!chip)
+        return 0;
+    vdp::Frame frame;
+    vdp::RenderPatternSheet(*chip, SheetColumns, line & 3, frame);
+    return ShowPicture(frame);
+}
+
+// The pattern under sheet pixel (x, y), -1 outside.
+EMSCRIPTEN_KEEPALIVE int vt_tile_at(int x, int y)
+{
+    const vdp::VdpState* chip = Chip();
+    return chip ? vdp::PatternAtSheet(chip->Regs, SheetColumns, x, y) : -1;
+}
+
+// The cells naming pattern `tile`, one a line: "PLANE CELLX CELLY" (0 A, 1 B, 2 window).
+EMSCRIPTEN_KEEPALIVE const char* vt_tile_uses(int tile)
+{
+    Page& page = ThePage();
+    page.Text.clear();
+    if (const vdp::VdpState* chip = Chip())
+        for (int plane = 0; plane < 3; ++plane)
+            for (const vdp::PlanePoint& p : vdp::TileUses(*chip, PlaneOf(plane), tile))
+                page.Text += std::to_string(plane) + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + "\n";
     return page.Text.c_str();
 }
 

@@ -14,6 +14,7 @@
     kit: null,         // the folder of the export set made for the state shown, or null
     playing: false,
     blobs: [],
+    tile: -1,          // the tile marked in Tiles, or -1
   };
 
   const M = await VistrelModule({ locateFile: (file) => file });
@@ -24,6 +25,7 @@
     openReplay: M.cwrap('vt_open_replay', 'number', ['string', 'string']),
     step: M.cwrap('vt_step', 'number', []),
     frameNumber: M.cwrap('vt_frame_number', 'number', []),
+    frameRate: M.cwrap('vt_frame_rate', 'number', []),
     layers: M.cwrap('vt_layers', 'number', ['number']),
     width: M.cwrap('vt_width', 'number', []),
     height: M.cwrap('vt_height', 'number', []),
@@ -40,6 +42,13 @@
     exportFile: M.cwrap('vt_export_file', 'number', ['string']),
     exportZip: M.cwrap('vt_export_zip', 'number', []),
     bench: M.cwrap('vt_bench', 'number', ['number']),
+    plane: M.cwrap('vt_plane', 'number', ['number']),
+    pictureHeight: M.cwrap('vt_picture_height', 'number', []),
+    outline: M.cwrap('vt_outline', 'string', ['number']),
+    planeReadout: M.cwrap('vt_plane_readout', 'string', ['number', 'number', 'number']),
+    tiles: M.cwrap('vt_tiles', 'number', ['number']),
+    tileAt: M.cwrap('vt_tile_at', 'number', ['number', 'number']),
+    tileUses: M.cwrap('vt_tile_uses', 'string', ['number']),
   };
   // The bytes of the last call that returned n of them, copied out.
   const bytesOf = (n) => M.HEAPU8.slice(api.bytesAt(), api.bytesAt() + n);
@@ -125,6 +134,7 @@
     stopPlaying();
     page.current = i;
     page.kit = null;
+    page.tile = -1;
     const s = page.states[i];
     sayError('');
     sayWarning('');
@@ -225,9 +235,21 @@
   const views = {
     screen() {},
     planes() {
-      $('plane-a').src = kitImage('plane-a.png');
-      $('plane-b').src = kitImage('plane-b.png');
-      $('window').src = kitImage('window.png');
+      const uses = page.tile < 0 ? [] : api.tileUses(page.tile).trim().split('\n').filter(Boolean).map((l) => l.split(' ').map(Number));
+      for (const canvas of document.querySelectorAll('canvas.plane')) {
+        const plane = Number(canvas.dataset.plane);
+        const context = drawPicture(canvas, api.plane(plane));
+        if (!context) continue;
+        context.fillStyle = 'rgba(255, 64, 64, 0.9)';
+        for (const line of api.outline(plane).trim().split('\n').filter(Boolean)) {
+          const [x0, y0, x1, y1] = line.split(' ').map(Number);
+          context.fillRect(Math.min(x0, x1), Math.min(y0, y1), Math.abs(x1 - x0) || 1, Math.abs(y1 - y0) || 1);
+        }
+        context.strokeStyle = '#ff0';
+        const cellHeight = cellLines();
+        for (const [p, cx, cy] of uses)
+          if (p === plane) context.strokeRect(cx * 8 + 0.5, cy * cellHeight + 0.5, 7, cellHeight - 1);
+      }
     },
     sprites() {
       $('sprites-image').src = kitImage('sprites.png');
@@ -246,7 +268,15 @@
         return row;
       }));
     },
-    tiles() { $('tiles-image').src = kitImage('tiles.png'); },
+    tiles() {
+      const canvas = $('tiles');
+      const context = drawPicture(canvas, api.tiles(Number($('tile-line').value)));
+      if (context && page.tile >= 0) {
+        const cellHeight = cellLines();
+        context.strokeStyle = '#ff0';
+        context.strokeRect((page.tile % 32) * 8 + 0.5, Math.floor(page.tile / 32) * cellHeight + 0.5, 7, cellHeight - 1);
+      }
+    },
     palette() {
       const grid = $('palette-grid');
       const lines = api.palette().trim().split('\n').filter(Boolean);
@@ -269,6 +299,29 @@
     },
     info() { $('info').textContent = api.info(); },
   };
+
+  // A cell's lines: 16 in interlace mode 2 (the sheet's second row of pixels then starts no new tile).
+  function cellLines() { return api.tileAt(0, 8) === 32 ? 8 : 16; }
+
+  // A view's picture (RGBA in the module's buffer, width w) on a canvas at 2x; its context.
+  function drawPicture(canvas, w) {
+    const h = api.pictureHeight();
+    if (!w || !h) return null;
+    canvas.width = w;
+    canvas.height = h;
+    canvas.style.width = `${w * 2}px`;
+    canvas.style.height = `${h * 2}px`;
+    const context = canvas.getContext('2d');
+    context.putImageData(new ImageData(new Uint8ClampedArray(bytesOf(w * h * 4).buffer), w, h), 0, 0);
+    return context;
+  }
+
+  // The picture pixel under the pointer on a canvas.
+  function pixelAt(canvas, e) {
+    const rect = canvas.getBoundingClientRect();
+    return [Math.floor((e.clientX - rect.left) * canvas.width / rect.width),
+      Math.floor((e.clientY - rect.top) * canvas.height / rect.height)];
+  }
 
   function selectSprite(row, s, cellHeight) {
     for (const r of row.parentElement.rows) r.classList.toggle('selected', r === row);
@@ -304,7 +357,7 @@
     showFrameNumber();
   }
 
-  // Play: frames at the console's rate (60 a second), stepped from the display's clock.
+  // Play: frames at the console's rate (60 a second, 50 for PAL), stepped from the display's clock.
   function play() {
     if (page.playing) return stopPlaying();
     page.playing = true;
@@ -312,7 +365,7 @@
     let last = performance.now(), owed = 0;
     const tick = (now) => {
       if (!page.playing) return;
-      owed = Math.min(owed + (now - last) / (1000 / 60), 4);
+      owed = Math.min(owed + (now - last) / (1000 / api.frameRate()), 4);
       last = now;
       for (; owed >= 1 && page.playing; --owed) stepFrame();
       requestAnimationFrame(tick);
@@ -375,6 +428,22 @@
     const y = Math.floor((e.clientY - rect.top) * canvas.height / rect.height);
     $('readout').textContent = api.readout(x, y);
   });
+  for (const canvas of document.querySelectorAll('canvas.plane'))
+    canvas.addEventListener('mousemove', (e) => {
+      $('plane-readout').textContent = api.planeReadout(Number(canvas.dataset.plane), ...pixelAt(canvas, e));
+    });
+  $('tiles').addEventListener('mousemove', (e) => {
+    const tile = api.tileAt(...pixelAt($('tiles'), e));
+    $('tile-readout').textContent = tile < 0 ? '' : `tile ${tile} at VRAM $${(tile * 32).toString(16).toUpperCase().padStart(4, '0')}`;
+  });
+  $('tiles').addEventListener('click', (e) => {
+    const tile = api.tileAt(...pixelAt($('tiles'), e));
+    page.tile = tile;
+    const uses = tile < 0 ? 0 : api.tileUses(tile).trim().split('\n').filter(Boolean).length;
+    $('tile-uses').textContent = tile < 0 ? '' : `tile ${tile}: used by ${uses} cell${uses === 1 ? '' : 's'} of the planes`;
+    views.tiles();
+  });
+  $('tile-line').addEventListener('change', () => views.tiles());
   $('screen').addEventListener('mouseleave', () => { $('readout').textContent = ''; });
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));

@@ -50,6 +50,7 @@ const browser = await puppeteer.launch({
   args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--headless=new', '--disable-gpu'],
 });
 const page = await browser.newPage();
+await page.setViewport({ width: 1280, height: 900 });
 page.on('pageerror', (e) => check('no script error in the page', false, e.message));
 
 async function load(query) {
@@ -188,6 +189,23 @@ try {
   await page.click('button[data-view="palette"]');
   const swatches = await page.$$eval('#palette-grid div', (d) => d.length);
   check('the Palette tab shows 64 colours', swatches === 64, String(swatches));
+  // Planes: the pointer over plane B names its tile; that tile clicked in Tiles marks its cells.
+  await page.click('button[data-view="planes"]');
+  const planeCanvas = await page.$('canvas.plane[data-plane="1"]');
+  await planeCanvas.scrollIntoView();
+  const planeBox = await planeCanvas.boundingBox();
+  await page.mouse.move(planeBox.x + 3, planeBox.y + 3);
+  const cellText = await page.$eval('#plane-readout', (e) => e.textContent);
+  const tile = Number((cellText.match(/ tile (\d+)/) || [])[1]);
+  check('the readout over a whole plane', cellText.startsWith('plane B (1, 1)') && tile > 0, cellText);
+  await page.click('button[data-view="tiles"]');
+  const sheetCanvas = await page.$('#tiles');
+  await sheetCanvas.scrollIntoView();
+  const sheet = await sheetCanvas.boundingBox();
+  await page.mouse.click(sheet.x + ((tile % 32) * 8 + 4) * 2, sheet.y + (Math.floor(tile / 32) * 8 + 4) * 2);
+  const uses = await page.$eval('#tile-uses', (e) => e.textContent);
+  const cells = Number((uses.match(/used by (\d+) cell/) || [])[1]);
+  check('a tile clicked tells the cells that use it', uses.startsWith(`tile ${tile}:`) && cells > 100, uses);
   await page.click('button[data-view="screen"]');
 
   const cdp = await page.createCDPSession();
