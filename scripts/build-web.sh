@@ -155,6 +155,9 @@ mkdir -p "$out"
 cp "$work/web/vistrel.js" "$work/web/vistrel.wasm" "$out/"
 cp "$root/web/index.html" "$root/web/vistrel.css" "$root/web/vistrel-page.js" "$out/"
 cp "$root/packaging/vistrel.svg" "$out/vistrel.svg"
+# The module's bytes again as a script, for the page opened straight from the
+# folder (file://), where browsers fetch no .wasm.
+{ printf 'window.VistrelWasm = "'; base64 -w0 "$work/web/vistrel.wasm"; printf '";\n'; } > "$out/vistrel-wasm.js"
 # The page's test drives Chromium with puppeteer-core, from the npm registry.
 if command -v npm > /dev/null; then
   mkdir -p "$work/npm"

@@ -17,7 +17,21 @@
     tile: -1,          // the tile marked in Tiles, or -1
   };
 
-  const M = await VistrelModule({ locateFile: (file) => file });
+  // From a server the module's .wasm is fetched; a page opened from its folder
+  // (file://) reads the same bytes from a script beside it.
+  const options = { locateFile: (file) => file };
+  if (location.protocol === 'file:') {
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'vistrel-wasm.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('vistrel-wasm.js is missing beside the page'));
+      document.head.appendChild(script);
+    });
+    options.wasmBinary = Uint8Array.from(atob(window.VistrelWasm), (c) => c.charCodeAt(0));
+    delete window.VistrelWasm;
+  }
+  const M = await VistrelModule(options);
   const api = {
     colours: M.cwrap('vt_colours', 'number', ['string']),
     colourNames: M.cwrap('vt_colour_names', 'string', []),

@@ -228,6 +228,14 @@ try {
     }
   }
 
+  // The page opened straight from its folder, a state picked with the file chooser.
+  await page.goto(`file://${join(pageDir, 'index.html')}`);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
+  await (await page.$('#state-input')).uploadFile(join(files, 'demo.gs0'));
+  await page.waitForFunction(() => document.getElementById('frame-png').textContent !== '', { timeout: 5000 });
+  const chosen = await page.$eval('#frame-png', (e) => e.textContent);
+  check('from file://, a chosen state shows --screen\'s frame', await differingPixels(chosen, asDataUrl(join(cli, 'files-demo.gs0.png'))) === 0);
+
   // The frame drawn in the page against the native benchmark's state.
   await load('state=files/dense.gs0');
   const perFrame = await page.evaluate(() => window.vistrel.bench(300));
