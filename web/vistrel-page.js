@@ -490,7 +490,16 @@
     return { name, bytes: new Uint8Array(await response.arrayBuffer()) };
   }
   const query = new URLSearchParams(location.search);
-  window.vistrel = { bench: (times) => api.bench(times), openState };
+  // For measures: the still frame drawn `times` times, and `times` replayed
+  // frames stepped (drawn as Play draws them); milliseconds a frame.
+  window.vistrel = {
+    bench: (times) => api.bench(times),
+    replayBench: (times) => {
+      const start = performance.now();
+      for (let i = 0; i < times; ++i) stepFrame();
+      return (performance.now() - start) / times;
+    },
+  };
   if (query.get('colours')) {
     if (!api.colours(query.get('colours'))) sayError(api.text()); else $('colours').value = query.get('colours');
   }

@@ -134,6 +134,16 @@ try {
   }
   const frameText = await page.$eval('#frame-number', (e) => e.textContent);
   check('the frame number shows', frameText === 'frame 4', frameText);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const cliGif = vistrel(files, '--rom', 'game.bin', '--gif', join(cli, 'replay.gif'), '--frames', '4', 'game.gs0');
+  await page.click('#gif');
+  const gif = await downloaded(join(downloads, 'game.gif'));
+  check('the GIF of the 4 frames replayed equals --gif --frames 4', cliGif.status === 0 && gif !== null &&
+    gif.equals(readFileSync(join(cli, 'replay.gif'))), cliGif.stderr);
+  await page.click('#step');
+  check('Step frame replays the next frame', await page.$eval('#frame-number', (e) => e.textContent) === 'frame 5');
+  console.log(`a replayed frame in the page, stepped and drawn: ${(await page.evaluate(() => window.vistrel.replayBench(120))).toFixed(2)} ms (the console shows one each 16.7 ms)`);
   const cliNoCpu = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'n.png'), 'demo.gs0');
   const noCpu = await load('state=files/demo.gs0&rom=files/game.bin');
   check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0],
@@ -208,14 +218,11 @@ try {
   check('a tile clicked tells the cells that use it', uses.startsWith(`tile ${tile}:`) && cells > 100, uses);
   await page.click('button[data-view="screen"]');
 
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.keyboard.press('e');
-  const zipPath = join(downloads, 'explorer.zip');
-  for (let i = 0; i < 100 && !existsSync(zipPath); ++i) await new Promise((r) => setTimeout(r, 100));
-  check('key e downloads the export set', existsSync(zipPath));
-  if (existsSync(zipPath)) {
-    const entries = storedZipEntries(readFileSync(zipPath));
+  const zip = await downloaded(join(downloads, 'explorer.zip'));
+  check('key e downloads the export set', zip !== null);
+  if (zip) {
+    const entries = storedZipEntries(zip);
     const cliExport = join(cli, 'export');
     const run = vistrel(files, '--export', cliExport, 'explorer.gs0');
     check('the command line exports', run.status === 0, run.stderr);
@@ -243,6 +250,15 @@ try {
 } finally {
   await browser.close();
   server.close();
+}
+
+// A downloaded file's bytes once whole, or null after 10 s.
+async function downloaded(path) {
+  for (let i = 0; i < 100; ++i) {
+    if (existsSync(path)) return readFileSync(path);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return null;
 }
 
 // The entries of a zip of stored files, by name.
