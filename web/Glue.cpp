@@ -34,7 +34,7 @@ struct Page {
     std::vector<IndexedImage> Replayed;       // the frames stepped so far, for the GIF
     bool Pal = false;                         // the ROM's region runs at 50 frames a second
     IndexedImage Shown;                       // the frame on screen
-    MemorySink Kit;                           // the export set of the still state
+    MemorySink Kit;                           // the export set of the chip shown
     std::vector<uint8_t> Bytes;
     std::string Text;
     int PictureHeight = 0;

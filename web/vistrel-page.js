@@ -153,11 +153,15 @@
     sayError('');
     sayWarning('');
     $('frame-png').textContent = '';
-    let ok = api.open(s.name);
+    const ok = api.open(s.name);
     if (ok && api.text()) sayWarning(api.text());
+    // With a ROM the frames replayed are shown; when the replay cannot start
+    // the state's own frame stays, with the reason.
+    let replayed = true;
     if (ok && page.rom) {
-      ok = api.openReplay(s.name, page.rom.name);
-      for (let n = 0; ok && n < frames; ++n) ok = api.step();
+      replayed = api.openReplay(s.name, page.rom.name);
+      for (let n = 0; replayed && n < frames; ++n) replayed = api.step();
+      if (!replayed) sayError(api.text());
     }
     s.failed = !ok;
     listStates();
@@ -170,7 +174,7 @@
     if (!page.rom && page.layers !== 0x1FF) api.layers(page.layers);
     drawScreen();
     showFrameNumber();
-    publishFrame();
+    if (replayed) publishFrame();
     document.body.dataset.opened = String(performance.now() - started);
     showView(page.view);
   }
@@ -503,7 +507,6 @@
   if (query.get('colours')) {
     if (!api.colours(query.get('colours'))) sayError(api.text()); else $('colours').value = query.get('colours');
   }
-  if (query.get('input')) sayWarning('movies are not replayed in the page; the input file is left out');
   if (query.get('rom') && !$('error').textContent) {
     const rom = await fetchFile(query.get('rom'));
     if (rom.error) sayError(rom.error); else setRom(rom);
@@ -519,5 +522,6 @@
       openState(page.states.length - 1, frames);
     }
   }
+  if (query.get('input')) sayWarning('movies are not replayed in the page; the input file is left out');
   document.body.dataset.ready = '1';
 })();

@@ -146,7 +146,7 @@ try {
   console.log(`a replayed frame in the page, stepped and drawn: ${(await page.evaluate(() => window.vistrel.replayBench(120))).toFixed(2)} ms (the console shows one each 16.7 ms)`);
   const cliNoCpu = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'n.png'), 'demo.gs0');
   const noCpu = await load('state=files/demo.gs0&rom=files/game.bin');
-  check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0],
+  check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0] && !noCpu.png,
     `page "${noCpu.error}", cli "${cliNoCpu.stderr}"`);
 
   // A person's use: drop a state, point at pixels, click tabs, download the export set.
@@ -222,6 +222,10 @@ try {
   const zip = await downloaded(join(downloads, 'explorer.zip'));
   check('key e downloads the export set', zip !== null);
   if (zip) {
+    // An independent reader: Python's zipfile checks the structure and every CRC.
+    const tested = spawnSync('python3', ['-c', 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
+      'sys.exit(z.testzip() or 0)', join(downloads, 'explorer.zip')], { encoding: 'utf8' });
+    check('the zip reads whole in another unzipper', tested.status === 0, tested.stderr || tested.stdout);
     const entries = storedZipEntries(zip);
     const cliExport = join(cli, 'export');
     const run = vistrel(files, '--export', cliExport, 'explorer.gs0');
