@@ -60,7 +60,9 @@ else:
             print(re.sub(r"^\s*deb\s", "deb-src ", line))
 PY
   done
-  apt-get "${apt_options[@]}" -qq update < /dev/null >&2
+  # A source without source packages (a third-party one) only warns; a
+  # missing package fails below, naming itself.
+  apt-get "${apt_options[@]}" -qq update < /dev/null >&2 || echo "build-web: some source lists failed" >&2
   apt_ready=1
 }
 

@@ -151,19 +151,19 @@ try {
 
   // A person's use: drop a state, point at pixels, click tabs, download the export set.
   await load('');
-  const explorer = readFileSync(join(files, 'explorer.gs0')).toString('base64');
+  const dropping = ['explorer.gs0', 'demo.gs0'].map((name) => [name, readFileSync(join(files, name)).toString('base64')]);
   const dropped = performance.now();
-  await page.evaluate((b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  await page.evaluate((dropping) => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], 'explorer.gs0'));
+    for (const [name, b64] of dropping)
+      transfer.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
     for (const type of ['dragenter', 'dragover', 'drop'])
       document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, explorer);
+  }, dropping);
   await page.waitForFunction(() => document.getElementById('frame-png').textContent !== '', { timeout: 5000 });
   const shownAfter = performance.now() - dropped;
   const listed = await page.$$eval('#states li', (items) => items.map((li) => li.textContent));
-  check('a dropped state is listed and shown', listed.join() === 'explorer.gs0', listed.join());
+  check('dropped states are listed, the first shown', listed.join() === 'explorer.gs0,demo.gs0', listed.join());
   console.log(`first frame shown ${shownAfter.toFixed(0)} ms after the drop ` +
     `(open and draw in the page: ${Number(await page.$eval('body', (b) => b.dataset.opened)).toFixed(1)} ms)`);
 
@@ -238,6 +238,11 @@ try {
       check(`zip ${name} equals --export's`, same === true);
     }
   }
+
+  // The second state of the list clicked.
+  await page.click('#states li:nth-child(2)');
+  const second = await page.$eval('#frame-png', (e) => e.textContent);
+  check('a state clicked in the list is shown', await differingPixels(second, asDataUrl(join(cli, 'files-demo.gs0.png'))) === 0);
 
   // The page opened straight from its folder, a state picked with the file chooser.
   await page.goto(`file://${join(pageDir, 'index.html')}`);
