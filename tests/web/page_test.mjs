@@ -115,6 +115,17 @@ try {
   check('an unknown colour table is refused', colours.error !== '' && !colours.png && cliColours.status !== 0,
     colours.error);
 
+  // Each colour table: the frame equals --screen --colours NAME's.
+  const tables = await page.$$eval('#colours option', (options) => options.map((o) => o.value));
+  check('the colour tables are listed', tables.length > 1, tables.join());
+  for (const table of tables) {
+    const out = join(cli, `colours-${table}.png`);
+    const run = vistrel(files, '--screen', out, '--colours', table, 'explorer.gs0');
+    const shown = await load(`state=files/explorer.gs0&colours=${encodeURIComponent(table)}`);
+    check(`colours ${table}: frame equals --screen --colours`, run.status === 0 && shown.png !== '' &&
+      await differingPixels(shown.png, asDataUrl(out)) === 0, shown.error || run.stderr);
+  }
+
   // The conformance scenes.
   if (conformance) {
     const scenes = readdirSync(conformance).filter((f) => !/\.(pgm|tsv|md|py|txt)$/.test(f) && statSync(join(conformance, f)).isFile());
