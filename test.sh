@@ -3,16 +3,28 @@
 # presets (Release: the program and its installed files; fuzz: the fuzz
 # targets), runs each fuzz target for a short time, then the whole suite in the
 # default and the ASan+UBSan builds through CTest, one test a core at a time.
-# Each build and the fuzzing print their time; CTest prints its own.
+# Each build and the fuzzing print their time and processor time; CTest
+# prints its own time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
 cores="$(nproc)"
+times_file="$(mktemp)"
+trap 'rm -f "$times_file"' EXIT
+# Sets cpu_used: the seconds of processor time finished child processes have
+# used so far (times runs in this shell: a subshell would count its own).
+child_cpu() {
+  times > "$times_file"
+  cpu_used=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+}
 stage() {
-  local name="$1" start=$SECONDS rc=0
+  local name="$1" start=$SECONDS before rc=0
+  child_cpu
+  before=$cpu_used
   shift
   "$@" || rc=$?
-  echo "== $name: $((SECONDS - start)) s"
+  child_cpu
+  echo "== $name: $((SECONDS - start)) s, processor $((cpu_used - before)) s"
   return $rc
 }
 for preset in default asan release fuzz; do
