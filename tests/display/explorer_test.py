@@ -7,7 +7,8 @@ most of them under a window manager (openbox) too.
 usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM]
 With TEST_ROM (a test ROM that sets the chip up from its reset vector), key N
 steps its replay and the title counts the frames.
-Starts its own Xvfb; prints one line a case and "N passed, M failed".
+Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
+waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
 import contextlib
 import os

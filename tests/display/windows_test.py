@@ -2,7 +2,8 @@
 """Real windows under Xvfb: places, sizes, pictures, repaint, keys, close.
 
 usage: windows_test.py VISTREL MAKE_DEMO SEND_CLOSE
-Starts its own Xvfb; prints one line a case and "N passed, M failed".
+Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
+waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
 import contextlib
 import os
