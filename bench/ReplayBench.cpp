@@ -1,9 +1,12 @@
 // Replaying frames after a moment, drawing included, no file written.
 //   build/replay_bench                 a busy test ROM: sprites, per-line
 //                                      scroll, a V-interrupt handler with DMA
+//   build/replay_bench --rom ROM --state STATE
 //   build/replay_bench ROM STATE       the same for a given moment: frames
 //                                      replayed one after another
+// Google Benchmark's own flags (--benchmark_filter, ...) work beside these.
 // The first benchmark's time is the figure: one frame.
+#include "BenchArgs.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
 #include "state/StateFormats.h"
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,16 +97,29 @@ BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Two plain arguments: ROM and STATE.
-    if (argc >= 3 && argv[1][0] != '-' && argv[2][0] != '-') {
-        given = FromFiles(argv[1], argv[2]);
-        if (!given)
-            return 1;
+    std::optional<std::string> rom = TakeOption(argc, argv, "--rom");
+    std::optional<std::string> state = TakeOption(argc, argv, "--state");
+    // Or two plain arguments: ROM and STATE.
+    if (!rom && !state && argc >= 3 && argv[1][0] != '-' && argv[2][0] != '-') {
+        rom = argv[1];
+        state = argv[2];
         argv[2] = argv[0];
         argv += 2;
         argc -= 2;
     }
+    if (rom.has_value() != state.has_value() || (rom && (rom->empty() || state->empty()))) {
+        std::fprintf(stderr, "usage: replay_bench [--rom ROM --state STATE | ROM STATE] [benchmark flags]\n");
+        return 2;
+    }
+    if (rom) {
+        given = FromFiles(rom->c_str(), state->c_str());
+        if (!given)
+            return 1;
+    }
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::AddCustomContext("moment", rom ? *rom + " at " + *state : "busy test ROM from its reset vector");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

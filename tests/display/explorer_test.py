@@ -7,7 +7,8 @@ most of them under a window manager (openbox) too.
 usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM]
 With TEST_ROM (a test ROM that sets the chip up from its reset vector), key N
 steps its replay and the title counts the frames.
-Starts its own Xvfb; prints one line a case and "N passed, M failed".
+Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
+waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
 import contextlib
 import os
@@ -18,7 +19,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windows_test  # noqa: E402
-from windows_test import SCREEN_W, SCREEN_H, Run, cpu_seconds, geometry, screenshot, window_manager, x  # noqa: E402
+from windows_test import (SCREEN_W, SCREEN_H, Run, geometry, idle_processor_use, screenshot, until,  # noqa: E402
+                          viewable_windows, window_manager, x)
 
 VISTREL, MAKE_DEMO, SEND_CLOSE, SEND_DROP = sys.argv[1:5]
 TEST_ROM = sys.argv[5] if len(sys.argv) > 5 else None
@@ -98,38 +100,47 @@ class Explorer(Run):
         lines = [line for line in self.stderr_so_far().splitlines() if line.startswith("readout: ")]
         return lines[-1][len("readout: "):] if lines else None
 
-    def wait_readout(self, expected, timeout=5.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            if self.readout() == expected:
-                return
-            time.sleep(0.05)
-        raise AssertionError(f"the readout is {self.readout()!r}, not {expected!r}")
+    def wait_readout(self, expected, timeout=windows_test.DEADLINE):
+        def probe():
+            assert self.readout() == expected, f"the readout is {self.readout()!r}"
+            return True
+        until(probe, f"the readout {expected!r}", timeout, interval=0.05)
 
-    def wait_title(self, window, title, timeout=10.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            if x("xdotool", "getwindowname", window).strip() == title:
-                return
-            time.sleep(0.1)
-        raise AssertionError(f"the title is {x('xdotool', 'getwindowname', window).strip()!r}, not {title!r}")
+    def wait_title(self, window, title, timeout=windows_test.DEADLINE):
+        def probe():
+            shown = x("xdotool", "getwindowname", window).strip()
+            assert shown == title, f"the title is {shown!r}"
+            return True
+        until(probe, f"the title {title!r}", timeout)
 
-    def window(self, timeout=15.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
-                                    "--name", "^Vistrel - "], capture_output=True, text=True).stdout.split()
-            if found:
-                return found[0]
-            if self.process.poll() is not None:
-                raise AssertionError(f"it ended with {self.process.returncode}: {self.process.stderr.read()!r}")
-            time.sleep(0.1)
-        raise AssertionError("no explorer window")
+    def window(self):
+        """The explorer's window once it is viewable and drawn: more than one
+        colour inside it (the renderer may replace the first window it maps)."""
+        def probe():
+            self.running()
+            for window in viewable_windows("^Vistrel - ", self.process.pid):
+                left, top, width, height = geometry(window)
+                shot = screenshot()
+                inside = {shot[((top + y) * SCREEN_W + left + i) * 3:][:3]
+                          for y in range(0, height, 16) for i in range(0, width, 16)
+                          if left + i < SCREEN_W and top + y < SCREEN_H}
+                if len(inside) > 1:
+                    return window
+            return None
+        try:
+            return until(probe, "the explorer window drawn")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self.describe()}") from None
 
 
 def press(window, key):
     windows_test.press(window, key)
     time.sleep(0.4)
+
+
+def show_zoom(rows, width, what="the frame shown whole at one zoom"):
+    """(zoom, (left, top)) of the frame once it shows whole at one zoom."""
+    return until(lambda: shown_zoom(screenshot(), rows, width), what)
 
 
 def click(at):
@@ -162,7 +173,12 @@ def second_state(workdir, name):
 
     def assert_shown(what):
         pointer_away()
-        assert shown_zoom(screenshot(), rows, width)[0] == 3, what
+
+        def at_three():
+            zoom = shown_zoom(screenshot(), rows, width)[0]
+            assert zoom == 3, f"{what}: zoom {zoom}"
+            return True
+        until(at_three, "the 32-cell frame at 3x")
     return path, assert_shown
 
 
@@ -208,9 +224,11 @@ TABS = ["Screen", "Planes", "Layers", "Sprites", "Tiles", "Palette", "Registers"
 
 
 def open_tab(window, name):
-    tabs = tab_centres(screenshot(), window)
-    assert len(tabs) == len(TABS), f"{len(tabs)} tabs"
-    click(tabs[TABS.index(name)])
+    def all_tabs():
+        tabs = tab_centres(screenshot(), window)
+        assert len(tabs) == len(TABS), f"{len(tabs)} tabs"
+        return tabs
+    click(until(all_tabs, "the tab bar drawn")[TABS.index(name)])
 
 
 def cram_colours(workdir, state):
@@ -227,52 +245,61 @@ def check_views(workdir):
     width, height, rows = frame_rgb(expected_png)
     with explorer_window(state) as (run, window):
         x("xdotool", "mousemove", str(SCREEN_W - 1), str(SCREEN_H - 1))  # no hover over the picture
-        time.sleep(0.5)
-        shot = screenshot()
-        zoom, (left, top) = shown_zoom(shot, rows, width)
+        zoom, (left, top) = show_zoom(rows, width)
         assert zoom == 2, f"a 1280 x 800 window opens at zoom {zoom}"
+        shot = screenshot()
 
         # 4 toggles plane A high: exactly its pixels change, to plane B's colour below them.
         press(window, "4")
-        hidden = screenshot()
         ax, ay, aw, ah = (zoom * v for v in A_HIGH)
         block = {(left + ax + i, top + ay + j) for i in range(aw) for j in range(ah)}
-        changed = changed_pixels(shot, hidden)
-        assert changed == block, f"{len(changed)} pixels changed, {len(changed & block)} of them plane A's"
+
+        def plane_a_hidden():
+            hidden = screenshot()
+            changed = changed_pixels(shot, hidden)
+            assert changed == block, f"{len(changed)} pixels changed, {len(changed & block)} of them plane A's"
+            return hidden
+        hidden = until(plane_a_hidden, "plane A high hidden")
         below = hidden[((top + ay) * SCREEN_W + left + ax) * 3:][:3]
         assert below == rows[0][:3], f"under plane A shows {tuple(below)}"
         press(window, "4")
-        assert screenshot() == shot, "toggling plane A high back does not restore the picture"
+        until(lambda: screenshot() == shot, "the picture restored by toggling plane A high back")
 
         # - and + step the zoom in place.
         press(window, "minus")
-        assert shows(screenshot(), left, top, rows, width), "zoom 1x is not the frame, in place"
+        until(lambda: shows(screenshot(), left, top, rows, width), "zoom 1x showing the frame, in place")
         press(window, "equal")
-        assert shows(screenshot(), left, top, zoomed(rows, 2), width * 2), "zoom 2x is not the frame doubled"
+        until(lambda: shows(screenshot(), left, top, zoomed(rows, 2), width * 2), "zoom 2x showing the frame doubled")
 
         # S: the PNG --screen writes, under a free name; a second S never overwrites it.
-        press(window, "s")
+        with open(expected_png, "rb") as b:
+            expected = b.read()
         press(window, "s")
         saved = os.path.join(workdir, "scene.screen.png")
-        assert os.path.exists(saved), sorted(os.listdir(workdir))
-        with open(saved, "rb") as a, open(expected_png, "rb") as b:
-            assert a.read() == b.read(), "S wrote a PNG that differs from --screen's"
-        assert os.path.exists(os.path.join(workdir, "scene.screen-2.png")), sorted(os.listdir(workdir))
+        until(lambda: same_file(saved, expected), "S writing the PNG --screen writes")
+        press(window, "s")
+        until(lambda: os.path.exists(os.path.join(workdir, "scene.screen-2.png")), "a second S writing a new name")
+        assert same_file(saved, expected), "a second S changed the first PNG"
 
         # E: the --export set into scene-export, then scene-export-2.
         press(window, "e")
-        press(window, "e")
         exported = os.path.join(workdir, "scene-export")
-        assert os.path.isdir(exported) and os.listdir(exported), sorted(os.listdir(workdir))
-        assert os.path.isdir(exported + "-2"), sorted(os.listdir(workdir))
-        with open(os.path.join(exported, "screen.png"), "rb") as a, open(expected_png, "rb") as b:
-            assert a.read() == b.read(), "E wrote a screen.png that differs from --screen's"
+        until(lambda: same_file(os.path.join(exported, "screen.png"), expected),
+              "E writing a screen.png like --screen's")
+        press(window, "e")
+        until(lambda: os.path.isdir(exported + "-2"), "a second E writing scene-export-2")
 
-        cpu_before = cpu_seconds(run.process.pid)
-        time.sleep(1.0)
-        busy = cpu_seconds(run.process.pid) - cpu_before
+        busy = idle_processor_use(run.process.pid)
         assert busy < 0.3, f"idle, the explorer used {busy:.2f} s of processor time in 1 s"
         print(f"       idle processor use {busy:.3f} s in 1 s", flush=True)
+
+
+def same_file(path, expected):
+    """Whether the file is there with these bytes (a file still being written is not)."""
+    if not os.path.exists(path):
+        return False
+    with open(path, "rb") as file:
+        return file.read() == expected
 
 
 def check_escape(workdir):
@@ -328,8 +355,7 @@ def check_hover(workdir):
     width, _, rows = frame_rgb(expected_png)
     x("xdotool", "mousemove", "0", "0")
     with explorer_window(state, trace=True) as (run, window):
-        time.sleep(0.5)
-        zoom, (left, top) = shown_zoom(screenshot(), rows, width)
+        zoom, (left, top) = show_zoom(rows, width)
         sx, sy, _, _ = SPRITE
         ax, ay, _, _ = A_HIGH
         for (fx, fy), source in [((sx + 4, sy + 4), "sprite"), ((ax + 15, ay + 7), "plane A"), ((0, 0), "plane B"),
@@ -353,23 +379,31 @@ def check_fit(workdir):
         pointer_away(0.5)
         corner = [row[:150 * 3] for row in rows[:100]]  # with plane A's cells; seen whole up to 3x in 900 x 700
 
-        def zoom_at(size):
+        def zoom_at(size, zoom, why=""):
             if size:
                 x("xdotool", "windowsize", "--sync", window, str(size[0]), str(size[1]))
-                time.sleep(0.5)
-                assert geometry(window)[2:] == size, f"the window is {geometry(window)[2:]}, not {size}"
-            return shown_zoom(screenshot(), corner, 150)[0]
+
+                def resized():
+                    assert geometry(window)[2:] == size, f"the window is {geometry(window)[2:]}"
+                    return True
+                until(resized, f"the window {size}")
+
+            def shown():
+                got = shown_zoom(screenshot(), corner, 150)[0]
+                assert got == zoom, f"a {size} window shows zoom {got}" + why
+                return True
+            until(shown, f"zoom {zoom} in a {size or 'new'} window")
 
         # Pane: the window less the 420-pixel readout and the padding, less
         # the status, tab and zoom lines in height.
-        assert zoom_at(None) == 2
+        zoom_at(None, 2)
         for size, zoom in [((1500, 1150), 3), ((900, 700), 1), ((1280, 420), 1), ((1280, 800), 2)]:
-            assert zoom_at(size) == zoom, f"a {size} window shows zoom {zoom_at(None)}, not {zoom}"
+            zoom_at(size, zoom)
         press(window, "minus")
-        assert zoom_at((1500, 1150)) == 1, "a chosen zoom did not stay when the window grew"
+        zoom_at((1500, 1150), 1, ": a chosen zoom did not stay when the window grew")
         press(window, "equal")
         press(window, "equal")
-        assert zoom_at((900, 700)) == 3, "a chosen zoom did not stay when the window shrank"
+        zoom_at((900, 700), 3, ": a chosen zoom did not stay when the window shrank")
 
 
 MAGENTA = re.compile(rb"(?=[\xc9-\xff][\x00-\x4f][\xc9-\xff])")  # the outline's colour, antialiased edges too
@@ -379,7 +413,7 @@ def magenta_pixels(shot):
     return [(i // 3 % SCREEN_W, i // 3 // SCREEN_W) for i in (m.start() for m in MAGENTA.finditer(shot)) if i % 3 == 0]
 
 
-def settled(probe, timeout=5.0):
+def settled(probe, timeout=windows_test.DEADLINE):
     """probe() until it gives something, or its last answer after timeout:
     a loaded machine may take longer than a fixed pause to redraw."""
     end = time.time() + timeout
@@ -406,13 +440,13 @@ def check_sprite_outline(workdir):
     width, _, rows = frame_rgb(expected_png)
     with explorer_window(state) as (run, window):
         pointer_away(0.5)
+        zoom, (left, top) = show_zoom(rows, width)
         shot = screenshot()
-        zoom, (left, top) = shown_zoom(shot, rows, width)
         assert not magenta_pixels(shot), "an outline shows before any sprite is selected"
 
         wl, wt, ww, wh = geometry(window)
         column = wl + ww - 30  # in the last column, right of its text
-        below_tabs = tab_centres(shot, window)[0][1] + 12
+        below_tabs = until(lambda: tab_centres(screenshot(), window), "the tab bar drawn")[0][1] + 12
         open_tab(window, "Sprites")
 
         on_screen_tab = table_header(shot, column, below_tabs, wt + wh)
@@ -450,16 +484,18 @@ def check_sprite_outline(workdir):
 
 def check_tiles(workdir):
     # Tiles shows the patterns, 32 a row, at 2x in palette line 0.
-    state, _ = fixture(workdir)
+    state, expected_png = fixture(workdir)
+    width, _, rows = frame_rgb(expected_png)
     cram = cram_colours(workdir, state)
     strip = b"".join(cram[value] * 16 for value in FIRST_PATTERN_PIXELS)
     with explorer_window(state) as (run, window):
         pointer_away(0.5)
+        show_zoom(rows, width)
         assert find_rows(screenshot(), [strip] * 16, 512) is None, "the patterns show before Tiles is chosen"
         open_tab(window, "Tiles")
         pointer_away()
-        place = find_rows(screenshot(), [strip] * 16 + [cram[0] * 512] * 16, 512)
-        assert place, "Tiles does not show patterns 0-63 at 2x"
+        until(lambda: find_rows(screenshot(), [strip] * 16 + [cram[0] * 512] * 16, 512),
+              "Tiles showing patterns 0-63 at 2x")
 
 
 def check_open_dialog(workdir):
@@ -476,7 +512,7 @@ def check_open_dialog(workdir):
     env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
     with explorer_window(state, env=env) as (run, window):
         press(window, "ctrl+o")
-        assert os.path.exists(asked) and "--file-selection" in open(asked).read(), "Ctrl+O asked no dialog"
+        until(lambda: os.path.exists(asked) and "--file-selection" in open(asked).read(), "Ctrl+O asking the dialog")
         assert run.alive_after(0.3), "a cancelled dialog ended the run"
         run.wait_title(window, "Vistrel - " + state, timeout=0.5)
         with open(answer, "w") as chosen:
@@ -534,7 +570,7 @@ def check_replay_steps(workdir):
         press(window, "n")
         run.wait_title(window, "Vistrel - " + state + " - frame 2")
         pointer_away()
-        assert screenshot() != before, "the views did not follow the replayed frames"
+        until(lambda: screenshot() != before, "the views following the replayed frames")
 
 
 def main():

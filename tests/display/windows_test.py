@@ -2,7 +2,8 @@
 """Real windows under Xvfb: places, sizes, pictures, repaint, keys, close.
 
 usage: windows_test.py VISTREL MAKE_DEMO SEND_CLOSE
-Starts its own Xvfb; prints one line a case and "N passed, M failed".
+Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
+waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
 import contextlib
 import os
@@ -18,6 +19,48 @@ from script_cases import run_cases  # noqa: E402
 VISTREL, MAKE_DEMO, SEND_CLOSE = sys.argv[1:4]
 SCREEN_W, SCREEN_H = 1600, 1200
 PLANE_TITLE, SCREEN_TITLE = "Vistrel - Plane Area", "Vistrel - Screen"
+# How long a case waits for what it needs (a window mapped, a picture drawn, a
+# run ended): a sanitizer build on a loaded 2-core machine is slow, and a wait
+# ends as soon as the thing is there. A wait longer than SLOW prints a line.
+DEADLINE, SLOW = 90.0, 10.0
+# Leaks inside the system's display libraries, kept out of the verdict.
+SUPPRESSIONS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp"))
+
+
+def program_environment(env=None):
+    """The environment for a run of the program: env (or the test's own) with
+    LeakSanitizer reading the suppressions of third-party leaks, unless its
+    options name a suppressions file already."""
+    env = dict(os.environ if env is None else env)
+    options = env.get("LSAN_OPTIONS", "")
+    if "suppressions=" not in options:
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [options, "suppressions=" + SUPPRESSIONS, "print_suppressions=0"]))
+    return env
+
+
+class Ended(Exception):
+    """The program ended while a case waited for it: no use waiting on."""
+
+
+def until(probe, what, timeout=DEADLINE, interval=0.1):
+    """probe() again and again until it gives a true value, which is returned.
+    An AssertionError or a failed command in probe means "not yet" (a window
+    may go away between two commands); at the deadline the last one is raised."""
+    start = time.time()
+    while True:
+        try:
+            result = probe()
+            error = None
+        except (AssertionError, subprocess.CalledProcessError, subprocess.TimeoutExpired) as failure:
+            result, error = None, failure
+        waited = time.time() - start
+        if result:
+            if waited > SLOW:
+                print(f"       slow: {waited:.1f} s until {what}", flush=True)
+            return result
+        if waited > timeout:
+            raise AssertionError(f"not {what} after {timeout:.0f} s" + (f": {error}" if error else ""))
+        time.sleep(interval)
 
 
 def start_xvfb():
@@ -37,24 +80,30 @@ def start_xvfb():
 
 
 def x(*args, check=True):
-    return subprocess.run(list(args), capture_output=True, text=True, check=check, timeout=30).stdout
+    return subprocess.run(list(args), capture_output=True, text=True, check=check, timeout=DEADLINE).stdout
 
 
-def find_window(title, timeout=15.0, pid=None):
+def viewable_windows(pattern, pid=None):
+    """The ids of the mapped, viewable windows whose title matches the pattern
+    (of process pid, when given), now; one that went away meanwhile is left out."""
+    command = ["xdotool", "search", "--all", "--onlyvisible"] + (["--pid", str(pid)] if pid else [])
+    found = subprocess.run(command + ["--name", pattern], capture_output=True, text=True, timeout=DEADLINE)
+    viewable = []
+    for window in found.stdout.split():
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, timeout=DEADLINE)
+        if info.returncode == 0 and "IsViewable" in info.stdout:
+            viewable.append(window)
+    return viewable
+
+
+def find_window(title, timeout=DEADLINE, pid=None):
     """The id of a mapped window with this title (of process pid, when given)."""
-    end = time.time() + timeout
-    while time.time() < end:
-        command = ["xdotool", "search", "--all", "--onlyvisible"] + (["--pid", str(pid)] if pid else [])
-        found = subprocess.run(command + ["--name", "^" + title + "$"], capture_output=True, text=True)
-        for window in found.stdout.split():
-            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True)
-            if info.returncode == 0 and "IsViewable" in info.stdout:
-                return window
-        time.sleep(0.1)
-    raise AssertionError(f"no window titled {title!r}")
+    return until(lambda: next(iter(viewable_windows("^" + title + "$", pid)), None),
+                 f"a window titled {title!r}", timeout)
 
 
 def geometry(window):
+    """(left, top, width, height) of the window on the screen."""
     info = x("xwininfo", "-id", window)
     values = {}
     for line in info.splitlines():
@@ -84,6 +133,13 @@ def read_bmp(path):
     return width, height, rows
 
 
+def complete_bmp(path, width, height):
+    """The picture of a 24-bit BMP of this size once the file is whole, else None."""
+    if not os.path.exists(path) or os.path.getsize(path) < 54 + width * height * 3:
+        return None
+    return read_bmp(path)
+
+
 def region_equals(shot, left, top, rows, width, what):
     for y, row in enumerate(rows):
         start = ((top + y) * SCREEN_W + left) * 3
@@ -93,6 +149,12 @@ def region_equals(shot, left, top, rows, width, what):
                 if got[i:i + 3] != row[i:i + 3]:
                     raise AssertionError(f"{what}: pixel ({i // 3}, {y}) is {tuple(got[i:i+3])}, "
                                          f"expected {tuple(row[i:i+3])}")
+    return True
+
+
+def wait_region(left, top, rows, width, what):
+    """Screenshots until the region shows these rows; the last difference at the deadline."""
+    until(lambda: region_equals(screenshot(), left, top, rows, width, what), f"the {what} drawn")
 
 
 class Run:
@@ -104,7 +166,7 @@ class Run:
         err = open(stderr_path, "wb") if stderr_path else subprocess.PIPE
         try:
             self.process = subprocess.Popen([VISTREL] + args, cwd=workdir, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.PIPE, stderr=err, env=env)
+                                            stdout=subprocess.PIPE, stderr=err, env=program_environment(env))
         finally:
             if stderr_path:
                 err.close()
@@ -113,18 +175,36 @@ class Run:
         with open(self.stderr_path, "rb") as err:
             return err.read().decode(errors="replace")
 
-    def windows(self):
+    def running(self):
+        """Raises Ended, with what the program said, once it has ended."""
+        if self.process.poll() is not None:
+            raise Ended(self.describe())
+
+    def window(self, title, place=None):
+        """The id of the program's viewable window with this title, once it has
+        this geometry (left, top, width, height) when one is given."""
+        def probe():
+            self.running()
+            for window in viewable_windows("^" + title + "$", self.process.pid):
+                if place is None or geometry(window) == place:
+                    return window
+            return None
         try:
-            pid = self.process.pid
-            return find_window(PLANE_TITLE, pid=pid), find_window(SCREEN_TITLE, pid=pid)
+            return until(probe, f"a window titled {title!r}" + (f" at {place}" if place else ""))
         except AssertionError as error:
             raise AssertionError(f"{error}; {self.describe()}") from None
+
+    def windows(self, width=None, height=None):
+        """(plane, screen): the two windows, at their places when the plane's size is given."""
+        plane = self.window(PLANE_TITLE, (0, 0, width, height) if width else None)
+        return plane, self.window(SCREEN_TITLE, (64, 64, 320, 224) if width else None)
 
     def describe(self):
         """What the program is doing, for a failure's message."""
         if self.process.poll() is not None:
             out, err = self.process.communicate()
-            return f"it ended with {self.process.returncode}: {out.decode()!r} {err.decode()!r}"
+            err = self.stderr_so_far() if self.stderr_path else err.decode(errors="replace")
+            return f"it ended with {self.process.returncode}: {out.decode(errors='replace')!r} {err!r}"
         stacks = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex", "thread apply all bt"],
                                 capture_output=True, text=True).stdout if shutil.which("gdb") else ""
         return "it is still running:\n" + stacks
@@ -133,7 +213,7 @@ class Run:
         time.sleep(seconds)
         return self.process.poll() is None
 
-    def finish(self, timeout=5.0):
+    def finish(self, timeout=DEADLINE):
         out, err = self.process.communicate(timeout=timeout)
         err = self.stderr_so_far() if self.stderr_path else err.decode()
         return self.process.returncode, out.decode(), err
@@ -149,37 +229,54 @@ def press(window, key):
     x("xdotool", "key", key)
 
 
+def idle_processor_use(pid, tries=3):
+    """The least processor time the process used in one second, over up to
+    tries seconds: a waiting program shows it in one of them even while a
+    loaded machine is still finishing its last redraw."""
+    least = None
+    for _ in range(tries):
+        before = cpu_seconds(pid)
+        time.sleep(1.0)
+        used = cpu_seconds(pid) - before
+        least = used if least is None else min(least, used)
+        if least < 0.3:
+            break
+    return least
+
+
 def scene(workdir, width, height):
     path = os.path.join(workdir, f"scene{width}x{height}.gs0")
     subprocess.run([MAKE_DEMO, path, str(width), str(height)], check=True)
     return path
 
 
+def shown_pictures(run, workdir, width, height):
+    """(plane, screen, rows of the plane's picture) once both windows are at
+    their places and the screen window shows the top left of the picture."""
+    plane, screen = run.windows(width, height)
+    bmp_w, bmp_h, rows = until(lambda: complete_bmp(os.path.join(workdir, "Buffer.vtr"), width, height),
+                               "the picture written")
+    assert (bmp_w, bmp_h) == (width, height)
+    expected = [row[:320 * 3] + bytes(3 * max(0, 320 - width)) for row in rows[:224]]
+    wait_region(64, 64, expected, 320, "screen window")
+    return plane, screen, rows
+
+
 def check_pictures(workdir, width, height):
     run = Run(workdir, [scene(workdir, width, height)])
     try:
-        plane, screen = run.windows()
-        assert geometry(plane) == (0, 0, width, height), f"plane window {geometry(plane)}"
-        assert geometry(screen) == (64, 64, 320, 224), f"screen window {geometry(screen)}"
-        time.sleep(0.3)
-        bmp_w, bmp_h, rows = read_bmp(os.path.join(workdir, "Buffer.vtr"))
-        assert (bmp_w, bmp_h) == (width, height)
-        expected = [row[:320 * 3] + bytes(3 * max(0, 320 - width)) for row in rows[:224]]
-        region_equals(screenshot(), 64, 64, expected, 320, "screen window")
+        plane, screen, rows = shown_pictures(run, workdir, width, height)
         x("xdotool", "windowmove", "--sync", screen, str(SCREEN_W - 330), str(SCREEN_H - 240))
-        time.sleep(0.3)
-        region_equals(screenshot(), 0, 0, rows, width, "plane window after the screen window moved off")
+        wait_region(0, 0, rows, width, "plane window after the screen window moved off")
         press(plane, "a")
         assert run.alive_after(0.4), "a key in the plane window ended the run"
         press(screen, "shift")
         assert run.alive_after(0.4), "Shift alone in the screen window ended the run"
-        cpu_before = cpu_seconds(run.process.pid)
-        time.sleep(1.0)
-        busy = cpu_seconds(run.process.pid) - cpu_before
+        busy = idle_processor_use(run.process.pid)
         assert busy < 0.3, f"the key wait used {busy:.2f} s of processor time in 1 s"
         press(screen, "a")
         status, out, err = run.finish()
-        assert status == 0, f"status {status}"
+        assert status == 0, f"status {status}: {err!r}"
         assert err == "", err
     finally:
         run.stop()
@@ -193,10 +290,10 @@ def cpu_seconds(pid):
 def check_close(workdir, which):
     run = Run(workdir, [scene(workdir, 256, 256)])
     try:
-        windows = dict(zip((PLANE_TITLE, SCREEN_TITLE), run.windows()))
+        windows = dict(zip((PLANE_TITLE, SCREEN_TITLE), shown_pictures(run, workdir, 256, 256)))
         subprocess.run([SEND_CLOSE, windows[which]], check=True)
-        status, _, _ = run.finish()
-        assert status == 0, f"status {status}"
+        status, _, err = run.finish()
+        assert status == 0, f"status {status}: {err!r}"
     finally:
         run.stop()
 
@@ -205,18 +302,20 @@ def check_no_picture(workdir):
     # A buffer that is no picture at display time: nothing is drawn.
     run = Run(workdir, ["--output", "/dev/null", scene(workdir, 512, 512)])
     try:
-        plane, screen = run.windows()
-        time.sleep(0.3)
+        plane, screen = run.windows(512, 512)
         black = [bytes(512 * 3)] * 512
         x("xdotool", "windowmove", "--sync", screen, str(SCREEN_W - 330), str(SCREEN_H - 240))
-        time.sleep(0.3)
-        shot = screenshot()
-        region_equals(shot, 0, 0, black, 512, "plane window")
-        region_equals(shot, SCREEN_W - 330, SCREEN_H - 240, [bytes(320 * 3)] * 224, 320, "screen window")
+        run.window(SCREEN_TITLE, (SCREEN_W - 330, SCREEN_H - 240, 320, 224))
+
+        def both_black():
+            shot = screenshot()
+            region_equals(shot, 0, 0, black, 512, "plane window")
+            return region_equals(shot, SCREEN_W - 330, SCREEN_H - 240, [bytes(320 * 3)] * 224, 320, "screen window")
+        until(both_black, "both windows black")
         assert run.alive_after(0.3), "the run did not wait"
         press(screen, "Return")
-        status, _, _ = run.finish()
-        assert status == 0
+        status, _, err = run.finish()
+        assert status == 0, f"status {status}: {err!r}"
     finally:
         run.stop()
 
@@ -226,23 +325,38 @@ def check_dialog_run(workdir):
     state = scene(workdir, 512, 256)
     env = dict(os.environ, NO_AT_BRIDGE="1")
     run = Run(workdir, [], env=env)
+    title = "Please select a savestate"
     try:
-        dialog = find_window("Please select a savestate", timeout=30)
-        time.sleep(1.0)
-        x("xdotool", "windowfocus", "--sync", dialog)
-        x("xdotool", "key", "ctrl+a")
-        x("xdotool", "type", "--delay", "20", os.path.basename(state))  # the dialog opens in the run's folder
-        for _ in range(5):  # a first Return may only take the name's completion
-            x("xdotool", "key", "--window", dialog, "Return", check=False)
-            time.sleep(1.0)
-            if not subprocess.run(["xdotool", "search", "--name", "^Please select a savestate$"],
-                                  capture_output=True, text=True).stdout.split():
-                break
-        plane, screen = run.windows()
-        assert geometry(plane) == (0, 0, 512, 256)
+        find_window(title)
+
+        def closed_within(seconds):
+            end = time.time() + seconds
+            while viewable_windows("^" + title + "$"):
+                if time.time() > end:
+                    return False
+                time.sleep(0.1)
+            return True
+
+        def answered():
+            # The name typed (the dialog opens in the run's folder) and Return
+            # until the dialog goes: a dialog still starting may drop keys, and
+            # a first Return may only take the name's completion.
+            dialog = next(iter(viewable_windows("^" + title + "$")), None)
+            if dialog is None:
+                return True
+            x("xdotool", "windowfocus", "--sync", dialog)
+            x("xdotool", "key", "ctrl+a")
+            x("xdotool", "type", "--delay", "20", os.path.basename(state))
+            for _ in range(3):
+                x("xdotool", "key", "--window", dialog, "Return", check=False)
+                if closed_within(2.0):
+                    return True
+            return False
+        until(answered, "the dialog answered", interval=0.5)
+        plane, screen = run.windows(512, 256)
         press(screen, "space")
-        status, out, _ = run.finish()
-        assert status == 0, f"status {status}"
+        status, out, err = run.finish()
+        assert status == 0, f"status {status}: {err!r}"
         assert " #Status: Loading search dialog\n #Status: Loading file data\n" in out, out
     finally:
         run.stop()

@@ -187,7 +187,8 @@ def release_build():
     before cpack (whose install step would otherwise build it)."""
     if not os.path.isfile(os.path.join(BUILD, "CMakeCache.txt")):
         # As the release preset configures it.
-        run(CMAKE, "-S", SOURCE, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DVISTREL_WERROR=ON", timeout=600)
+        run(CMAKE, "-S", SOURCE, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release", "-DVISTREL_WERROR=ON", "-DVISTREL_TESTS=OFF",
+            "-DVISTREL_BENCH=OFF", timeout=600)
     kind = build_type(BUILD)
     assert kind == "Release", f"{BUILD} is a {kind or 'typeless'} build; the package is made from a Release build"
     run(CMAKE, "--build", BUILD, "-j2", timeout=1800)
