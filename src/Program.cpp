@@ -3,8 +3,8 @@
 // layers and tables the video chip holds. The console driver: it reads the
 // command line (cli/) and hands each command to its room.
 #include "cli/CommandLine.h"
-#include "display/GuiLoader.h"
 #include "export/Export.h"
+#include "gui/Loader.h"
 #include "planearea/PlaneAreaRun.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -92,8 +92,8 @@ int RunChipCommand(const Request& request)
     case Command::Info: return RunInfo(sources, request.Json, open);
     case Command::Explore:
     case Command::RomExplore:
-        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, request.Colours,
-                                 request.Run == Command::RomExplore ? &request.Replay : nullptr);
+        return gui::RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, request.Colours,
+                                      request.Run == Command::RomExplore ? &request.Replay : nullptr);
     case Command::RomScreen:
     case Command::RomGif: return replay::RunRomFrames(sources.front(), open, request.Replay);
     case Command::RomInfo: return replay::RunRomInfo(sources, request.Json, open, request.Replay);

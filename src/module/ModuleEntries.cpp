@@ -1,5 +1,5 @@
-// The entry points of vistrel-gui.so: the one place where both windowed
-// stages, the plane-area windows and the explorer, come together.
+// The entry points of vistrel-gui.so, the window module: the one place where
+// both windowed stages, the plane-area windows and the explorer, come together.
 #include "display/Explorer.h"
 #include "gui/Module.h"
 #include "planearea/Windows.h"
