@@ -9,11 +9,11 @@
 extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen(int32_t width, int32_t height,
                                                                                  const char* picturePath)
 {
-    return ShowPlaneAndScreen(width, height, picturePath);
+    return planearea::ShowPlaneAndScreen(width, height, picturePath);
 }
 
-extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
-                                                                         const OpenOptions* options,
+extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const formats::StateSource* first,
+                                                                         const formats::OpenOptions* options,
                                                                          const vdp::ColourRamp* colours,
                                                                          const replay::RomOptions* rom)
 {
