@@ -36,7 +36,7 @@ size_t SizeHint(Bytes bytes)
 // The room after SIZE bytes are full: the trailer's guess once, then twice as much.
 size_t NextRoom(size_t size, size_t hint)
 {
-    if (size == 0)
+    if (size < std::min(hint, FirstRoom))
         return std::min(hint, FirstRoom);
     return std::min(size < hint ? hint : size * 2, StateFileLimit);
 }
@@ -52,8 +52,9 @@ bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error)
         error = "gzip file: zlib could not start inflating";
         return false;
     }
+    // The room content already has is used as it stands: its old bytes are
+    // overwritten, and a caller keeping one vector takes no new memory.
     const size_t hint = SizeHint(bytes);
-    content.clear();
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     int status = Z_OK;
