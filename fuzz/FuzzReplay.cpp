@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> state(data + 2 + romSize, size - 2 - romSize);
     if (rom.empty())
         return 0;
-    static OpenedState opened;  // its chip state kept from input to input
+    // A fresh one each input: what a run allocates is freed by its end, so
+    // that libFuzzer does not run the input again to look for a leak.
+    OpenedState opened;
     std::string error;
     if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
         !formats::CheckM68k(opened.Moment->M68k, error) ||
