@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // A fresh one each input: what a run allocates is freed by its end, so
     // that libFuzzer does not run the input again to look for a leak.
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
+    if (!formats::OpenStateBytes(state, "fuzz", {formats::VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
         !formats::CheckM68k(opened.Moment->M68k, error) ||
         !formats::CheckPcInRom(opened.Moment->M68k, "fuzz", rom.size(), error))
         return 0;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             frame.Pixels.Pixels.size() !=
                 static_cast<size_t>(frame.Pixels.Width) * static_cast<size_t>(frame.Pixels.Height))
             std::abort();
-        IndexedImage image;
+        picture::IndexedImage image;
         if (replay::ReplayImage(frame, image)) {
             if (image.Palette.empty() || image.Palette.size() > 256 ||
                 image.Pixels.size() != frame.Pixels.Pixels.size())
