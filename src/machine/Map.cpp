@@ -217,6 +217,8 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     address &= 0xFFFFFF;
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = value;
+        if (origins_)
+            origins_->RamWrite(address, 1);
         return;
     }
     if (address < RomEnd) {
@@ -262,6 +264,8 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
         ram_[(address & 0xFFFF) + 1] = static_cast<uint8_t>(value);
+        if (origins_)
+            origins_->RamWrite(address, 2);
         return;
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {

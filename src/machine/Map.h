@@ -38,6 +38,8 @@ public:
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
     // The CPU the VDP's interrupt line goes to.
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
+    // Work RAM's writes told to tracker, while origins are tracked (null: not).
+    void Track(origins::Tracker* tracker) { origins_ = tracker; }
     // The bus the 68000 is built over: its reads and writes come here.
     m68k::Bus CpuBus();
 
@@ -81,6 +83,7 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
+    origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
     void StartInstruction();
     void WaitForZ80Area();

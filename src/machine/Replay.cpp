@@ -17,6 +17,7 @@ struct Replay::Console {
     vdp::LineRenderer Renderer;
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
+    origins::Tracker* Origins = nullptr;
     int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
     int64_t LineClock = 0;  // where the current line starts
     int NextLine = 0;
@@ -142,6 +143,11 @@ void Replay::Console::Start(const Moment& moment)
     ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); }};
     DmaSource memory{&Memory, [](void* p, uint32_t a) { return static_cast<Map*>(p)->ReadWord(a); }};
     Ports.Attach(clock, memory, &Changes);
+    if (Origins) {
+        Origins->SetPcSource(&Cpu, [](void* p) { return static_cast<m68k::Cpu*>(p)->InstructionAddress(); });
+        Ports.Track(Origins);
+        Memory.Track(Origins);
+    }
 
     const int active = ActiveLines(Chip.Regs.V30);
     const int startLine = moment.StartLine == Moment::BlankStart ? active : moment.StartLine;
@@ -166,6 +172,7 @@ void Replay::Console::Start(const Moment& moment)
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)
     : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom))))
 {
+    console_->Origins = options.Origins;
     console_->Start(moment);
 }
 
@@ -175,6 +182,8 @@ const ReplayFrame& Replay::NextFrame()
 {
     Console& c = *console_;
     c.Changes.Clear();
+    if (c.Origins)
+        c.Origins->SetFrame(c.Frame.Number + 1);
     const int active = c.Ports.ActiveLineCount();
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {
