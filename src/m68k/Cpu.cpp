@@ -168,7 +168,7 @@ void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
 
 int64_t Cpu::Cycles() const { return core_->cycles; }
 
-uint32_t Cpu::InstructionAddress() const { return core_->opcodePc & 0xFFFFFF; }
+uint32_t Cpu::InstructionAddress() const { return (core_->opcodePc - 4) & 0xFFFFFF; }
 
 namespace {
 
@@ -185,7 +185,7 @@ int PendingInterrupt(const Core& s)
 inline void Decode(Core& s)
 {
     s.opcode = s.ir;
-    s.opcodePc = s.pc - 4;
+    s.opcodePc = s.pc;
     s.aeBias = 0;
     s.aeFixed = false;
     if (s.bus.InstructionStart)

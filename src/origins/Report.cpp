@@ -165,7 +165,9 @@ std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpSta
             pieces.push_back({r, 0, tracker.Origins().At(span.Id).Kind});
     }
     std::sort(pieces.begin(), pieces.end(), [](const GraphicsRange& a, const GraphicsRange& b) {
-        return a.Rom.First != b.Rom.First ? a.Rom.First < b.Rom.First : a.Rom.Last < b.Rom.Last;
+        if (a.Rom.First != b.Rom.First)
+            return a.Rom.First < b.Rom.First;
+        return a.Kind != b.Kind ? a.Kind < b.Kind : a.Rom.Last < b.Rom.Last;
     });
     std::vector<GraphicsRange> ranges;
     for (const GraphicsRange& piece : pieces) {
