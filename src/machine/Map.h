@@ -40,7 +40,8 @@ public:
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
     // Work RAM's writes told to tracker, while origins are tracked (null: not).
     void Track(origins::Tracker* tracker) { origins_ = tracker; }
-    // The bus the 68000 is built over: its reads and writes come here.
+    // The bus the 68000 is built over: its reads and writes come here (and
+    // its data reads to the tracker, when one is given before).
     m68k::Bus CpuBus();
 
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order

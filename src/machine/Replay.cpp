@@ -24,10 +24,15 @@ struct Replay::Console {
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
 
-    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region)
+    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
-          Cpu(Memory.CpuBus())
+          Cpu(TrackedBus(Memory, origins)), Origins(origins)
     {}
+    static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
+    {
+        memory.Track(origins);
+        return memory.CpuBus();
+    }
 
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
@@ -146,7 +151,6 @@ void Replay::Console::Start(const Moment& moment)
     if (Origins) {
         Origins->SetPcSource(&Cpu, [](void* p) { return static_cast<m68k::Cpu*>(p)->InstructionAddress(); });
         Ports.Track(Origins);
-        Memory.Track(Origins);
     }
 
     const int active = ActiveLines(Chip.Regs.V30);
@@ -170,9 +174,9 @@ void Replay::Console::Start(const Moment& moment)
 }
 
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)
-    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom))))
+    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom)),
+                                         options.Origins))
 {
-    console_->Origins = options.Origins;
     console_->Start(moment);
 }
 

@@ -157,7 +157,7 @@ void VdpPorts::WriteData(uint16_t word)
     in_.Pending = false;
     in_.UnknownCommandAccesses += !in_.CommandKnown;
     if (origins_)
-        origins_->PortWrite(line_);
+        origins_->PortWrite(line_, word);
     QueueFifoWrite();
     WriteMemory(word);
     if (in_.FillPending) {

@@ -96,7 +96,7 @@ std::vector<uint32_t> Table::Keep(const std::vector<bool>& live)
 }
 
 Tracker::Tracker(size_t romSize, size_t compactAt)
-    : romSize_(romSize), compactAt_(compactAt), ramPc_(0x10000, NoAddress)
+    : romSize_(romSize), compactAt_(compactAt), ramPc_(0x10000, NoAddress), ramRom_(0x10000, NoAddress)
 {}
 
 uint32_t Tracker::Make(How kind, int line, uint32_t unpackedBy)
@@ -112,10 +112,47 @@ uint32_t Tracker::Make(How kind, int line, uint32_t unpackedBy)
     return table_.Intern(o);
 }
 
-void Tracker::PortWrite(int line)
+void Tracker::DataRead(uint32_t address, uint16_t value, int bytes)
+{
+    reads_[readNext_] = {Pc(), address & 0xFFFFFF, value, bytes};
+    readNext_ = (readNext_ + 1) % reads_.size();
+}
+
+const Tracker::Read* Tracker::ReadOf(uint16_t value, int bytes, uint32_t pc) const
+{
+    for (size_t k = 1; k <= reads_.size(); ++k) {
+        const Read& r = reads_[(readNext_ + reads_.size() - k) % reads_.size()];
+        if (r.Pc == pc && r.Bytes == bytes && r.Value == value)
+            return &r;
+    }
+    return nullptr;
+}
+
+uint32_t Tracker::FromOf(const Read& read, int i) const
+{
+    const uint32_t a = read.Address + static_cast<uint32_t>(i);
+    if (a < RomArea)
+        return a < romSize_ ? a : NoAddress;
+    return a >= WorkRamStart ? 0xFF0000 | (a & 0xFFFF) : NoAddress;
+}
+
+uint32_t Tracker::RomOf(const Read& read, int i) const
+{
+    const uint32_t from = FromOf(read, i);
+    if (from == NoAddress || from < RomArea)
+        return from;
+    return ramRom_[from & 0xFFFF];
+}
+
+void Tracker::PortWrite(int line, uint16_t word)
 {
     current_ = Make(How::Cpu, line);
-    from_ = NoAddress;
+    from_ = rom_ = romLo_ = NoAddress;
+    if (const Read* read = ReadOf(word, 2, Pc())) {
+        from_ = FromOf(*read, 0);
+        rom_ = RomOf(*read, 0);
+        romLo_ = RomOf(*read, 1);
+    }
 }
 
 void Tracker::DmaStart(How kind, int line)
@@ -132,13 +169,13 @@ void Tracker::DmaRead(uint32_t source)
 {
     source &= 0xFFFFFE;
     if (source < RomArea && source < romSize_) {
-        dmaWords_.push_back({dmaId_, source});
+        dmaWords_.push_back({dmaId_, source, source, source + 1});
         return;
     }
     if (source < WorkRamStart) {
         Origin o = dma_;
         o.Kind = How::Made;
-        dmaWords_.push_back({table_.Intern(o), NoAddress});
+        dmaWords_.push_back({table_.Intern(o), NoAddress, NoAddress, NoAddress});
         return;
     }
     const uint32_t ram = source & 0xFFFF;
@@ -151,16 +188,19 @@ void Tracker::DmaRead(uint32_t source)
         ramDmaId_ = table_.Intern(o);
         ramDmaWriter_ = writer;
     }
-    dmaWords_.push_back({ramDmaId_, 0xFF0000 | ram});
+    dmaWords_.push_back({ramDmaId_, 0xFF0000 | ram, ramRom_[ram], ramRom_[(ram + 1) & 0xFFFF]});
 }
 
 void Tracker::DmaUnit()
 {
     current_ = dmaId_;
-    from_ = NoAddress;
+    from_ = rom_ = romLo_ = NoAddress;
     if (dmaNext_ < dmaWords_.size()) {
-        current_ = dmaWords_[dmaNext_].Id;
-        from_ = dmaWords_[dmaNext_++].From;
+        const Word& w = dmaWords_[dmaNext_++];
+        current_ = w.Id;
+        from_ = w.From;
+        rom_ = w.Rom;
+        romLo_ = w.RomLo;
     }
 }
 
@@ -168,23 +208,31 @@ void Tracker::VramWord(uint32_t even, bool swapped)
 {
     even &= 0xFFFE;
     const uint32_t hi = from_, lo = from_ == NoAddress ? NoAddress : from_ + 1;
-    Stamp(vram_, even, swapped ? lo : hi);
-    Stamp(vram_, even + 1, swapped ? hi : lo);
+    Stamp(vram_, even, swapped ? lo : hi, swapped ? romLo_ : rom_);
+    Stamp(vram_, even + 1, swapped ? hi : lo, swapped ? rom_ : romLo_);
 }
 
-void Tracker::VramByte(uint32_t address) { Stamp(vram_, address & 0xFFFF, NoAddress); }
+void Tracker::VramByte(uint32_t address) { Stamp(vram_, address & 0xFFFF, NoAddress, NoAddress); }
 
 void Tracker::VramCopy(uint32_t address, uint32_t source)
 {
     // The copy keeps where the source byte was read from.
-    Stamp(vram_, address & 0xFFFF, vram_.From[source & 0xFFFF]);
+    Stamp(vram_, address & 0xFFFF, vram_.From[source & 0xFFFF], vram_.Rom[source & 0xFFFF]);
 }
 
-void Tracker::RamWrite(uint32_t address, int bytes)
+void Tracker::RamWrite(uint32_t address, int bytes, uint16_t value)
 {
     const uint32_t pc = Pc();
-    for (int i = 0; i < bytes; ++i)
-        ramPc_[(address + static_cast<uint32_t>(i)) & 0xFFFF] = pc;
+    const Read* read = ReadOf(value, bytes, pc);
+    // Read first: a copy within RAM may overlap itself.
+    std::array<uint32_t, 2> rom{NoAddress, NoAddress};
+    for (int i = 0; read && i < bytes; ++i)
+        rom[static_cast<size_t>(i)] = RomOf(*read, i);
+    for (int i = 0; i < bytes; ++i) {
+        const uint32_t at = (address + static_cast<uint32_t>(i)) & 0xFFFF;
+        ramPc_[at] = pc;
+        ramRom_[at] = rom[static_cast<size_t>(i)];
+    }
 }
 
 void Tracker::Compact()

@@ -71,12 +71,16 @@ private:
 };
 
 // One memory's shadow: per unit (a byte of VRAM, a word of CRAM or VSRAM)
-// the origin's id and the 68000 address its value was read from (NoAddress
-// when none: a data-port write, a fill).
+// the origin's id, the 68000 address its value was read from and the ROM
+// byte it traces back to (NoAddress when none: a value made, a fill).
 template <size_t N> struct Shadow {
     std::array<uint32_t, N> Id{};
-    std::array<uint32_t, N> From;
-    Shadow() { From.fill(NoAddress); }
+    std::array<uint32_t, N> From, Rom;
+    Shadow()
+    {
+        From.fill(NoAddress);
+        Rom.fill(NoAddress);
+    }
 };
 
 // The shadows and the table, filled through the event calls below by the
@@ -95,8 +99,11 @@ public:
     }
     void SetFrame(int frame) { frame_ = frame; }
 
-    // A data-port write by the 68000 on line: the writes that follow are its.
-    void PortWrite(int line);
+    // A data read by the 68000 (not an instruction fetch) of bytes (1 or 2).
+    void DataRead(uint32_t address, uint16_t value, int bytes);
+    // A data-port write of word by the 68000 on line: the writes that follow
+    // are its. A word the same instruction read keeps where it came from.
+    void PortWrite(int line, uint16_t word);
     // A DMA starts on line: kind RomDma for any memory-to-VDP DMA (each
     // word then tells ROM from RAM), Fill or Copy.
     void DmaStart(How kind, int line);
@@ -110,27 +117,42 @@ public:
     void VramWord(uint32_t even, bool swapped);
     void VramByte(uint32_t address);                   // a fill's byte
     void VramCopy(uint32_t address, uint32_t source);  // a copy's byte
-    void CramWord(uint32_t index) { Stamp(cram_, index & 0x3F, from_); }
-    void VsramWord(uint32_t index) { Stamp(vsram_, index % 40, from_); }
-    // bytes of work RAM written at address by the instruction running now.
-    void RamWrite(uint32_t address, int bytes);
+    void CramWord(uint32_t index) { Stamp(cram_, index & 0x3F, from_, rom_); }
+    void VsramWord(uint32_t index) { Stamp(vsram_, index % 40, from_, rom_); }
+    // value (bytes 1 or 2) written to work RAM at address by the instruction
+    // running now; a value it read keeps the ROM bytes it traces back to.
+    void RamWrite(uint32_t address, int bytes, uint16_t value);
 
     const Table& Origins() const { return table_; }
     const Shadow<0x10000>& Vram() const { return vram_; }
     const Shadow<64>& Cram() const { return cram_; }
     const Shadow<40>& Vsram() const { return vsram_; }
-    // The PC of the last write to each byte of work RAM (NoAddress: none yet).
+    // The PC of the last write to each byte of work RAM (NoAddress: none yet),
+    // and the ROM byte each traces back to.
     std::span<const uint32_t> RamWriters() const { return ramPc_; }
+    std::span<const uint32_t> RamRom() const { return ramRom_; }
     size_t RomSize() const { return romSize_; }
 
 private:
     uint32_t Pc() const { return pc_ ? pc_(pcContext_) : NoAddress; }
     uint32_t Make(How kind, int line, uint32_t unpackedBy = NoAddress);
-    template <size_t N> void Stamp(Shadow<N>& s, uint32_t at, uint32_t from)
+    template <size_t N> void Stamp(Shadow<N>& s, uint32_t at, uint32_t from, uint32_t rom)
     {
         s.Id[at] = current_;
         s.From[at] = from;
+        s.Rom[at] = rom;
     }
+    // Where the value an instruction writes was read from: false when this
+    // instruction read no such value.
+    struct Read {
+        uint32_t Pc = NoAddress, Address = 0;
+        uint16_t Value = 0;
+        int Bytes = 0;
+    };
+    const Read* ReadOf(uint16_t value, int bytes, uint32_t pc) const;
+    // The 68000 address and ROM byte of byte i of a read.
+    uint32_t FromOf(const Read& read, int i) const;
+    uint32_t RomOf(const Read& read, int i) const;
     void Compact();
 
     size_t romSize_;
@@ -139,15 +161,18 @@ private:
     Shadow<0x10000> vram_;
     Shadow<64> cram_;
     Shadow<40> vsram_;
-    std::vector<uint32_t> ramPc_;
+    std::vector<uint32_t> ramPc_, ramRom_;
+    std::array<Read, 4> reads_{};  // the latest data reads, newest at readNext_ - 1
+    size_t readNext_ = 0;
     void* pcContext_ = nullptr;
     uint32_t (*pc_)(void*) = nullptr;
     int frame_ = 0;
-    uint32_t current_ = 0;       // the origin of the writes being made
-    uint32_t from_ = NoAddress;  // and the 68000 address of the word they carry
-    Origin dma_;                 // the running DMA
+    uint32_t current_ = 0;                          // the origin of the writes being made
+    uint32_t from_ = NoAddress;                     // and the 68000 address of the word they carry
+    uint32_t rom_ = NoAddress, romLo_ = NoAddress;  // the ROM bytes of its high and low bytes
+    Origin dma_;                                    // the running DMA
     struct Word {
-        uint32_t Id, From;
+        uint32_t Id, From, Rom, RomLo;
     };
     std::vector<Word> dmaWords_;  // a memory DMA's words, as read
     size_t dmaNext_ = 0;

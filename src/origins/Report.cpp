@@ -24,13 +24,11 @@ SpanOrigin OriginOfUnits(const Tracker& tracker, const Shadow<N>& shadow, uint32
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = (first + i) % N;
         ++counts[shadow.Id[at]];
-        const uint32_t from = shadow.From[at];
-        if (from == NoAddress)
-            continue;
-        if (from >= RamStart)
+        const uint32_t from = shadow.From[at], rom = shadow.Rom[at];
+        if (from != NoAddress && from >= RamStart)
             span.Ram.Add({from, from + unit - 1});
-        else if (from < tracker.RomSize())
-            span.Rom.Add({from, from + unit - 1});
+        if (rom != NoAddress && rom < tracker.RomSize())
+            span.Rom.Add({rom, rom + unit - 1});
     }
     int most = 0;
     for (const auto& [id, n] : counts)

@@ -72,7 +72,7 @@ TEST(OriginTrackerTest, TableStaysBoundedOverManyWrites)
     tracker.SetPcSource(&pc, [](void* p) { return *static_cast<uint32_t*>(p); });
     for (int i = 0; i < 3 * static_cast<int>(Limit); ++i) {
         pc = static_cast<uint32_t>(i) * 2;
-        tracker.PortWrite(i % 262);
+        tracker.PortWrite(i % 262, 0);
         tracker.VramWord(static_cast<uint32_t>(i % 16) * 2, false);  // 16 words hold the latest
     }
     EXPECT_LE(tracker.Origins().Size(), Limit + 1);

@@ -14,7 +14,7 @@ namespace {
 // The instructions the ROM lists at PCS, in its order.
 enum Pc { DmaPc, PortPc, FillPc, CopyPc, UnpackPc, RamDmaPc, PalPc };
 constexpr size_t PcTable = 0x1080;
-constexpr uint32_t Art = 0x1000, Palette = 0x1040;
+constexpr uint32_t Art = 0x1000, Art2 = 0x1020, Palette = 0x1040, Art3 = 0x1060;
 
 struct Tracked {
     std::vector<uint8_t> Rom = TestRom("origins");
@@ -54,10 +54,10 @@ TEST(TrackedReplayTest, EachPatternNamesItsRomBytesAndWriter)
     };
     const Case cases[] = {
         {2, How::RomDma, DmaPc, {{Art, Art + 31}}},
-        {3, How::Cpu, PortPc, {}},
+        {3, How::Cpu, PortPc, {{Art2, Art2 + 31}}},  // each word moved from the ROM by the writer
         {4, How::Fill, FillPc, {}},
-        {5, How::Copy, CopyPc, {{Art, Art + 31}}},  // a copy keeps where its bytes were read from
-        {6, How::RamDma, RamDmaPc, {}},
+        {5, How::Copy, CopyPc, {{Art, Art + 31}}},        // a copy keeps where its bytes were read from
+        {6, How::RamDma, RamDmaPc, {{Art3, Art3 + 31}}},  // moved into RAM from the ROM, then DMA'd
     };
     for (const Case& c : cases) {
         const SpanOrigin span = VramOrigin(t.Origins, static_cast<uint32_t>(c.Tile) * 32, 32);
@@ -123,8 +123,19 @@ TEST(TrackedReplayTest, ReportListsPatternsMapsAndWhatIsShown)
     EXPECT_EQ(report["maps"][0]["how"], "cpu");
     EXPECT_EQ(report["palettes"].size(), 64u);
 
+    // In ROM order; the DMA'd tile and its copy: one ROM range reached two ways.
     const std::vector<GraphicsRange> ranges = RomGraphics(t.Origins, t.Run->Chip());
-    ASSERT_EQ(ranges.size(), 2u);  // the DMA'd tile and its copy: one ROM range, stored two ways
-    EXPECT_EQ(ranges[0].Rom, (Range{Art, Art + 31}));
-    EXPECT_EQ(ranges[0].Patterns, 1);
+    const struct {
+        Range Rom;
+        How Kind;
+    } expected[] = {{{Art, Art + 31}, How::RomDma},
+                    {{Art, Art + 31}, How::Copy},
+                    {{Art2, Art2 + 31}, How::Cpu},
+                    {{Art3, Art3 + 31}, How::RamDma}};
+    ASSERT_EQ(ranges.size(), std::size(expected));
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].Rom, expected[i].Rom) << i;
+        EXPECT_EQ(ranges[i].Kind, expected[i].Kind) << i;
+        EXPECT_EQ(ranges[i].Patterns, 1) << i;
+    }
 }

@@ -470,7 +470,9 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
     ASSERT_EQ(info.ExitStatus, 0) << info.Errors;
     EXPECT_EQ(nlohmann::json::parse(info.Output)["rom_graphics"],
               nlohmann::json::parse(R"([{"rom": [4096, 4127], "patterns": 1, "how": "rom-dma"},
-                                        {"rom": [4096, 4127], "patterns": 1, "how": "copy"}])"));
+                                        {"rom": [4096, 4127], "patterns": 1, "how": "copy"},
+                                        {"rom": [4128, 4159], "patterns": 1, "how": "cpu"},
+                                        {"rom": [4192, 4223], "patterns": 1, "how": "ram-dma"}])"));
     const ProcessResult text = game.Run({"--info"});
     EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma\n"), std::string::npos) << text.Output;
 
