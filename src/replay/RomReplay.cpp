@@ -308,7 +308,8 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
     report["frames"] = options.Frames;
     const std::string text = report.dump(1) + "\n";
-    if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
+    if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                       error)) {
         Report(originsPath, error);
         return 1;
     }
