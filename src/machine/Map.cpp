@@ -18,6 +18,11 @@ constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped over t
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
 
+bool IsData(m68k::FunctionCode fc)
+{
+    return fc == m68k::FunctionCode::UserData || fc == m68k::FunctionCode::SupervisorData;
+}
+
 uint32_t Be32(std::span<const uint8_t> rom, size_t at)
 {
     return static_cast<uint32_t>(rom[at] << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3]);
@@ -217,6 +222,8 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     address &= 0xFFFFFF;
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = value;
+        if (origins_)
+            origins_->RamWrite(address, 1, value);
         return;
     }
     if (address < RomEnd) {
@@ -262,6 +269,8 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
         ram_[(address & 0xFFFF) + 1] = static_cast<uint8_t>(value);
+        if (origins_)
+            origins_->RamWrite(address, 2, value);
         return;
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
@@ -318,6 +327,23 @@ m68k::Bus Map::CpuBus()
     bus.TasWritesBack = false;
     bus.InstructionStart = [](void* c, uint16_t) { static_cast<Map*>(c)->StartInstruction(); };
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
+    if (origins_) {
+        // Data reads told to the tracker too: a value moved keeps its source.
+        bus.ReadByte = [](void* c, uint32_t a, m68k::FunctionCode fc) {
+            Map* map = static_cast<Map*>(c);
+            const uint8_t value = map->ReadByte(a);
+            if (IsData(fc))
+                map->origins_->DataRead(a, value, 1);
+            return value;
+        };
+        bus.ReadWord = [](void* c, uint32_t a, m68k::FunctionCode fc) {
+            Map* map = static_cast<Map*>(c);
+            const uint16_t value = map->ReadWord(a);
+            if (IsData(fc))
+                map->origins_->DataRead(a, value, 2);
+            return value;
+        };
+    }
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);

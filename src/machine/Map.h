@@ -38,7 +38,10 @@ public:
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
     // The CPU the VDP's interrupt line goes to.
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
-    // The bus the 68000 is built over: its reads and writes come here.
+    // Work RAM's writes told to tracker, while origins are tracked (null: not).
+    void Track(origins::Tracker* tracker) { origins_ = tracker; }
+    // The bus the 68000 is built over: its reads and writes come here (and
+    // its data reads to the tracker, when one is given before).
     m68k::Bus CpuBus();
 
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order
@@ -81,6 +84,7 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
+    origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
     int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
     void StartInstruction();

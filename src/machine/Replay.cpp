@@ -17,16 +17,22 @@ struct Replay::Console {
     vdp::LineRenderer Renderer;
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
+    origins::Tracker* Origins = nullptr;
     int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
     int64_t LineClock = 0;  // where the current line starts
     int NextLine = 0;
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
 
-    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region)
+    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
-          Cpu(Memory.CpuBus())
+          Cpu(TrackedBus(Memory, origins)), Origins(origins)
     {}
+    static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
+    {
+        memory.Track(origins);
+        return memory.CpuBus();
+    }
 
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
@@ -142,6 +148,10 @@ void Replay::Console::Start(const Moment& moment)
     ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); }};
     DmaSource memory{&Memory, [](void* p, uint32_t a) { return static_cast<Map*>(p)->ReadWord(a); }};
     Ports.Attach(clock, memory, &Changes);
+    if (Origins) {
+        Origins->SetPcSource(&Cpu, [](void* p) { return static_cast<m68k::Cpu*>(p)->InstructionAddress(); });
+        Ports.Track(Origins);
+    }
 
     const int active = ActiveLines(Chip.Regs.V30);
     const int startLine = moment.StartLine == Moment::BlankStart ? active : moment.StartLine;
@@ -164,7 +174,8 @@ void Replay::Console::Start(const Moment& moment)
 }
 
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)
-    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom))))
+    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom)),
+                                         options.Origins))
 {
     console_->Start(moment);
 }
@@ -175,6 +186,8 @@ const ReplayFrame& Replay::NextFrame()
 {
     Console& c = *console_;
     c.Changes.Clear();
+    if (c.Origins)
+        c.Origins->SetFrame(c.Frame.Number + 1);
     const int active = c.Ports.ActiveLineCount();
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {

@@ -22,6 +22,9 @@ namespace machine {
 
 struct ReplayOptions {
     std::optional<Region> RegionOverride;  // else the ROM header's region
+    // Filled with where the chip's bytes come from as the replay runs (null:
+    // not tracked); the caller's, outliving the replay.
+    origins::Tracker* Origins = nullptr;
 };
 
 // The colours a row was shown with: CRAM and reg 0 bit 2 when the chip took

@@ -2,6 +2,7 @@
 
 #include "export/Export.h"
 #include "image/Png.h"
+#include "origins/Report.h"
 #include "platform/Files.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
@@ -128,6 +129,20 @@ void WarnReplay(const machine::Replay& replay, const std::string& state)
                      state.c_str(), lost, lost == 1 ? "" : "s");
 }
 
+// The ROM's graphics ranges as --info lists them.
+std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
+{
+    std::string text = "ROM graphics in VRAM after the frame: " + std::to_string(ranges.size()) +
+                       (ranges.size() == 1 ? " range\n" : " ranges\n");
+    for (const origins::GraphicsRange& r : ranges) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  0x%06X-0x%06X  %5d pattern%s  %s\n", r.Rom.First, r.Rom.Last, r.Patterns,
+                      r.Patterns == 1 ? " " : "s", origins::Name(r.Kind));
+        text += line;
+    }
+    return text;
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -238,18 +253,23 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
             status = 1;
             continue;
         }
-        machine::Replay replay(rom, *opened->Moment, {options.Region});
+        origins::Tracker tracker(rom.size());
+        machine::ReplayOptions replayOptions{options.Region};
+        replayOptions.Origins = &tracker;
+        machine::Replay replay(rom, *opened->Moment, replayOptions);
         replay.NextFrame();
         WarnReplay(replay, source.Path);
         const ReplaySummary replayed = Summarise(replay, 1);
+        const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip());
         if (json) {
             nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
             info["replay"] = ReplayJson(replayed);
+            info["rom_graphics"] = origins::GraphicsJson(graphics);
             reports.push_back(info);
         } else {
             std::fputs((rip::InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
-                        ReplayText(replayed))
+                        ReplayText(replayed) + GraphicsText(graphics))
                            .c_str(),
                        stdout);
         }
@@ -258,6 +278,42 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     if (json && (states.size() > 1 || !reports.empty()))
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return status;
+}
+
+int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
+                 const formats::OpenOptions& open, const RomOptions& options)
+{
+    std::vector<uint8_t> rom;
+    auto opened = std::make_unique<formats::OpenedState>();
+    if (!Prepare(options.Rom, state, open, rom, *opened))
+        return 1;
+    const std::string originsPath = folder + "/" + OriginsFile;
+    std::vector<std::string> outputs{originsPath};
+    for (const std::string& file : rip::OutputFiles(kit))
+        outputs.push_back(folder + "/" + file);
+    if (!InputsStayWhole(state.Path, options.Rom, outputs))
+        return 1;
+    origins::Tracker tracker(rom.size());
+    machine::ReplayOptions replayOptions{options.Region};
+    replayOptions.Origins = &tracker;
+    machine::Replay replay(rom, *opened->Moment, replayOptions);
+    for (int frame = 0; frame < options.Frames; ++frame)
+        replay.NextFrame();
+    WarnReplay(replay, state.Path);
+    std::string error;
+    if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
+        Report(error);
+        return 1;
+    }
+    nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
+    report["frames"] = options.Frames;
+    const std::string text = report.dump(1) + "\n";
+    if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                       error)) {
+        Report(originsPath, error);
+        return 1;
+    }
+    return 0;
 }
 
 std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const formats::OpenOptions& open,

@@ -3,6 +3,7 @@
 // the --info report of the ROM and of what changed in the replayed frame.
 #pragma once
 
+#include "export/Export.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
@@ -51,6 +52,13 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
 // changes of the first replayed frame.
 int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
                const RomOptions& options);
+
+// --export DIR with --rom: replays options.Frames frames with the origin of
+// every write tracked, then writes the rip kit of the chip as it stands
+// into folder and OriginsFile beside it. 0, or 1 on failure (reported).
+constexpr const char* OriginsFile = "origins.json";
+int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
+                 const formats::OpenOptions& open, const RomOptions& options);
 
 // A replay stepped frame by frame, as the explorer does: the ROM, the
 // state and the console held together.

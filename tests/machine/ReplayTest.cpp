@@ -333,3 +333,14 @@ TEST(Replay, InterlaceModeTwoFillsBothFieldsRows)
     for (int y : {0, 1, 446, 447})
         EXPECT_EQ(Shown(frame, 0, y), Blue) << y;
 }
+
+// The 68000 is off its bus until a memory DMA ends: what it writes to the
+// source right after cannot reach the VRAM, however late the transfer is
+// carried out here.
+TEST(Replay, MemoryDmaMovesTheSourceAsItStoodAtTheStart)
+{
+    RomReplay run("origins");
+    run.SecondFrame();
+    for (uint32_t i = 6 * 32; i < 7 * 32; ++i)  // tile 6, DMA'd from RAM cleared just after
+        ASSERT_EQ(run.Run->Chip().Vram[i], 0x45) << std::hex << i;
+}
