@@ -55,7 +55,7 @@ namespace {
 // the active lines and the first blank one, going below 0 (and reloading)
 // on every reg10 + 1-th; the other blank lines reload it.
 // The longest stretch the 68000 runs before the Z80 catches up with it.
-constexpr int64_t Z80SliceClocks = 420;
+constexpr int64_t Z80SliceClocks = 1140;
 
 int CounterAt(int line, int active, int reg10)
 {
