@@ -66,6 +66,22 @@ constexpr uint16_t M68k = 1, MainRam = 10, SoundRam = 11;
 constexpr size_t M68kSize = 8 * 4 + 9 * 4 + 4 + 2;
 }  // namespace blastem
 
+// PicoDrive chunks (id u8, host-order length u32) after a 12-byte header.
+namespace pico {
+constexpr size_t Header = 12, ChunkHeader = 5;
+constexpr uint8_t End = 0, M68k = 1, Ram = 2, ZRam = 4, Misc = 7, Z80 = 9;
+// M68K: D0-D7, A0-A7 (u32), PC +0x40, SR +0x44, the other stack pointer
+// +0x48, stopped +0x4D.
+constexpr size_t M68kSize = 0x4E, Pc = 0x40, Sr = 0x44, OtherSp = 0x48, Stopped = 0x4D;
+// MISC: z80Run +1 (the Z80 has its bus), scan line +4 (u16), bank +0x0A
+// (u16, A23-A15), z80_reset +0x0F (reset held).
+constexpr size_t MiscSize = 0x10, Z80Run = 0x01, Scanline = 0x04, Bank = 0x0A, Z80Reset = 0x0F;
+// Z80: "Z80a", then A F B C D E H L, the same of the shadow set, I, R, IX,
+// IY, SP, PC (u16), halted, IFF1, IFF2, IM.
+constexpr size_t Z80Size = 0x20, Main = 4, Shadow = 12, I = 20, R = 21, Ix = 22, Iy = 24, Sp = 26, Z80Pc = 28;
+constexpr size_t Halted = 30, Iff1 = 31, Iff2 = 32, Im = 33;
+}  // namespace pico
+
 void ReadRegisters(const uint8_t* d, const uint8_t* a, m68k::Registers& out)
 {
     for (size_t i = 0; i < 8; ++i) {
@@ -199,7 +215,91 @@ uint16_t ReverseFlags(uint16_t sr)
     return static_cast<uint16_t>((sr & ~0x1F) | flags);
 }
 
+// The chunk with id in a PicoDrive stream, or an empty span.
+std::span<const uint8_t> FindPicoChunk(std::span<const uint8_t> bytes, uint8_t id)
+{
+    for (size_t at = pico::Header; at + pico::ChunkHeader <= bytes.size();) {
+        const uint8_t chunk = bytes[at];
+        const uint32_t length = Le32(bytes.data() + at + 1);
+        const size_t start = at + pico::ChunkHeader;
+        if ((chunk == pico::End && length == 0) || length > bytes.size() - start)
+            return {};
+        if (chunk == id)
+            return bytes.subspan(start, length);
+        at = start + length;
+    }
+    return {};
+}
+
+// A, F, B, C, D, E, H, L as pairs.
+void ReadPicoPairs(const uint8_t* p, uint16_t& af, uint16_t& bc, uint16_t& de, uint16_t& hl)
+{
+    af = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    bc = static_cast<uint16_t>(p[2] << 8 | p[3]);
+    de = static_cast<uint16_t>(p[4] << 8 | p[5]);
+    hl = static_cast<uint16_t>(p[6] << 8 | p[7]);
+}
+
+void ReadPicoZ80(std::span<const uint8_t> z, machine::Moment& out)
+{
+    if (z.size() < pico::Z80Size || !std::equal(z.begin(), z.begin() + 4, "Z80a") || z[pico::Im] > 2)
+        return;
+    z80::Registers& r = out.Z80Registers;
+    ReadPicoPairs(z.data() + pico::Main, r.af, r.bc, r.de, r.hl);
+    ReadPicoPairs(z.data() + pico::Shadow, r.af_, r.bc_, r.de_, r.hl_);
+    r.i = z[pico::I];
+    r.r = z[pico::R];
+    r.ix = Le16(z.data() + pico::Ix);
+    r.iy = Le16(z.data() + pico::Iy);
+    r.sp = Le16(z.data() + pico::Sp);
+    r.pc = Le16(z.data() + pico::Z80Pc);
+    r.halted = z[pico::Halted] != 0;
+    r.iff1 = z[pico::Iff1] != 0;
+    r.iff2 = z[pico::Iff2] != 0;
+    r.im = z[pico::Im];
+    out.Z80Kept = true;
+}
+
 }  // namespace
+
+CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
+{
+    const std::span<const uint8_t> cpu = FindPicoChunk(bytes, pico::M68k);
+    const std::span<const uint8_t> ram = FindPicoChunk(bytes, pico::Ram);
+    if (bytes.size() < pico::Header || cpu.size() < pico::M68kSize || ram.size() < 0x10000) {
+        error = "the PicoDrive state has no whole 68000 and RAM chunks: no 68000 state";
+        return CpuPartResult::NoCpuState;
+    }
+    ClearCpuPart(out);
+    m68k::Registers& m = out.M68k;
+    ReadRegisters(cpu.data(), cpu.data() + 32, m);
+    m.Pc = Le32(cpu.data() + pico::Pc) & 0xFFFFFF;
+    m.Sr = Le16(cpu.data() + pico::Sr);
+    const uint32_t otherSp = Le32(cpu.data() + pico::OtherSp);
+    m.Ssp = (m.Sr & SupervisorBit) ? m.A[7] : otherSp;
+    m.Usp = (m.Sr & SupervisorBit) ? otherSp : m.A[7];
+    m.Stopped = cpu[pico::Stopped] != 0;
+    // Host-order words: swap each pair for the 68000's order.
+    for (size_t i = 0; i < out.Ram.size(); i += 2) {
+        out.Ram[i] = ram[i + 1];
+        out.Ram[i + 1] = ram[i];
+    }
+    const std::span<const uint8_t> zram = FindPicoChunk(bytes, pico::ZRam);
+    if (zram.size() >= out.Z80Ram.size())
+        std::copy_n(zram.begin(), out.Z80Ram.size(), out.Z80Ram.begin());
+    const std::span<const uint8_t> misc = FindPicoChunk(bytes, pico::Misc);
+    if (misc.size() >= pico::MiscSize) {
+        out.Z80.BusRequested = misc[pico::Z80Run] == 0;
+        out.Z80.ResetReleased = misc[pico::Z80Reset] == 0;
+        out.Z80.Bank = (static_cast<uint32_t>(Le16(misc.data() + pico::Bank)) & 0x1FF) << 15;
+    }
+    ReadPicoZ80(FindPicoChunk(bytes, pico::Z80), out);
+    // Handed out between frames, at the end of the frame's last line.
+    out.StartLine = machine::Moment::BlankStart;
+    if (!CheckM68k(m, error))
+        return CpuPartResult::Invalid;
+    return CpuPartResult::Ok;
+}
 
 bool CheckM68k(const m68k::Registers& cpu, std::string& error)
 {
@@ -349,12 +449,11 @@ CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, ma
     case StateFormat::BlastEm: return ReadBlastEmCpuPart(bytes, out, error);
     case StateFormat::Genecyst:
     case StateFormat::GensGs7: return ReadGenecystCpuPart(bytes, out, error);
-    case StateFormat::PicoDrive:
+    case StateFormat::PicoDrive: return ReadPicoDriveCpuPart(bytes, out, error);
     case StateFormat::Mednafen:
-        // These keep a 68000 part, whose fields and moment are not read here.
-        error = std::string(format == StateFormat::PicoDrive ? "PicoDrive" : "Mednafen") +
-                " states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX and BlastEm "
-                "states)";
+        // It keeps a 68000 part, whose fields and moment are not read here.
+        error = "Mednafen states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX, BlastEm "
+                "and PicoDrive states)";
         return CpuPartResult::Invalid;
     default: error = "this kind of state keeps no 68000 state"; return CpuPartResult::NoCpuState;
     }

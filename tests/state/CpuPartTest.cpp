@@ -225,3 +225,60 @@ TEST(CpuPart, BlastEmSections)
     std::vector<uint8_t> onlyIdent(b.begin(), b.begin() + 8);
     EXPECT_EQ(ReadBlastEmCpuPart(onlyIdent, part, error), CpuPartResult::NoCpuState);
 }
+
+TEST(CpuPart, PicoDriveChunks)
+{
+    std::vector<uint8_t> b = {'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 0x01, 0x00, 0x00};
+    auto chunk = [&](uint8_t id, const std::vector<uint8_t>& body) {
+        const size_t at = b.size();
+        b.resize(at + 5);
+        b[at] = id;
+        PutLe32(b, at + 1, static_cast<uint32_t>(body.size()));
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> cpu(96, 0);
+    PutLe32(cpu, 60, 0xFFFE00);          // A7
+    PutLe32(cpu, 0x40, 0x000400);        // PC
+    cpu[0x44] = 0x00, cpu[0x45] = 0x27;  // SR 0x2700
+    PutLe32(cpu, 0x48, 0xFFF000);        // USP, the other one
+    std::vector<uint8_t> ram(0x10000, 0);
+    ram[0] = 0x71, ram[1] = 0x4E;  // host order
+    std::vector<uint8_t> zram(0x2000, 0);
+    zram[5] = 0x77;
+    std::vector<uint8_t> misc(32, 0);
+    misc[0x01] = 1;                        // z80Run: the Z80 has its bus
+    misc[0x0A] = 0xFF, misc[0x0B] = 0x01;  // bank 0x1FF
+    std::vector<uint8_t> z80(96, 0);
+    std::copy_n("Z80a", 4, z80.begin());
+    z80[4] = 0x12, z80[5] = 0x34;    // A, F
+    z80[22] = 0x78, z80[23] = 0x56;  // IX
+    z80[28] = 0x00, z80[29] = 0x01;  // PC 0x0100
+    z80[31] = 1, z80[33] = 1;        // IFF1, IM 1
+    chunk(1, cpu);
+    chunk(2, ram);
+    chunk(9, z80);
+    chunk(4, zram);
+    chunk(7, misc);
+    b.insert(b.end(), {0, 0, 0, 0, 0});
+    machine::Moment part;
+    std::string error;
+    ASSERT_EQ(ReadCpuPart(StateFormat::PicoDrive, b, part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.Pc, 0x400u);
+    EXPECT_EQ(part.M68k.Ssp, 0xFFFE00u);
+    EXPECT_EQ(part.M68k.Usp, 0xFFF000u);
+    EXPECT_EQ(part.Ram[0], 0x4E);
+    EXPECT_EQ(part.Z80Ram[5], 0x77);
+    EXPECT_FALSE(part.Z80.BusRequested);
+    EXPECT_TRUE(part.Z80.ResetReleased);
+    EXPECT_EQ(part.Z80.Bank, 0xFF8000u);
+    ASSERT_TRUE(part.Z80Kept);
+    EXPECT_EQ(part.Z80Registers.af, 0x1234);
+    EXPECT_EQ(part.Z80Registers.ix, 0x5678);
+    EXPECT_EQ(part.Z80Registers.pc, 0x0100);
+    EXPECT_TRUE(part.Z80Registers.iff1);
+    EXPECT_EQ(part.Z80Registers.im, 1);
+
+    // Without its 68000 chunk: no 68000 state.
+    std::vector<uint8_t> bare = {'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadCpuPart(StateFormat::PicoDrive, bare, part, error), CpuPartResult::NoCpuState);
+}
