@@ -7,9 +7,7 @@ namespace machine {
 namespace {
 
 constexpr uint32_t RomEnd = 0x400000;         // the cartridge's 4 MiB
-constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000
-constexpr uint32_t Z80RamEnd = 0xA04000;      // 8 KiB of Z80 RAM, twice
-constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four ports mirrored
+constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000 (Z80Side.h)
 constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
 constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
 constexpr uint32_t Z80Reset = 0xA11200;       // bit 8: the Z80's reset line released
@@ -153,17 +151,17 @@ uint8_t Map::ReadByte(uint32_t address)
         return ram_[address & 0xFFFF];
     if ((address & 0xFF0000) == Z80Area) {
         WaitForZ80Area();
-        if (address < Z80RamEnd)
-            return z80Ram_[address & 0x1FFF];
-        if (address >= YmArea && address < YmArea + 0x2000)
-            return 0x00;  // YM2612 status: never busy, no timer overflow
-        return 0xFF;
+        // Only while the 68000 holds the bus of a Z80 out of reset.
+        if (!z80_.BusGranted())
+            return OpenBus(address);
+        return z80_.Read68k(static_cast<uint16_t>(address), Now());
     }
     if ((address & 0xFFFFE0) == IoArea)
         return ReadIo(address);
     if ((address & 0xFFFF00) == BusRequest)
-        // bit 0 of the even byte: 0 once the bus is granted (at once here)
-        return (address & 1) ? 0x00 : (Z80BusRequested ? 0x00 : 0x01);
+        // bit 0 of the even byte: 0 once the bus is granted (at once here,
+        // and only to a Z80 out of reset)
+        return (address & 1) ? 0x00 : (z80_.BusGranted() ? 0x00 : 0x01);
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
         const uint16_t word = ReadVdp(address & ~1u);
         return static_cast<uint8_t>((address & 1) ? word : word >> 8);
@@ -234,9 +232,9 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFF0000) == Z80Area) {
         WaitForZ80Area();
-        if (address < Z80RamEnd)
-            z80Ram_[address & 0x1FFF] = value;
-        return;  // YM2612, bank register, PSG: no sound here
+        if (z80_.BusGranted())
+            z80_.Write68k(static_cast<uint16_t>(address), value, Now());
+        return;
     }
     if ((address & 0xFFFFE0) == IoArea) {
         const uint32_t reg = (address & 0x1F) >> 1;
@@ -246,12 +244,12 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFFFF00) == BusRequest) {
         if (!(address & 1))
-            Z80BusRequested = value & 1;
+            z80_.WriteBusRequest(value & 1, Now());
         return;
     }
     if ((address & 0xFFFF00) == Z80Reset) {
         if (!(address & 1))
-            Z80ResetReleased = value & 1;
+            z80_.WriteReset(value & 1, Now());
         return;
     }
     if (address == BackupControl) {
@@ -284,6 +282,46 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     }
     WriteByte(address, static_cast<uint8_t>(value >> 8));
     WriteByte(address + 1, static_cast<uint8_t>(value));
+}
+
+uint8_t Map::OpenBus(uint32_t address) const
+{
+    const uint32_t pc = cpu_ ? cpu_->GetRegisters().Pc : 0;
+    return pc < RomEnd ? RomByte((pc & ~1u) | (address & 1)) : 0xFF;
+}
+
+uint8_t Map::ReadForZ80(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
+        return 0xFF;
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        const uint16_t word = ReadVdp(address & ~1u);
+        return static_cast<uint8_t>((address & 1) ? word : word >> 8);
+    }
+    return ReadByte(address);
+}
+
+void Map::WriteForZ80(uint32_t address, uint8_t value)
+{
+    address &= 0xFFFFFF;
+    if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
+        return;
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        const uint32_t port = address & 0x1F;
+        const uint16_t word = static_cast<uint16_t>(value << 8 | value);
+        if (port < 0x04)
+            vdp_.WriteData(word);
+        else if (port < 0x08)
+            vdp_.WriteControl(word);
+        // A DMA the Z80 starts holds the 68000's bus as well.
+        const int64_t hold = vdp_.TakeBusHold();
+        if (hold > 0 && cpu_)
+            cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+        UpdateInterrupt();
+        return;
+    }
+    WriteByte(address, value);
 }
 
 void Map::StartInstruction()

@@ -38,6 +38,7 @@ struct Replay::Console {
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
     void Start(const Moment& moment);
     void RunUntil(int64_t until);
+    void StartZ80(const Moment& moment);
     void RunLine(int line);
     void CheckHalt(int line);
     void TakeColours(int row);
@@ -59,6 +60,9 @@ namespace {
 // the assumption that reg 10 held that value through the frame. It counts
 // the active lines and the first blank one, going below 0 (and reloading)
 // on every reg10 + 1-th; the other blank lines reload it.
+// The longest stretch the 68000 runs before the Z80 catches up with it.
+constexpr int64_t Z80SliceClocks = 1140;
+
 int CounterAt(int line, int active, int reg10)
 {
     return line <= 0 || line > active + 1 ? reg10 : reg10 - line % (reg10 + 1);
@@ -70,8 +74,16 @@ void Replay::Console::RunUntil(int64_t until)
 {
     // Whole instructions: the last may end past until, and the next stretch
     // starts that much later.
-    while (Now() < until)
-        Cpu.Run(ClocksToM68k(until - Now()));
+    // A running Z80 goes on in slices after the 68000, up to the same clock;
+    // the two meet at every access between them as well (Z80Side).
+    Z80Side& z80 = Memory.Z80();
+    while (Now() < until) {
+        const int64_t end = z80.Running() ? std::min(until, Now() + Z80SliceClocks) : until;
+        while (Now() < end)
+            Cpu.Run(ClocksToM68k(end - Now()));
+        z80.RunTo(end);
+    }
+    z80.RunTo(until);
     Ports.RunDma(until);
 }
 
@@ -129,8 +141,12 @@ void Replay::Console::RunLine(int line)
         RunUntil(start + VIntDelayClocks(Chip.Regs.H40));
         Ports.RaiseVInt();
         Memory.UpdateInterrupt();
+        // The Z80's INT goes with the V-interrupt, to the end of this line.
+        Memory.Z80().SetInterrupt(true);
     }
     RunUntil(start + ClocksPerLine);
+    if (line == Ports.ActiveLineCount())
+        Memory.Z80().SetInterrupt(false);
     CheckHalt(line);
     LineClock += ClocksPerLine;
 }
@@ -141,11 +157,8 @@ void Replay::Console::Start(const Moment& moment)
 {
     Memory.Connect(&Cpu);
     Memory.Ram() = moment.Ram;
-    Memory.Z80Ram() = moment.Z80Ram;
-    Memory.Z80BusRequested = moment.Z80.BusRequested;
-    Memory.Z80ResetReleased = moment.Z80.ResetReleased;
-    Memory.Z80Bank = moment.Z80.Bank;
     ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); }};
+    Memory.SetClock(clock);
     DmaSource memory{&Memory, [](void* p, uint32_t a) { return static_cast<Map*>(p)->ReadWord(a); }};
     Ports.Attach(clock, memory, &Changes);
     if (Origins) {
@@ -168,9 +181,26 @@ void Replay::Console::Start(const Moment& moment)
 
     Cpu.SetRegisters(moment.M68k);
     Base = -Cpu.Cycles() * M68kDivider;
+    StartZ80(moment);
     NextLine = std::clamp(startLine, 0, Lines() - 1);
     Frame.Pixels.Pixels.reserve(320 * 480);
     Frame.Rows.reserve(480);
+}
+
+// The Z80 as the state leaves it; one it keeps no registers of starts from
+// its reset (PC 0).
+void Replay::Console::StartZ80(const Moment& moment)
+{
+    Z80Side& z80 = Memory.Z80();
+    z80.Ram() = moment.Z80Ram;
+    z80.SetBank(moment.Z80.Bank);
+    if (moment.Z80Kept)
+        z80.Cpu().SetRegisters(moment.Z80Registers);
+    else
+        z80.Cpu().Reset();
+    z80.Restore(moment.Z80.BusRequested, moment.Z80.ResetReleased, Now() + moment.Z80ClockAhead);
+    if (moment.YmKept)
+        z80.Ym().SetTimers(moment.Ym, Now());
 }
 
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)

@@ -77,6 +77,14 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
+    if (state.Moment && !state.Moment->Z80Kept)
+        std::fprintf(stderr,
+                     "vistrel: %s: warning: this kind of state keeps no Z80 registers; the Z80 starts from its "
+                     "reset (PC 0)%s\n",
+                     source.Path.c_str(),
+                     state.Moment->Z80.ResetReleased && !state.Moment->Z80.BusRequested
+                         ? ", running from its RAM"
+                         : ", held as the state left it");
     return true;
 }
 

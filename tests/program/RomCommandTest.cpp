@@ -290,10 +290,10 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"},
          1,
          "vistrel: game.mc0: its 68000 state cannot be replayed: Mednafen states' 68000 part is not read (--rom "
-         "replays Genecyst-layout, Genesis Plus GX and BlastEm states)\n"},
+         "replays Genecyst-layout, Genesis Plus GX, BlastEm and PicoDrive states)\n"},
         {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"},
          1,
-         "vistrel: pico.mds: its 68000 state cannot be replayed: PicoDrive states' 68000 part is not read"},
+         "vistrel: pico.mds: its 68000 state cannot be replayed: "},
         {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"},
          1,
          "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is past the end of the ROM game.bin ("},
