@@ -44,6 +44,7 @@ public:
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order
     const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
     std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
+    const std::array<uint8_t, 0x2000>& Z80Ram() const { return z80Ram_; }
     bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1
     bool Z80ResetReleased = false;  // 0xA11200 bit 8 written 1
     uint32_t Z80Bank = 0;           // the Z80's window on 68000 space, as a state keeps it (A23-A15)

@@ -40,7 +40,10 @@ constexpr size_t HCounter = Internals + 24, HintPending = Internals + 25, VintPe
 constexpr size_t InternalsEnd = Internals + 38;
 // The 68000: D0-D7, A0-A7, PC (u32 each), SR u16, USP u32, ISP u32, cycles
 // u32, interrupt level u32, stopped u32.
-constexpr size_t M68kUsual = 0x23414, M68kSize = 90, StoppedAt = 86;
+constexpr size_t M68kUsual = 0x23414, M68kSize = 90, CyclesAt = 78, StoppedAt = 86;
+// The cycle count: master clocks past the moment the 68000's last
+// instruction ended; more than a line's worth is not a lead this takes.
+constexpr uint32_t LeadLimit = 3420;
 constexpr size_t SearchEnd = 0x30000;
 }  // namespace gpgx
 
@@ -238,6 +241,8 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     v.VIntPending = b[gpgx::VintPending] != 0;
     // Handed out at the end of active line 223: the vertical blank is next.
     out.StartLine = machine::Moment::BlankStart;
+    const uint32_t lead = Le32(b + at + gpgx::CyclesAt);
+    out.Lead = lead < gpgx::LeadLimit ? static_cast<int>(lead) : 0;
     return CpuPartResult::Ok;
 }
 
