@@ -136,7 +136,7 @@ const std::vector<Option>& Table()
          TakeReplay<&replay::RomOptions::SaveState>},
         {"--save-state-format", "gpgx|genecyst", "gpgx or genecyst", FrameRuns,
          "gpgx (the default): Genesis Plus GX's own state, as its libretro\n"
-         "core loads it; genecyst: the .gst layout of Gens, Kega Fusion, BlastEm",
+         "core loads it; genecyst: the .gst of Gens, Kega Fusion, BlastEm",
          [](const std::string& v, Request& r) { return formats::ParseWriteFormat(v, r.Replay.SaveStateFormat); }},
         {"--region", "auto|ntsc-jp|ntsc-us|pal", "auto, ntsc-jp, ntsc-us or pal", RomRuns,
          "the console the version register reports (auto: the ROM\n"

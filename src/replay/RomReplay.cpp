@@ -139,16 +139,11 @@ bool SamePath(const std::string& a, const std::string& b)
     return SameFile(a, b) || (!error && !other && x == y);
 }
 
-// --save-state names a file of its own, and --expect's pictures go over no
-// file the run reads or writes, nor its outputs over an expected frame.
-bool CheckExtras(const RomOptions& options, const std::string& state, const std::vector<std::string>& outputs,
+// --expect's pictures go over no file the run reads or writes, nor the
+// run's outputs over an expected frame.
+bool CheckExpect(const RomOptions& options, const std::string& state, const std::vector<std::string>& outputs,
                  const ExpectedFrames* expect)
 {
-    for (const std::string& output : outputs)
-        if (!options.SaveState.empty() && &output != &outputs.back() && SamePath(output, options.SaveState)) {
-            Report(options.SaveState, "is also an output of this run: --save-state needs a file of its own");
-            return false;
-        }
     if (!expect)
         return true;
     std::vector<std::string> kept = outputs;
@@ -244,7 +239,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     if (!options.Expect.empty())
         expect = std::make_unique<ExpectedFrames>(options.Expect, screenNames);
     if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs) ||
-        !CheckExtras(options, state.Path, outputs, expect.get()))
+        !CheckExpect(options, state.Path, outputs, expect.get()))
         return 1;
     // One PNG a frame (or one for all).
     const size_t screens = screenNames.size();
