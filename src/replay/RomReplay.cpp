@@ -169,7 +169,8 @@ bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions
 {
     auto moment = std::make_unique<machine::Moment>();
     replay.Snapshot(*moment);
-    const std::vector<uint8_t> bytes = formats::WriteState(options.SaveStateFormat, *moment, romSize);
+    const std::vector<uint8_t> bytes =
+        formats::WriteState(options.SaveStateFormat, *moment, {romSize, machine::IsPal(replay.ConsoleRegion())});
     std::string error;
     if (WriteFileAtomically(options.SaveState, bytes, error))
         return true;

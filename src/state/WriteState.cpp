@@ -68,10 +68,10 @@ constexpr size_t Z80Size = 88;
 constexpr size_t Cartridge = Z80 + Z80Size;  // 0x40 bank numbers, then 4 mapper registers
 
 // The I/O chip as reset: version (set again by the loader), the three data
-// ports with TH high, their control registers clear, the serial ports idle.
-constexpr uint8_t IoReset[0x10] = {0x20, 0x7F, 0x7F, 0x7F, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0};
+// ports and their control registers clear, the serial ports idle.
+constexpr uint8_t IoReset[0x10] = {0x20, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFB, 0, 0};
 
-void WriteVdp(Out& out, const machine::Moment& m)
+void WriteVdp(Out& out, const machine::Moment& m, bool pal)
 {
     const vdp::VdpState& chip = m.Chip;
     // The sprite cache: each entry's first two words as kept, the rest from VRAM.
@@ -92,7 +92,7 @@ void WriteVdp(Out& out, const machine::Moment& m)
     out.Le16(Internals + 2, v.Address & 0xC000);  // A15-A14 from the command's second word
     out.U8(Internals + 4, v.Code & 0x3F);
     out.U8(Internals + 5, v.Pending);
-    uint16_t status = machine::status::FifoEmpty;
+    uint16_t status = machine::status::FifoEmpty | (pal ? machine::status::Pal : 0);
     status |= v.VIntPending ? machine::status::VInt : 0;
     status |= v.SpriteOverflow ? machine::status::Overflow : 0;
     status |= v.SpriteCollision ? machine::status::Collision : 0;
@@ -150,7 +150,7 @@ bool ParseWriteFormat(const std::string& word, WriteFormat& format)
     return true;
 }
 
-std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, size_t romSize)
+std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, const ConsoleFacts& console)
 {
     std::vector<uint8_t> bytes(gpgx::StateSize, 0);
     Out out(bytes);
@@ -161,10 +161,10 @@ std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, size
     out.Le32(gpgx::Z80Bank, moment.Z80.Bank);
     for (size_t i = 0; i < sizeof gpgx::IoReset; ++i)
         out.U8(gpgx::Io + i, gpgx::IoReset[i]);
-    gpgx::WriteVdp(out, moment);
+    gpgx::WriteVdp(out, moment, console.Pal);
     // The sound block stays zero: both chips silent, as after a reset.
     gpgx::WriteCpus(out, moment);
-    gpgx::WriteCartridge(out, romSize);
+    gpgx::WriteCartridge(out, console.RomSize);
     return bytes;
 }
 
@@ -198,9 +198,9 @@ std::vector<uint8_t> WriteGenecystState(const machine::Moment& moment)
     return bytes;
 }
 
-std::vector<uint8_t> WriteState(WriteFormat format, const machine::Moment& moment, size_t romSize)
+std::vector<uint8_t> WriteState(WriteFormat format, const machine::Moment& moment, const ConsoleFacts& console)
 {
-    return format == WriteFormat::Genecyst ? WriteGenecystState(moment) : WriteGenesisPlusGxState(moment, romSize);
+    return format == WriteFormat::Genecyst ? WriteGenecystState(moment) : WriteGenesisPlusGxState(moment, console);
 }
 
 }  // namespace formats

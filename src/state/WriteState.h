@@ -21,10 +21,18 @@ enum class WriteFormat { GenesisPlusGx, Genecyst };
 // --save-state-format's words: gpgx, genecyst.
 bool ParseWriteFormat(const std::string& word, WriteFormat& format);
 
-// The whole file. romSize sizes Genesis Plus GX's cartridge mapping (each
-// 64 KiB bank of 0x000000-0x3FFFFF mirrors the ROM as its core maps it).
-std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, size_t romSize);
+// What Genesis Plus GX keeps of the console beside the moment: the ROM's
+// size sizes its cartridge mapping (each 64 KiB bank of 0x000000-0x3FFFFF
+// mirrors the ROM over the next power of two), and a PAL console sets VDP
+// status bit 0.
+struct ConsoleFacts {
+    size_t RomSize = 0;
+    bool Pal = false;
+};
+
+// The whole file.
+std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, const ConsoleFacts& console);
 std::vector<uint8_t> WriteGenecystState(const machine::Moment& moment);
-std::vector<uint8_t> WriteState(WriteFormat format, const machine::Moment& moment, size_t romSize);
+std::vector<uint8_t> WriteState(WriteFormat format, const machine::Moment& moment, const ConsoleFacts& console);
 
 }  // namespace formats

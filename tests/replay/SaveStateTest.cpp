@@ -81,7 +81,7 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
     for (const WriteFormat format : {WriteFormat::GenesisPlusGx, WriteFormat::Genecyst}) {
         SCOPED_TRACE(format == WriteFormat::Genecyst ? "genecyst" : "gpgx");
         const bool gpgx = format == WriteFormat::GenesisPlusGx;
-        const std::vector<uint8_t> bytes = formats::WriteState(format, *m, 0x30000);
+        const std::vector<uint8_t> bytes = formats::WriteState(format, *m, {0x30000, false});
         const std::unique_ptr<OpenedState> back = ReadBack(bytes, gpgx ? "out.gpgx" : "out.gs0");
         ASSERT_TRUE(back->Moment);
         EXPECT_EQ(back->Facts.Format, gpgx ? "Genesis Plus GX" : "Genecyst (Gens)");
@@ -139,7 +139,7 @@ TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
             auto moment = std::make_unique<machine::Moment>();
             first.Run->Snapshot(*moment);
             const std::unique_ptr<OpenedState> back =
-                ReadBack(formats::WriteState(format, *moment, first.Rom.size()), "out.state");
+                ReadBack(formats::WriteState(format, *moment, {first.Rom.size(), false}), "out.state");
             ASSERT_TRUE(back->Moment);
             machine::Replay resumed(first.Rom, *back->Moment);
             const std::vector<RgbaImage> frames = Frames(resumed, After);
@@ -148,4 +148,22 @@ TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
                 EXPECT_EQ(c.PixelsOff, 0) << "frame " << Before + n + 1 << ", first at " << c.FirstX << "," << c.FirstY;
             }
         }
+}
+
+// What the Genesis Plus GX core reads that this tool's loader does not: the
+// VDP status word, the cartridge's bank map, the stopped flag.
+TEST(SaveState, GenesisPlusGxGetsTheStatusBanksAndStopAsItsCoreKeepsThem)
+{
+    std::unique_ptr<machine::Moment> m = BusyMoment();
+    m->M68k.Stopped = true;
+    const std::vector<uint8_t> bytes = formats::WriteGenesisPlusGxState(*m, {0x30000, true});
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "GENPLUS-GX 1.7.6");
+    // FIFO empty, V-interrupt pending, PAL.
+    EXPECT_EQ(bytes[0x22545 + 6] | bytes[0x22545 + 7] << 8, 0x0281);
+    const size_t cpu = 0x23414, banks = cpu + 90 + 88;
+    EXPECT_EQ(bytes[cpu + 86], 1);
+    // 192 KiB mirrored over 256 KiB: banks 0-3 over and over.
+    for (size_t i = 0; i < 0x40; ++i)
+        EXPECT_EQ(bytes[banks + i], i % 4) << i;
+    EXPECT_EQ(formats::WriteGenesisPlusGxState(*m, {0x400000, false})[banks + 0x3F], 0x3F);
 }
