@@ -128,6 +128,12 @@ TEST(CiCommand, ExpectSaysWhenTheFolderHoldsNoneOfTheFramesAndGuardsWhatItReads)
     }
     EXPECT_EQ(ReadAll(game.Dir / "expected/f-001.png"), kept);
     EXPECT_FALSE(fs::exists(game.Dir / "out/f.gif"));
+    // An expected file that is no PNG is a failure naming it, not a difference.
+    WriteText(game.Dir / "expected/f-002.png", "not a picture");
+    run = game.Run({"--screen", "out/f.png", "--frames", "2", "--expect", "expected"});
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Errors.rfind("vistrel: expected/f-002.png: ", 0), 0u) << run.Errors;
+    EXPECT_FALSE(fs::exists(game.Dir / "expected-diff"));
 }
 
 // A state written after frame 2 replays frame 3 as the run that goes on.
