@@ -146,9 +146,10 @@ bool CheckExpect(const RomOptions& options, const std::string& state, const std:
 {
     if (!expect)
         return true;
+    const std::vector<std::string> inputs = expect->Inputs();
     std::vector<std::string> kept = outputs;
     kept.insert(kept.end(), {state, options.Rom});
-    const std::vector<std::string> inputs = expect->Inputs();
+    kept.insert(kept.end(), inputs.begin(), inputs.end());
     for (const std::string& picture : expect->Pictures())
         for (const std::string& other : kept)
             if (SamePath(picture, other)) {
