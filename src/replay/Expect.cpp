@@ -36,7 +36,7 @@ std::string Rgb(const uint8_t* p)
 
 }  // namespace
 
-FrameComparison CompareFrames(const RgbaImage& shown, const RgbaImage& expected)
+FrameComparison CompareFrames(const picture::RgbaImage& shown, const picture::RgbaImage& expected)
 {
     FrameComparison result;
     if (shown.Width != expected.Width || shown.Height != expected.Height) {
@@ -58,9 +58,9 @@ FrameComparison CompareFrames(const RgbaImage& shown, const RgbaImage& expected)
     return result;
 }
 
-RgbaImage DifferencePicture(const RgbaImage& shown, const RgbaImage& expected)
+picture::RgbaImage DifferencePicture(const picture::RgbaImage& shown, const picture::RgbaImage& expected)
 {
-    RgbaImage picture{shown.Width, shown.Height, std::vector<uint8_t>(shown.Pixels.size(), 255)};
+    picture::RgbaImage picture{shown.Width, shown.Height, std::vector<uint8_t>(shown.Pixels.size(), 255)};
     const bool sameSize = shown.Width == expected.Width && shown.Height == expected.Height;
     for (size_t at = 0; at < shown.Pixels.size(); at += 4) {
         const uint8_t* p = &shown.Pixels[at];
@@ -76,12 +76,12 @@ RgbaImage DifferencePicture(const RgbaImage& shown, const RgbaImage& expected)
     return picture;
 }
 
-RgbaImage ToRgba(const IndexedImage& image)
+picture::RgbaImage ToRgba(const picture::IndexedImage& image)
 {
-    RgbaImage rgba{image.Width, image.Height, std::vector<uint8_t>(image.Pixels.size() * 4)};
+    picture::RgbaImage rgba{image.Width, image.Height, std::vector<uint8_t>(image.Pixels.size() * 4)};
     for (size_t i = 0; i < image.Pixels.size(); ++i) {
-        const PaletteColour c =
-            image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]] : PaletteColour{};
+        const picture::PaletteColour c =
+            image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]] : picture::PaletteColour{};
         rgba.Pixels[4 * i] = c.R;
         rgba.Pixels[4 * i + 1] = c.G;
         rgba.Pixels[4 * i + 2] = c.B;
@@ -113,27 +113,28 @@ std::vector<std::string> ExpectedFrames::Inputs() const
 
 std::vector<std::string> ExpectedFrames::Pictures() const { return pictures_; }
 
-bool ExpectedFrames::Check(int n, const IndexedImage& frame, std::string& error)
+bool ExpectedFrames::Check(int n, const picture::IndexedImage& frame, std::string& error)
 {
     const std::string& path = ExpectedOf(n);
     if (path.empty())
         return true;
     std::vector<uint8_t> bytes;
-    RgbaImage expected;
-    if (!ReadRegularFile(path, bytes, error) || !DecodeRgbaPng(bytes, expected, error)) {
+    picture::RgbaImage expected;
+    if (!platform::ReadRegularFile(path, bytes, error) || !picture::DecodeRgbaPng(bytes, expected, error)) {
         error = path + ": " + error;
         return false;
     }
     ++compared_;
-    const RgbaImage shown = ToRgba(frame);
+    const picture::RgbaImage shown = ToRgba(frame);
     const FrameComparison result = CompareFrames(shown, expected);
     if (result.PixelsOff == 0)
         return true;
     ++differing_;
     const std::string& picture = pictures_[static_cast<size_t>(n - 1)];
     std::vector<uint8_t> png;
-    if (!MakeFolders(diffDir_, error) || !EncodePng(DifferencePicture(shown, expected), png, error) ||
-        !WriteFileAtomically(picture, png, error)) {
+    if (!platform::MakeFolders(diffDir_, error) ||
+        !picture::EncodePng(DifferencePicture(shown, expected), png, error) ||
+        !platform::WriteFileAtomically(picture, png, error)) {
         error = picture + ": " + error;
         return false;
     }

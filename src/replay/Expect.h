@@ -18,14 +18,14 @@ struct FrameComparison {
     int FirstX = -1, FirstY = -1;
     bool SizesDiffer = false;
 };
-FrameComparison CompareFrames(const RgbaImage& shown, const RgbaImage& expected);
+FrameComparison CompareFrames(const picture::RgbaImage& shown, const picture::RgbaImage& expected);
 
 // The picture of a difference: matching pixels in grey at half brightness,
 // differing ones in pure red. Of the shown frame's size.
-RgbaImage DifferencePicture(const RgbaImage& shown, const RgbaImage& expected);
+picture::RgbaImage DifferencePicture(const picture::RgbaImage& shown, const picture::RgbaImage& expected);
 
 // An indexed frame as RGBA.
-RgbaImage ToRgba(const IndexedImage& image);
+picture::RgbaImage ToRgba(const picture::IndexedImage& image);
 
 class ExpectedFrames {
 public:
@@ -40,7 +40,7 @@ public:
     // Checks frame n against its PNG (when DIR has one); reports a
     // difference on stdout and writes its picture. false, with error
     // "PATH: reason", when a file cannot be read or written.
-    bool Check(int n, const IndexedImage& frame, std::string& error);
+    bool Check(int n, const picture::IndexedImage& frame, std::string& error);
     // Prints the summary line; 0 all frames found match, 1 some differ, 2 DIR holds none.
     int Finish() const;
 

@@ -37,7 +37,7 @@ bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& head
 }
 
 // Why the opened state cannot be replayed from this ROM, or "".
-std::string ReplayRefusal(const OpenedState& state, const std::string& romPath, size_t romSize)
+std::string ReplayRefusal(const formats::OpenedState& state, const std::string& romPath, size_t romSize)
 {
     if (state.CpuResult == formats::CpuPartResult::NoCpuState)
         return "this state holds no 68000 state, which --rom needs";
@@ -51,12 +51,12 @@ std::string ReplayRefusal(const OpenedState& state, const std::string& romPath, 
 }
 
 // The state with its moment, which must be able to run from this ROM.
-bool OpenForReplay(const StateSource& source, OpenOptions open, const std::string& romPath, size_t romSize,
-                   OpenedState& state, std::string& error)
+bool OpenForReplay(const formats::StateSource& source, formats::OpenOptions open, const std::string& romPath,
+                   size_t romSize, formats::OpenedState& state, std::string& error)
 {
     open.Cpu = true;
     std::string reason;
-    if (OpenState(source, open, state, reason))
+    if (formats::OpenState(source, open, state, reason))
         reason = ReplayRefusal(state, romPath, romSize);
     else if (reason.empty())
         reason = "the state cannot be read";
@@ -66,8 +66,8 @@ bool OpenForReplay(const StateSource& source, OpenOptions open, const std::strin
 }
 
 // The ROM and the state, or false after reporting why.
-bool Prepare(const std::string& romPath, const StateSource& source, const OpenOptions& open, std::vector<uint8_t>& rom,
-             OpenedState& state)
+bool Prepare(const std::string& romPath, const formats::StateSource& source, const formats::OpenOptions& open,
+             std::vector<uint8_t>& rom, formats::OpenedState& state)
 {
     RomHeader header;
     std::string error;
@@ -77,7 +77,7 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
         return false;
     }
     if (!state.Facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), CutShortWarning().c_str());
+        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
     return true;
 }
 
@@ -86,7 +86,7 @@ bool InputsStayWhole(const std::string& state, const std::string& rom, const std
 {
     for (const std::string& output : outputs)
         for (const std::string* input : {&state, &rom})
-            if (SameFile(output, *input)) {
+            if (platform::SameFile(output, *input)) {
                 Report(output,
                        "would overwrite " + std::string(input == &state ? "the save state " : "the ROM ") + *input);
                 return false;
@@ -94,11 +94,11 @@ bool InputsStayWhole(const std::string& state, const std::string& rom, const std
     return true;
 }
 
-bool WritePng(const IndexedImage& image, const std::string& path)
+bool WritePng(const picture::IndexedImage& image, const std::string& path)
 {
     std::vector<uint8_t> png;
     std::string error;
-    if (EncodePng(image, png, error) && WriteFileAtomically(path, png, error))
+    if (picture::EncodePng(image, png, error) && platform::WriteFileAtomically(path, png, error))
         return true;
     Report(path, error);
     return false;
@@ -107,7 +107,7 @@ bool WritePng(const IndexedImage& image, const std::string& path)
 // A GIF that could not be made: the file's own write error (no space, a
 // size limit) where one is behind it, else the encoder's, reported. Nothing
 // is left.
-void DiscardGif(AtomicFileWriter& file, const std::string& path, std::string error)
+void DiscardGif(platform::AtomicFileWriter& file, const std::string& path, std::string error)
 {
     if (!file.Good())
         file.Commit(error);
@@ -136,7 +136,7 @@ bool SamePath(const std::string& a, const std::string& b)
     std::error_code error, other;
     const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
     const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, other), other);
-    return SameFile(a, b) || (!error && !other && x == y);
+    return platform::SameFile(a, b) || (!error && !other && x == y);
 }
 
 // --expect's pictures go over no file the run reads or writes, nor the
@@ -173,7 +173,7 @@ bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions
     const std::vector<uint8_t> bytes =
         formats::WriteState(options.SaveStateFormat, *moment, {romSize, machine::IsPal(replay.ConsoleRegion())});
     std::string error;
-    if (WriteFileAtomically(options.SaveState, bytes, error))
+    if (platform::WriteFileAtomically(options.SaveState, bytes, error))
         return true;
     Report(options.SaveState, error);
     return false;
@@ -227,10 +227,10 @@ const char* RegionWord(machine::Region region)
     return "?";
 }
 
-int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOptions& options)
+int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options)
 {
     std::vector<uint8_t> rom;
-    auto opened = std::make_unique<OpenedState>();
+    auto opened = std::make_unique<formats::OpenedState>();
     const std::vector<std::string> outputs = OutputFiles(options);
     const std::vector<std::string> screenNames = NamesOf(options).Screens;
     std::unique_ptr<ExpectedFrames> expect;
@@ -247,7 +247,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     const size_t screens = screenNames.size();
     machine::Replay replay(rom, *opened->Moment, {options.Region});
     // The GIF goes to its file frame by frame, under a temporary name until whole.
-    AtomicFileWriter gifFile;
+    platform::AtomicFileWriter gifFile;
     std::string error;
     if (!options.Gif.empty() && !gifFile.Open(options.Gif, error)) {
         Report(options.Gif, error);
@@ -256,7 +256,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     FramesGif gif(machine::IsPal(replay.ConsoleRegion()) ? 50 : 60,
                   [&gifFile](std::span<const uint8_t> bytes) { return gifFile.Write(bytes); });
     for (int n = 1; n <= options.Frames; ++n) {
-        IndexedImage image;
+        picture::IndexedImage image;
         if (!ReplayImage(replay.NextFrame(), image, options.Colours)) {
             Report(state.Path,
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
@@ -287,7 +287,8 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     return expect ? expect->Finish() : 0;
 }
 
-int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options)
+int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
+               const RomOptions& options)
 {
     std::vector<uint8_t> rom;
     RomHeader header;
@@ -298,8 +299,8 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     }
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
-    for (const StateSource& source : states) {
-        auto opened = std::make_unique<OpenedState>();
+    for (const formats::StateSource& source : states) {
+        auto opened = std::make_unique<formats::OpenedState>();
         if (!Prepare(options.Rom, source, open, rom, *opened)) {
             status = 1;
             continue;
@@ -309,12 +310,12 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
         WarnReplay(replay, source.Path);
         const ReplaySummary replayed = Summarise(replay, 1);
         if (json) {
-            nlohmann::json info = InfoJson(*opened->Chip, opened->Facts);
+            nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
             info["replay"] = ReplayJson(replayed);
             reports.push_back(info);
         } else {
-            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
+            std::fputs((rip::InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
                         ReplayText(replayed))
                            .c_str(),
                        stdout);
@@ -326,12 +327,12 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     return status;
 }
 
-std::unique_ptr<Session> Session::Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
-                                       std::string& error)
+std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const formats::OpenOptions& open,
+                                       const RomOptions& options, std::string& error)
 {
     std::unique_ptr<Session> session(new Session);
     RomHeader header;
-    session->state_ = std::make_unique<OpenedState>();
+    session->state_ = std::make_unique<formats::OpenedState>();
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
         !OpenForReplay(state, open, options.Rom, session->rom_.size(), *session->state_, error))
         return nullptr;

@@ -35,7 +35,7 @@ struct Game {
         fs::create_directory(Dir / "expected");
         fs::create_directory(Dir / "out");
     }
-    ProcessResult Run(std::vector<std::string> args, const std::string& state = "game.gs0") const
+    platform::ProcessResult Run(std::vector<std::string> args, const std::string& state = "game.gs0") const
     {
         args.insert(args.begin(), {"--rom", "game.bin"});
         args.push_back(state);
@@ -54,18 +54,18 @@ struct Game {
 // The PNG with pixel (x, y) shown in another colour of its palette.
 void Repaint(const fs::path& path, int x, int y)
 {
-    IndexedImage image;
+    picture::IndexedImage image;
     std::string error;
-    ASSERT_TRUE(DecodeIndexedPng(ReadAll(path), image, error)) << error;
+    ASSERT_TRUE(picture::DecodeIndexedPng(ReadAll(path), image, error)) << error;
     uint8_t& pixel = image.Pixels[static_cast<size_t>(y * image.Width + x)];
-    const PaletteColour was = image.Palette[pixel];
+    const picture::PaletteColour was = image.Palette[pixel];
     for (size_t i = 0; i < image.Palette.size(); ++i)
         if (image.Palette[i].R != was.R || image.Palette[i].G != was.G || image.Palette[i].B != was.B) {
             pixel = static_cast<uint8_t>(i);
             break;
         }
     std::vector<uint8_t> png;
-    ASSERT_TRUE(EncodePng(image, png, error)) << error;
+    ASSERT_TRUE(picture::EncodePng(image, png, error)) << error;
     WriteBytes(png, path);
 }
 
@@ -76,7 +76,7 @@ TEST(CiCommand, ExpectPassesMatchingFramesAndDrawsEachDifferenceBesideTheFolder)
     Game game;
     ASSERT_EQ(game.Run({"--screen", "expected/f.png", "--frames", "3"}).ExitStatus, 0);
     const std::vector<std::string> check = {"--screen", "out/f.png", "--frames", "3", "--expect", "expected/"};
-    ProcessResult run = game.Run(check);
+    platform::ProcessResult run = game.Run(check);
     EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
     EXPECT_EQ(run.Output, "0 of 3 frames compared differ from expected/\n");
     EXPECT_FALSE(fs::exists(game.Dir / "expected-diff"));
@@ -95,9 +95,9 @@ TEST(CiCommand, ExpectPassesMatchingFramesAndDrawsEachDifferenceBesideTheFolder)
     EXPECT_EQ(game.Files("expected"), (std::vector<std::string>{"f-001.png", "f-002.png"}));
     EXPECT_EQ(game.Files("out"), (std::vector<std::string>{"f-001.png", "f-002.png", "f-003.png"}));
     // The difference: that pixel red, the rest dimmed.
-    RgbaImage diff;
+    picture::RgbaImage diff;
     std::string error;
-    ASSERT_TRUE(DecodeRgbaPng(ReadAll(game.Dir / "expected-diff/f-002.png"), diff, error)) << error;
+    ASSERT_TRUE(picture::DecodeRgbaPng(ReadAll(game.Dir / "expected-diff/f-002.png"), diff, error)) << error;
     const auto at = [&diff](int x, int y) { return &diff.Pixels[4 * static_cast<size_t>(y * diff.Width + x)]; };
     EXPECT_EQ((std::vector<uint8_t>(at(7, 100), at(7, 100) + 3)), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_NE(at(6, 100)[1], 0);
@@ -106,7 +106,7 @@ TEST(CiCommand, ExpectPassesMatchingFramesAndDrawsEachDifferenceBesideTheFolder)
 TEST(CiCommand, ExpectSaysWhenTheFolderHoldsNoneOfTheFramesAndGuardsWhatItReads)
 {
     Game game;
-    ProcessResult run = game.Run({"--screen", "out/f.png", "--frames", "2", "--expect", "expected"});
+    platform::ProcessResult run = game.Run({"--screen", "out/f.png", "--frames", "2", "--expect", "expected"});
     EXPECT_EQ(run.ExitStatus, 2) << run.Errors;  // the frames written all the same
     EXPECT_EQ(game.Files("out"), (std::vector<std::string>{"f-001.png", "f-002.png"}));
     EXPECT_NE(run.Output.find("no frame of this run has a PNG in expected"), std::string::npos) << run.Output;
@@ -143,7 +143,7 @@ TEST(CiCommand, SaveStateWritesTheConsoleThatRunsOnAsTheRunDid)
     ASSERT_EQ(game.Run({"--screen", "out/whole.png", "--frames", "3"}).ExitStatus, 0);
     for (const char* format : {"gpgx", "genecyst"}) {
         SCOPED_TRACE(format);
-        ProcessResult run = game.Run(
+        platform::ProcessResult run = game.Run(
             {"--screen", "out/a.png", "--frames", "2", "--save-state", "s.state", "--save-state-format", format});
         ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
         EXPECT_EQ(ReadAll(game.Dir / "s.state").size(), std::string(format) == "gpgx" ? 0xFD000u : 0x22478u);
@@ -153,7 +153,7 @@ TEST(CiCommand, SaveStateWritesTheConsoleThatRunsOnAsTheRunDid)
     }
     // Never over the run's inputs or its other outputs.
     for (const char* target : {"game.gs0", "game.bin", "out/c.png"}) {
-        const ProcessResult run = game.Run({"--screen", "out/c.png", "--save-state", target});
+        const platform::ProcessResult run = game.Run({"--screen", "out/c.png", "--save-state", target});
         EXPECT_EQ(run.ExitStatus, 1) << target;
         EXPECT_NE(run.Errors.find("would overwrite"), std::string::npos) << run.Errors;
     }

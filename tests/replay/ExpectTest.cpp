@@ -6,21 +6,21 @@
 namespace {
 
 // A 4x2 palette image: pixel i shows palette entry pixels[i].
-IndexedImage Picture(std::vector<uint8_t> pixels, std::vector<PaletteColour> palette, int width = 4)
+picture::IndexedImage Picture(std::vector<uint8_t> pixels, std::vector<picture::PaletteColour> palette, int width = 4)
 {
     return {width, static_cast<int>(pixels.size()) / width, std::move(pixels), std::move(palette)};
 }
 
-const PaletteColour Black{0, 0, 0}, Red{255, 0, 0}, Blue{0, 0, 255};
+const picture::PaletteColour Black{0, 0, 0}, Red{255, 0, 0}, Blue{0, 0, 255};
 
 }  // namespace
 
 TEST(Expect, FramesCompareByTheirColoursNotTheirIndices)
 {
-    const RgbaImage shown = replay::ToRgba(Picture({0, 0, 1, 0, 0, 0, 0, 0}, {Black, Red}));
+    const picture::RgbaImage shown = replay::ToRgba(Picture({0, 0, 1, 0, 0, 0, 0, 0}, {Black, Red}));
     const struct {
         const char* Name;
-        IndexedImage Expected;
+        picture::IndexedImage Expected;
         long Off;
         int X, Y;
         bool Sizes;
@@ -44,9 +44,9 @@ TEST(Expect, FramesCompareByTheirColoursNotTheirIndices)
 
 TEST(Expect, TheDifferenceShowsMatchingPixelsDimAndOthersRed)
 {
-    const RgbaImage shown = replay::ToRgba(Picture({0, 1, 1, 1}, {Black, {255, 255, 255}}, 2));
-    const RgbaImage expected = replay::ToRgba(Picture({0, 1, 0, 1}, {Black, {255, 255, 255}}, 2));
-    const RgbaImage picture = replay::DifferencePicture(shown, expected);
+    const picture::RgbaImage shown = replay::ToRgba(Picture({0, 1, 1, 1}, {Black, {255, 255, 255}}, 2));
+    const picture::RgbaImage expected = replay::ToRgba(Picture({0, 1, 0, 1}, {Black, {255, 255, 255}}, 2));
+    const picture::RgbaImage picture = replay::DifferencePicture(shown, expected);
     ASSERT_EQ(picture.Width, 2);
     ASSERT_EQ(picture.Height, 2);
     const std::vector<uint8_t> want = {0, 0, 0, 255, 127, 127, 127, 255, 255, 0, 0, 255, 127, 127, 127, 255};

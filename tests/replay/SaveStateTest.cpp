@@ -52,21 +52,22 @@ std::unique_ptr<machine::Moment> BusyMoment()
     return m;
 }
 
-std::unique_ptr<OpenedState> ReadBack(const std::vector<uint8_t>& bytes, const char* name)
+std::unique_ptr<formats::OpenedState> ReadBack(const std::vector<uint8_t>& bytes, const char* name)
 {
-    auto opened = std::make_unique<OpenedState>();
+    auto opened = std::make_unique<formats::OpenedState>();
     std::string error;
-    EXPECT_TRUE(OpenStateBytes(bytes, name, {.Order = VsramOrder::Low, .Cpu = true}, *opened, error)) << error;
+    EXPECT_TRUE(formats::OpenStateBytes(bytes, name, {.Order = formats::VsramOrder::Low, .Cpu = true}, *opened, error))
+        << error;
     EXPECT_TRUE(opened->Moment) << opened->CpuError;
     return opened;
 }
 
 // The frames a replay shows, as RGB.
-std::vector<RgbaImage> Frames(machine::Replay& replay, int count)
+std::vector<picture::RgbaImage> Frames(machine::Replay& replay, int count)
 {
-    std::vector<RgbaImage> frames;
+    std::vector<picture::RgbaImage> frames;
     for (int n = 0; n < count; ++n) {
-        IndexedImage image;
+        picture::IndexedImage image;
         EXPECT_TRUE(replay::ReplayImage(replay.NextFrame(), image));
         frames.push_back(replay::ToRgba(image));
     }
@@ -82,7 +83,7 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
         SCOPED_TRACE(format == WriteFormat::Genecyst ? "genecyst" : "gpgx");
         const bool gpgx = format == WriteFormat::GenesisPlusGx;
         const std::vector<uint8_t> bytes = formats::WriteState(format, *m, {0x30000, false});
-        const std::unique_ptr<OpenedState> back = ReadBack(bytes, gpgx ? "out.gpgx" : "out.gs0");
+        const std::unique_ptr<formats::OpenedState> back = ReadBack(bytes, gpgx ? "out.gpgx" : "out.gs0");
         ASSERT_TRUE(back->Moment);
         EXPECT_EQ(back->Facts.Format, gpgx ? "Genesis Plus GX" : "Genecyst (Gens)");
         const machine::Moment& r = *back->Moment;
@@ -134,15 +135,15 @@ TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
                 continue;
             SCOPED_TRACE(std::string(rom) + (format == WriteFormat::Genecyst ? " genecyst" : " gpgx"));
             RomReplay whole(rom), first(rom);
-            const std::vector<RgbaImage> expected = Frames(*whole.Run, Before + After);
+            const std::vector<picture::RgbaImage> expected = Frames(*whole.Run, Before + After);
             Frames(*first.Run, Before);
             auto moment = std::make_unique<machine::Moment>();
             first.Run->Snapshot(*moment);
-            const std::unique_ptr<OpenedState> back =
+            const std::unique_ptr<formats::OpenedState> back =
                 ReadBack(formats::WriteState(format, *moment, {first.Rom.size(), false}), "out.state");
             ASSERT_TRUE(back->Moment);
             machine::Replay resumed(first.Rom, *back->Moment);
-            const std::vector<RgbaImage> frames = Frames(resumed, After);
+            const std::vector<picture::RgbaImage> frames = Frames(resumed, After);
             for (int n = 0; n < After; ++n) {
                 const replay::FrameComparison c = replay::CompareFrames(frames[n], expected[Before + n]);
                 EXPECT_EQ(c.PixelsOff, 0) << "frame " << Before + n + 1 << ", first at " << c.FirstX << "," << c.FirstY;
