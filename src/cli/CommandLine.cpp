@@ -135,6 +135,19 @@ const std::vector<Option>& Table()
              "): FILE-001.png ... FILE-N.png;\n"
              "with --export, the chip after the last of them",
          TakeFrames},
+        {"--expect", "DIR", "a DIR of PNGs", FrameRuns,
+         "compare each frame with the PNG of its --screen name in DIR by\n"
+         "colour; each that differs is listed and its difference drawn in\n"
+         "DIR-diff/; exit 1 when one differs, 2 when DIR has none of them",
+         TakeReplay<&replay::RomOptions::Expect>},
+        {"--save-state", "FILE", "a FILE", FrameRuns,
+         "after the last frame, write the console as a save state for\n"
+         "another emulator (see --save-state-format)",
+         TakeReplay<&replay::RomOptions::SaveState>},
+        {"--save-state-format", "gpgx|genecyst", "gpgx or genecyst", FrameRuns,
+         "gpgx (the default): Genesis Plus GX's own state, as its libretro\n"
+         "core loads it; genecyst: the .gst of Gens, Kega Fusion, BlastEm",
+         [](const std::string& v, Request& r) { return formats::ParseWriteFormat(v, r.Replay.SaveStateFormat); }},
         {"--region", "auto|ntsc-jp|ntsc-us|pal", "auto, ntsc-jp, ntsc-us or pal", RomRuns,
          "the console the version register reports (auto: the ROM\n"
          "header's); pal: 313 lines and 50 frames a second",
@@ -185,10 +198,12 @@ const CommandRow CommandRows[] = {
      "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n", States::Optional},
     {Command::RomScreen, "--screen", "--rom",
      "usage: vistrel --screen FILE.png --rom GAME.bin [--gif FILE.gif] [--frames N] [--region REGION]\n"
+     "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
      "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
      States::One},
     {Command::RomGif, "--gif", "--rom",
      "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION]\n"
+     "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
      "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
      States::One},
     {Command::RomInfo, "--info", "--rom",

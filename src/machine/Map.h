@@ -54,6 +54,7 @@ public:
     // The Z80, its RAM, bus lines, bank register and the YM2612.
     Z80Side& Z80() { return z80_; }
     const Z80Side& Z80() const { return z80_; }
+    const std::array<uint8_t, 0x2000>& Z80Ram() const { return z80_.Ram(); }
     // Backup RAM's bytes (blank, 0xFF... unless given), in cartridge order.
     std::vector<uint8_t>& Backup() { return backup_; }
 

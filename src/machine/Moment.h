@@ -50,6 +50,9 @@ struct Moment {
     // for a state saved at the end of active display.
     static constexpr int BlankStart = -1;
     int StartLine = BlankStart;
+    // Master clocks the 68000 stands past that line's start: its last
+    // instruction ended there (0 when a state does not say).
+    int Lead = 0;
 };
 
 }  // namespace machine

@@ -180,7 +180,7 @@ void Replay::Console::Start(const Moment& moment)
     Chip.HasSpriteCache = true;
 
     Cpu.SetRegisters(moment.M68k);
-    Base = -Cpu.Cycles() * M68kDivider;
+    Base = std::clamp(moment.Lead, 0, ClocksPerLine - 1) - Cpu.Cycles() * M68kDivider;
     StartZ80(moment);
     NextLine = std::clamp(startLine, 0, Lines() - 1);
     Frame.Pixels.Pixels.reserve(320 * 480);
@@ -246,5 +246,20 @@ uint32_t Replay::UnknownCommandAccesses() const { return console_->Ports.Interna
 const vdp::VdpState& Replay::Chip() const { return console_->Chip; }
 std::span<const uint8_t> Replay::Ram() const { return console_->Memory.Ram(); }
 Region Replay::ConsoleRegion() const { return console_->ConsoleRegion; }
+
+void Replay::Snapshot(Moment& moment) const
+{
+    const Console& c = *console_;
+    moment.M68k = c.Cpu.GetRegisters();
+    moment.Chip = c.Chip;
+    moment.Vdp = c.Ports.Internals();
+    moment.HIntCounterKept = true;
+    moment.Ram = c.Memory.Ram();
+    moment.Z80Ram = c.Memory.Z80Ram();
+    const Z80Side& z80 = c.Memory.Z80();
+    moment.Z80 = {z80.BusRequested(), z80.ResetReleased(), z80.Bank()};
+    moment.StartLine = c.NextLine == c.Ports.ActiveLineCount() ? Moment::BlankStart : c.NextLine;
+    moment.Lead = static_cast<int>(std::clamp<int64_t>(c.Now() - c.LineClock, 0, ClocksPerLine - 1));
+}
 
 }  // namespace machine

@@ -4,12 +4,14 @@
 #include "image/Png.h"
 #include "origins/Report.h"
 #include "platform/Files.h"
+#include "replay/Expect.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
 #include "replay/Rom.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace replay {
 
@@ -151,6 +153,55 @@ std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
     return text;
 }
 
+// The same file, or the same path to one not made yet.
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::error_code error, other;
+    const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, other), other);
+    return platform::SameFile(a, b) || (!error && !other && x == y);
+}
+
+// --expect's pictures go over no file the run reads or writes, nor the
+// run's outputs over an expected frame.
+bool CheckExpect(const RomOptions& options, const std::string& state, const std::vector<std::string>& outputs,
+                 const ExpectedFrames* expect)
+{
+    if (!expect)
+        return true;
+    const std::vector<std::string> inputs = expect->Inputs();
+    std::vector<std::string> kept = outputs;
+    kept.insert(kept.end(), {state, options.Rom});
+    kept.insert(kept.end(), inputs.begin(), inputs.end());
+    for (const std::string& picture : expect->Pictures())
+        for (const std::string& other : kept)
+            if (SamePath(picture, other)) {
+                Report(picture, "--expect's picture of a difference would overwrite " + other);
+                return false;
+            }
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (SamePath(output, input)) {
+                Report(output, "would overwrite the expected frame " + input);
+                return false;
+            }
+    return true;
+}
+
+// The console after the last frame, as a state another emulator loads.
+bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions& options)
+{
+    auto moment = std::make_unique<machine::Moment>();
+    replay.Snapshot(*moment);
+    const std::vector<uint8_t> bytes =
+        formats::WriteState(options.SaveStateFormat, *moment, {romSize, machine::IsPal(replay.ConsoleRegion())});
+    std::string error;
+    if (platform::WriteFileAtomically(options.SaveState, bytes, error))
+        return true;
+    Report(options.SaveState, error);
+    return false;
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -169,6 +220,8 @@ std::vector<std::string> OutputFiles(const RomOptions& options)
     OutputNames names = NamesOf(options);
     if (!names.Gif.empty())
         names.Screens.push_back(names.Gif);
+    if (!options.SaveState.empty())
+        names.Screens.push_back(options.SaveState);
     return names.Screens;
 }
 
@@ -202,10 +255,19 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     std::vector<uint8_t> rom;
     auto opened = std::make_unique<formats::OpenedState>();
     const std::vector<std::string> outputs = OutputFiles(options);
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs))
+    const std::vector<std::string> screenNames = NamesOf(options).Screens;
+    std::unique_ptr<ExpectedFrames> expect;
+    if (!options.Expect.empty() && screenNames.empty()) {
+        Report("--expect compares the frames by the names --screen gives them: give --screen FILE.png too");
         return 1;
-    // The PNGs' names lead the list, one a frame (or one for all), the GIF's last.
-    const size_t screens = outputs.size() - (options.Gif.empty() ? 0 : 1);
+    }
+    if (!options.Expect.empty())
+        expect = std::make_unique<ExpectedFrames>(options.Expect, screenNames);
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs) ||
+        !CheckExpect(options, state.Path, outputs, expect.get()))
+        return 1;
+    // One PNG a frame (or one for all).
+    const size_t screens = screenNames.size();
     machine::Replay replay(rom, *opened->Moment, {options.Region});
     // The GIF goes to its file frame by frame, under a temporary name until whole.
     platform::AtomicFileWriter gifFile;
@@ -223,24 +285,29 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
             return 1;
         }
-        if (screens > 0 && !WritePng(image, outputs[std::min(static_cast<size_t>(n), screens) - 1]))
+        if (screens > 0 && !WritePng(image, screenNames[std::min(static_cast<size_t>(n), screens) - 1]))
             return 1;
+        if (expect && !expect->Check(n, image, error)) {
+            Report(error);
+            return 1;
+        }
         if (!options.Gif.empty() && !gif.Add(image, error)) {
             DiscardGif(gifFile, options.Gif, error);
             return 1;
         }
     }
     WarnReplay(replay, state.Path);
-    if (options.Gif.empty())
-        return 0;
-    if (!gif.Finish(error)) {
+    if (!options.Gif.empty() && !gif.Finish(error)) {
         DiscardGif(gifFile, options.Gif, error);
         return 1;
     }
-    if (gifFile.Commit(error))
-        return 0;
-    Report(options.Gif, error);
-    return 1;
+    if (!options.Gif.empty() && !gifFile.Commit(error)) {
+        Report(options.Gif, error);
+        return 1;
+    }
+    if (!options.SaveState.empty() && !SaveConsole(replay, rom.size(), options))
+        return 1;
+    return expect ? expect->Finish() : 0;
 }
 
 int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,

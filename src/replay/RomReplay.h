@@ -7,6 +7,7 @@
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
+#include "state/WriteState.h"
 #include "vdp/Colour.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,10 @@ struct RomOptions {
     std::string Screen;                         // --screen FILE.png
     std::string Gif;                            // --gif FILE.gif
     vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
+    // Checks for CI and states for other emulators.
+    std::string Expect;                                                          // --expect DIR
+    std::string SaveState;                                                       // --save-state FILE
+    formats::WriteFormat SaveStateFormat = formats::WriteFormat::GenesisPlusGx;  // --save-state-format
 };
 
 // --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.
@@ -40,12 +45,14 @@ struct OutputNames {
     std::string Gif;
 };
 OutputNames NamesOf(const RomOptions& options);
-// The files --screen and --gif write, in one list.
+// The files --screen, --gif and --save-state write, in one list.
 std::vector<std::string> OutputFiles(const RomOptions& options);
 
 // --rom with --screen and/or --gif: replays options.Frames frames after the
-// state's moment and writes them. Failures are reported as
-// "vistrel: PATH: reason" on stderr; 0, or 1 on failure.
+// state's moment and writes them; with --save-state, the console after the
+// last frame too. Failures are reported as "vistrel: PATH: reason" on
+// stderr; 0, or 1 on failure. With --expect: 0 when every frame found in
+// DIR matches, 1 when one differs (or on failure), 2 when DIR holds none.
 int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options);
 
 // --rom with --info [--json]: each state's report, the ROM's header and the

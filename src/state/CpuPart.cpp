@@ -53,6 +53,9 @@ constexpr size_t M68kUsual = 0x23414, M68kSize = 90, StoppedAt = 86, M68kCyclesA
 // the NMI and IRQ lines, after_ei, and the master-clock counter at 64.
 constexpr size_t Z80Size = 68, Z80R = 52, Z80R2 = 53, Z80Iff1 = 54, Z80Iff2 = 55, Z80Halt = 56, Z80Im = 57;
 constexpr size_t Z80I = 58, Z80AfterEi = 62, Z80Cycles = 64;
+// The cycle count: master clocks past the moment the 68000's last
+// instruction ended; more than a line's worth is not a lead this takes.
+constexpr uint32_t LeadLimit = 3420;
 constexpr size_t SearchEnd = 0x30000;
 }  // namespace gpgx
 
@@ -408,6 +411,8 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     v.VIntPending = b[gpgx::VintPending] != 0;
     // Handed out at the end of active line 223: the vertical blank is next.
     out.StartLine = machine::Moment::BlankStart;
+    const uint32_t lead = Le32(b + at + gpgx::M68kCyclesAt);
+    out.Lead = lead < gpgx::LeadLimit ? static_cast<int>(lead) : 0;
     return CpuPartResult::Ok;
 }
 
