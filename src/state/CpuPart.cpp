@@ -78,7 +78,7 @@ constexpr uint8_t End = 0, M68k = 1, Ram = 2, ZRam = 4, Misc = 7, Z80 = 9;
 constexpr size_t M68kSize = 0x4E, Pc = 0x40, Sr = 0x44, OtherSp = 0x48, Stopped = 0x4D;
 // MISC: z80Run +1 (the Z80 has its bus), scan line +4 (u16), bank +0x0A
 // (u16, A23-A15), z80_reset +0x0F (reset held).
-constexpr size_t MiscSize = 0x10, Z80Run = 0x01, Scanline = 0x04, Bank = 0x0A, Z80Reset = 0x0F;
+constexpr size_t MiscSize = 0x10, Z80Run = 0x01, Bank = 0x0A, Z80Reset = 0x0F;
 // Z80: "Z80a", then A F B C D E H L, the same of the shadow set, I, R, IX,
 // IY, SP, PC (u16), halted, IFF1, IFF2, IM.
 constexpr size_t Z80Size = 0x20, Main = 4, Shadow = 12, I = 20, R = 21, Ix = 22, Iy = 24, Sp = 26, Z80Pc = 28;
