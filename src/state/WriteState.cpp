@@ -61,9 +61,10 @@ constexpr size_t StateSize = 0xFD000;  // the buffer the libretro core saves int
 constexpr size_t Ram = 0x10, Z80Ram = 0x10010, Z80State = 0x12010, Z80Bank = 0x12011, Io = 0x12015;
 constexpr size_t Sat = 0x12025, Vram = Sat + 0x400, Cram = Vram + 0x10000, Vsram = Cram + 0x80, Regs = Vsram + 0x80;
 constexpr size_t Internals = Regs + 0x20;  // 0x22545: addr, addr_latch, code, pending, status, ...
-constexpr size_t Sound = Internals + 38;   // YM2612, PSG and their cycle count, 0xEA9 bytes in this build
-constexpr size_t M68k = 0x23414;           // D0-D7, A0-A7, PC, SR, USP, ISP, cycles, interrupt level, stopped
-constexpr size_t Z80 = M68k + 90;          // the core's Z80 struct: 13 register pairs, 11 bytes, cycles, 2 pointers
+// At Internals + 38: the YM2612, the PSG and their cycle count, 0xEA9 bytes in
+// this build, written as zeros (a chip freshly reset).
+constexpr size_t M68k = 0x23414;   // D0-D7, A0-A7, PC, SR, USP, ISP, cycles, interrupt level, stopped
+constexpr size_t Z80 = M68k + 90;  // the core's Z80 struct: 13 register pairs, 11 bytes, cycles, 2 pointers
 constexpr size_t Z80Size = 88;
 constexpr size_t Cartridge = Z80 + Z80Size;  // 0x40 bank numbers, then 4 mapper registers
 
