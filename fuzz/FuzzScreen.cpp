@@ -20,7 +20,7 @@
 namespace {
 
 // The PNG is made of the first rows only: the encoder's work does not depend
-// on the picture's height, and deflating the whole frame took a sixth of each
+// on the picture's height, and deflating the whole frame took an eighth of each
 // input's time.
 constexpr int PngRows = 8;
 // Readouts of a row near the top: the rows above it are drawn again for it.
