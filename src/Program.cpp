@@ -95,8 +95,12 @@ int RunChipCommand(const Request& request)
         return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, request.Colours,
                                  request.Run == Command::RomExplore ? &request.Replay : nullptr);
     case Command::RomScreen:
-    case Command::RomGif: return replay::RunRomFrames(sources.front(), open, request.Replay);
-    case Command::RomInfo: return replay::RunRomInfo(sources, request.Json, open, request.Replay);
+    // No SAVESTATE with --rom: from power-on.
+    case Command::RomGif:
+        return replay::RunRomFrames(sources.empty() ? StateSource{} : sources.front(), open, request.Replay);
+    case Command::RomInfo:
+        return replay::RunRomInfo(sources.empty() ? std::vector<StateSource>{StateSource{}} : sources, request.Json,
+                                  open, request.Replay);
     case Command::PlaneArea: break;
     }
     PrepareConsoleProcess();

@@ -248,12 +248,12 @@ SDL_Rect FirstWindowSize()
     return size;
 }
 
-// The first state: the file dialog's choice when no path is given, read
-// (or its replay opened) before any window. false, with the reason on
+// The first state: the file dialog's choice when no path is given (with
+// --rom, none is power-on), read (or its replay opened) before any window. false, with the reason on
 // stderr as "vistrel: ...".
 bool OpenFirst(StateSource source, const OpenOptions& options, const replay::RomOptions* rom, Document& document)
 {
-    if (source.Path.empty()) {
+    if (source.Path.empty() && !rom) {
         char chosen[PathBufferSize] = {};
         if (FindFile(0, chosen, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0) {
             std::fputs("vistrel: no file was selected\n", stderr);

@@ -3,6 +3,7 @@
 // access wraps or is ignored as the console decodes it; the ROM is only read.
 #pragma once
 
+#include "input/Input.h"
 #include "m68k/Cpu.h"
 #include "machine/VdpPorts.h"
 
@@ -36,8 +37,17 @@ class Map {
 public:
     // rom stays the caller's and must outlive the map.
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
-    // The CPU the VDP's interrupt line goes to.
-    void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
+    // The CPU the VDP's interrupt line goes to, and the master clock the
+    // pads see (the 6-button pad's idle time runs on it).
+    void Connect(m68k::Cpu* cpu, ClockSource clock = {})
+    {
+        cpu_ = cpu;
+        clock_ = clock;
+    }
+    // The pads on control ports 1 and 2 (0xA10003 / 0xA10005): their kind
+    // and what the player holds.
+    void PlugPads(input::PadKind first, input::PadKind second);
+    input::Pad& PadOn(int port) { return pads_[port & 1]; }
     // The bus the 68000 is built over: its reads and writes come here.
     m68k::Bus CpuBus();
 
@@ -63,6 +73,8 @@ public:
     }
     void WriteByte(uint32_t address, uint8_t value);
     void WriteWord(uint32_t address, uint16_t value);
+    // The first DRAM refresh wait this many 68000 cycles from now.
+    void StartRefreshIn(int64_t cycles) { refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles; }
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
 
@@ -73,7 +85,9 @@ private:
     // The backup byte at a 68000 address in it, or null where its byte lane
     // is not wired.
     uint8_t* BackupByte(uint32_t address);
-    uint8_t ReadIo(uint32_t address) const;
+    uint8_t ReadIo(uint32_t address);
+    void WriteIo(uint32_t address, uint8_t value);
+    uint64_t PadClock() const;
     uint16_t ReadVdp(uint32_t address);
     void WriteVdp(uint32_t address, uint16_t value);
 
@@ -89,6 +103,8 @@ private:
     std::array<uint8_t, 0x10000> ram_{};
     std::array<uint8_t, 0x2000> z80Ram_{};
     std::array<uint8_t, 0x20> io_{};  // 0xA10001-0xA1001F, odd bytes
+    std::array<input::Pad, 2> pads_;
+    ClockSource clock_;
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
     bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM

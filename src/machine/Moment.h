@@ -39,6 +39,9 @@ struct Moment {
     // for a state saved at the end of active display.
     static constexpr int BlankStart = -1;
     int StartLine = BlankStart;
+    // The console just switched on (PowerOnMoment): the frame point, the
+    // DRAM refresh and the first frame come from power-on, not from a state.
+    bool PowerOn = false;
 };
 
 }  // namespace machine
