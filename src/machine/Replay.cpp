@@ -138,6 +138,7 @@ void Replay::Console::RunLine(int line)
         TakeColours(line);
     }
     if (line == Ports.ActiveLineCount()) {
+        Ports.BeginFrame(!Chip.Regs.Mode5);
         RunUntil(start + VIntDelayClocks(Chip.Regs.H40));
         Ports.RaiseVInt();
         Memory.UpdateInterrupt();
@@ -200,6 +201,7 @@ void Replay::Console::StartFromPowerOn()
     const int64_t untilRefresh = (period - frameClock % period) % period;
     Memory.StartRefreshIn(ClocksToM68k(untilRefresh));
     Ports.Internals().HIntCounter = 0xFF;  // as the VDP's reset leaves it, until the next frame's reload
+    Ports.BeginFrame(true);
     PowerOnFrame = true;
 }
 

@@ -97,9 +97,8 @@ TEST(PowerOn, StartsAtTheResetVectorOnAClearedConsole)
         ASSERT_EQ(pixel, 0x10);
     // The version register: overseas, NTSC, no expansion unit.
     EXPECT_EQ(replay.Ram()[2], 0xA0);
-    // The first HV read: line 191 of the 224-line frame the replay runs (the
-    // reference labels that line 159 of its 192-line Mode 4 frame).
-    EXPECT_EQ(replay.Ram()[0], 0xBF);
+    // The first HV read of the Mode 4 frame: line 159.
+    EXPECT_EQ(replay.Ram()[0], 0x9F);
     EXPECT_EQ(replay.Ram()[0x10] << 8 | replay.Ram()[0x11], 0);  // no V-interrupt in the first frame
     // Frame 2 is the chip's Mode 5 picture, its V-interrupt at its start.
     const machine::ReplayFrame& second = replay.NextFrame();
