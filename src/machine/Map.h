@@ -95,8 +95,10 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
-    int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
+    int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
+    int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
     void StartInstruction();
+    void LongOperation(int cycles);
     void WaitForZ80Area();
     int64_t refreshAt_ = -1;
     void Refresh(uint16_t opcode);

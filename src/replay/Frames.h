@@ -18,7 +18,8 @@ namespace replay {
 // them, pixel = CRAM index + 64 x shade over that palette (the still frame's
 // form); otherwise one palette entry per colour shown. false, and image left
 // empty, when the frame shows more than 256 colours.
-bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp = vdp::LinearRamp);
+bool ReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image,
+                 const vdp::ColourRamp& ramp = vdp::LinearRamp);
 
 // Frame n of count as PATH-nnn.ext: as many digits as count needs, at least 3.
 std::string NumberedName(const std::string& path, int n, int count);
@@ -26,7 +27,7 @@ std::string NumberedName(const std::string& path, int n, int count);
 // The frames as a looping GIF, framesPerSecond setting the delays: the first
 // frame's palette is the global colour table, a frame with other colours
 // carries its own; sized and fitted as FramesGif below.
-bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
+bool EncodeFramesGif(const std::vector<picture::IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
                      std::string& error);
 
 // The same GIF written frame by frame into a sink as the frames come, so a
@@ -38,20 +39,20 @@ bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecon
 // cut to the GIF's size or padded with its own top-left pixel.
 class FramesGif {
 public:
-    FramesGif(int framesPerSecond, GifEncoder::Sink sink);
-    bool Add(const IndexedImage& frame, std::string& error);
+    FramesGif(int framesPerSecond, picture::GifEncoder::Sink sink);
+    bool Add(const picture::IndexedImage& frame, std::string& error);
     bool Finish(std::string& error);
 
 private:
     bool Begin(std::string& error);
-    bool Write(const IndexedImage& frame, std::string& error);
-    std::vector<IndexedImage> held_;  // the first second's frames, until the size is known
+    bool Write(const picture::IndexedImage& frame, std::string& error);
+    std::vector<picture::IndexedImage> held_;  // the first second's frames, until the size is known
     bool begun_ = false;
-    GifEncoder encoder_;
+    picture::GifEncoder encoder_;
     int framesPerSecond_;
     long count_ = 0;
     int width_ = 0, height_ = 0;
-    std::vector<PaletteColour> palette_;  // the first frame's: the global colour table
+    std::vector<picture::PaletteColour> palette_;  // the first frame's: the global colour table
 };
 
 }  // namespace replay

@@ -12,6 +12,11 @@
 
 namespace {
 
+using picture::DecodeIndexedPng;
+using picture::IndexedImage;
+using picture::PaletteColour;
+using platform::ProcessResult;
+
 // power_on shows pad 1's TH-high lines (?1CBRLDU, 0 = held) as CRAM 0 from
 // each V-interrupt on: the backdrop a frame is drawn with.
 struct PoweredGame {
