@@ -72,9 +72,11 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
     return m;
 }
 
-void Frames(benchmark::State& run, const Moment& m)
+void Frames(benchmark::State& run, const Moment& m, origins::Tracker* tracker = nullptr)
 {
-    machine::Replay replay(m.Rom, m.At);
+    machine::ReplayOptions options;
+    options.Origins = tracker;
+    machine::Replay replay(m.Rom, m.At, options);
     replay.NextFrame();
     for (auto _ : run) {
         const machine::ReplayFrame& frame = replay.NextFrame();
@@ -83,16 +85,30 @@ void Frames(benchmark::State& run, const Moment& m)
     run.SetItemsProcessed(run.iterations());
 }
 
-void OneFrame(benchmark::State& run)
+const Moment* Chosen(benchmark::State& run)
 {
     static const std::unique_ptr<Moment> busy = BusyRom();
-    if (!given && !busy) {
+    if (!given && !busy)
         run.SkipWithError("the busy test ROM is missing: build the test_roms target");
-        return;
-    }
-    Frames(run, given ? *given : *busy);
+    return given ? given.get() : busy.get();
+}
+
+void OneFrame(benchmark::State& run)
+{
+    if (const Moment* m = Chosen(run))
+        Frames(run, *m);
 }
 BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
+
+// The same with every write's origin tracked (--export with --rom).
+void OneFrameTracked(benchmark::State& run)
+{
+    if (const Moment* m = Chosen(run)) {
+        origins::Tracker tracker(m->Rom.size());
+        Frames(run, *m, &tracker);
+    }
+}
+BENCHMARK(OneFrameTracked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

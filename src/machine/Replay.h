@@ -25,6 +25,9 @@ struct ReplayOptions {
     std::optional<Region> RegionOverride;  // else the ROM header's region
     // The pads on ports 1 and 2; Unspecified: as the ROM header's I/O field asks.
     std::array<input::PadKind, 2> Pads{input::PadKind::Unspecified, input::PadKind::Unspecified};
+    // Filled with where the chip's bytes come from as the replay runs (null:
+    // not tracked); the caller's, outliving the replay.
+    origins::Tracker* Origins = nullptr;
 };
 
 // The console at power-on, as the reference emulator leaves it: the 68000 at
@@ -80,6 +83,11 @@ public:
     // 68000 work RAM (0xFF0000-0xFFFFFF) in the 68000's order.
     std::span<const uint8_t> Ram() const;
     Region ConsoleRegion() const;
+    // The console as it stands now, as a moment a replay starts from: after
+    // NextFrame, at the end of the last active line (StartLine BlankStart),
+    // with the VDP internals and the H-interrupt counter as they are.
+    // About 140 KiB: keep it on the heap.
+    void Snapshot(Moment& moment) const;
 
 private:
     struct Console;

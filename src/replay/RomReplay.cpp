@@ -2,13 +2,16 @@
 
 #include "export/Export.h"
 #include "image/Png.h"
+#include "origins/Report.h"
 #include "platform/Files.h"
+#include "replay/Expect.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
 #include "replay/Rom.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace replay {
 
@@ -97,6 +100,14 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
+    if (state.Moment && !state.Moment->Z80Kept)
+        std::fprintf(stderr,
+                     "vistrel: %s: warning: this kind of state keeps no Z80 registers; the Z80 starts from its "
+                     "reset (PC 0)%s\n",
+                     source.Path.c_str(),
+                     state.Moment->Z80.ResetReleased && !state.Moment->Z80.BusRequested
+                         ? ", running from its RAM"
+                         : ", held as the state left it");
     return true;
 }
 
@@ -115,12 +126,14 @@ bool InputsStayWhole(const std::string& state, const RomOptions& options, const 
     return true;
 }
 
-// The replay of the moment with the pads --pads asks for.
+// The replay of the moment with the pads --pads asks for, its origins
+// tracked when a tracker is given.
 std::unique_ptr<machine::Replay> MakeReplay(std::span<const uint8_t> rom, const machine::Moment& moment,
-                                            const RomOptions& options)
+                                            const RomOptions& options, origins::Tracker* tracker = nullptr)
 {
     machine::ReplayOptions replay{options.Region};
     replay.Pads = {options.Pads, options.Pads};
+    replay.Origins = tracker;
     return std::make_unique<machine::Replay>(rom, moment, replay);
 }
 
@@ -191,6 +204,69 @@ void WarnReplay(const machine::Replay& replay, const std::string& state)
                      state.c_str(), lost, lost == 1 ? "" : "s");
 }
 
+// The ROM's graphics ranges as --info lists them.
+std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
+{
+    std::string text = "ROM graphics in VRAM after the frame: " + std::to_string(ranges.size()) +
+                       (ranges.size() == 1 ? " range\n" : " ranges\n");
+    for (const origins::GraphicsRange& r : ranges) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  0x%06X-0x%06X  %5d pattern%s  %s\n", r.Rom.First, r.Rom.Last, r.Patterns,
+                      r.Patterns == 1 ? " " : "s", origins::Name(r.Kind));
+        text += line;
+    }
+    return text;
+}
+
+// The same file, or the same path to one not made yet.
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::error_code error, other;
+    const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, other), other);
+    return platform::SameFile(a, b) || (!error && !other && x == y);
+}
+
+// --expect's pictures go over no file the run reads or writes, nor the
+// run's outputs over an expected frame.
+bool CheckExpect(const RomOptions& options, const std::string& state, const std::vector<std::string>& outputs,
+                 const ExpectedFrames* expect)
+{
+    if (!expect)
+        return true;
+    const std::vector<std::string> inputs = expect->Inputs();
+    std::vector<std::string> kept = outputs;
+    kept.insert(kept.end(), {state, options.Rom});
+    kept.insert(kept.end(), inputs.begin(), inputs.end());
+    for (const std::string& picture : expect->Pictures())
+        for (const std::string& other : kept)
+            if (SamePath(picture, other)) {
+                Report(picture, "--expect's picture of a difference would overwrite " + other);
+                return false;
+            }
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (SamePath(output, input)) {
+                Report(output, "would overwrite the expected frame " + input);
+                return false;
+            }
+    return true;
+}
+
+// The console after the last frame, as a state another emulator loads.
+bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions& options)
+{
+    auto moment = std::make_unique<machine::Moment>();
+    replay.Snapshot(*moment);
+    const std::vector<uint8_t> bytes =
+        formats::WriteState(options.SaveStateFormat, *moment, {romSize, machine::IsPal(replay.ConsoleRegion())});
+    std::string error;
+    if (platform::WriteFileAtomically(options.SaveState, bytes, error))
+        return true;
+    Report(options.SaveState, error);
+    return false;
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -209,6 +285,8 @@ std::vector<std::string> OutputFiles(const RomOptions& options)
     OutputNames names = NamesOf(options);
     if (!names.Gif.empty())
         names.Screens.push_back(names.Gif);
+    if (!options.SaveState.empty())
+        names.Screens.push_back(options.SaveState);
     return names.Screens;
 }
 
@@ -244,11 +322,19 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     std::vector<std::string> outputs = OutputFiles(options);
     if (!options.RecordInput.empty())
         outputs.push_back(options.RecordInput);
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options, outputs))
+    const std::vector<std::string> screenNames = NamesOf(options).Screens;
+    std::unique_ptr<ExpectedFrames> expect;
+    if (!options.Expect.empty() && screenNames.empty()) {
+        Report("--expect compares the frames by the names --screen gives them: give --screen FILE.png too");
         return 1;
-    // The PNGs' names lead the list, one a frame (or one for all), the GIF's
-    // next, the recorded movie's last.
-    const size_t screens = OutputFiles(options).size() - (options.Gif.empty() ? 0 : 1);
+    }
+    if (!options.Expect.empty())
+        expect = std::make_unique<ExpectedFrames>(options.Expect, screenNames);
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options, outputs) ||
+        !CheckExpect(options, state.Path, outputs, expect.get()))
+        return 1;
+    // One PNG a frame (or one for all).
+    const size_t screens = screenNames.size();
     const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options);
     machine::Replay& replay = *made;
     const std::string name = IsPowerOn(state) ? options.Rom : state.Path;
@@ -278,8 +364,12 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
             return 1;
         }
-        if (screens > 0 && !WritePng(image, outputs[std::min(static_cast<size_t>(n), screens) - 1]))
+        if (screens > 0 && !WritePng(image, screenNames[std::min(static_cast<size_t>(n), screens) - 1]))
             return 1;
+        if (expect && !expect->Check(n, image, error)) {
+            Report(error);
+            return 1;
+        }
         if (!options.Gif.empty() && !gif.Add(image, error)) {
             DiscardGif(gifFile, options.Gif, error);
             return 1;
@@ -294,7 +384,11 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
         Report(options.Gif, error);
         return 1;
     }
-    return recording.Save(options.RecordInput) ? 0 : 1;
+    if (!options.SaveState.empty() && !SaveConsole(replay, rom.size(), options))
+        return 1;
+    if (!recording.Save(options.RecordInput))
+        return 1;
+    return expect ? expect->Finish() : 0;
 }
 
 int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
@@ -315,7 +409,8 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
             status = 1;
             continue;
         }
-        const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options);
+        origins::Tracker tracker(rom.size());
+        const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
         machine::Replay& replay = *made;
         input::Movie movie;
         if (!LoadMovie(options, !IsPowerOn(source), machine::IsPal(replay.ConsoleRegion()), movie, error)) {
@@ -326,14 +421,16 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
         replay.NextFrame();
         WarnReplay(replay, IsPowerOn(source) ? options.Rom : source.Path);
         const ReplaySummary replayed = Summarise(replay, 1);
+        const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip());
         if (json) {
             nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
             info["replay"] = ReplayJson(replayed);
+            info["rom_graphics"] = origins::GraphicsJson(graphics);
             reports.push_back(info);
         } else {
             std::fputs((rip::InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
-                        ReplayText(replayed))
+                        ReplayText(replayed) + GraphicsText(graphics))
                            .c_str(),
                        stdout);
         }
@@ -342,6 +439,49 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     if (json && (states.size() > 1 || !reports.empty()))
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return status;
+}
+
+int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
+                 const formats::OpenOptions& open, const RomOptions& options)
+{
+    std::vector<uint8_t> rom;
+    auto opened = std::make_unique<formats::OpenedState>();
+    if (!Prepare(options.Rom, state, open, rom, *opened))
+        return 1;
+    const std::string originsPath = folder + "/" + OriginsFile;
+    std::vector<std::string> outputs{originsPath};
+    for (const std::string& file : rip::OutputFiles(kit))
+        outputs.push_back(folder + "/" + file);
+    if (!InputsStayWhole(state.Path, options, outputs))
+        return 1;
+    origins::Tracker tracker(rom.size());
+    const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
+    machine::Replay& replay = *made;
+    input::Movie movie;
+    std::string movieError;
+    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(replay.ConsoleRegion()), movie, movieError)) {
+        Report(movieError);
+        return 1;
+    }
+    for (int frame = 1; frame <= options.Frames; ++frame) {
+        replay.Hold(movie.At(static_cast<uint64_t>(frame)));
+        replay.NextFrame();
+    }
+    WarnReplay(replay, IsPowerOn(state) ? options.Rom : state.Path);
+    std::string error;
+    if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
+        Report(error);
+        return 1;
+    }
+    nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
+    report["frames"] = options.Frames;
+    const std::string text = report.dump(1) + "\n";
+    if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                       error)) {
+        Report(originsPath, error);
+        return 1;
+    }
+    return 0;
 }
 
 std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const formats::OpenOptions& open,
