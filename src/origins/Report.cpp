@@ -119,23 +119,177 @@ Shown ShownBy(const vdp::VdpState& chip)
         shown.Colours.insert(pixel.CramIndex);
         if (pixel.Source == vdp::PixelSource::Backdrop)
             continue;
-        shown.Patterns.insert(static_cast<int>(pixel.PatternRow / patternBytes));
+        const int pattern = static_cast<int>(pixel.PatternRow / patternBytes);
+        shown.Patterns.insert(pattern);
+        shown.Lines.try_emplace(pattern, pixel.CramIndex >> 4);
         if (pixel.Source != vdp::PixelSource::Sprite)
             shown.Entries.insert(pixel.Entry);
     }
     return shown;
 }
 
-nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip)
+const char* PackerName(const GraphicsRange& range) { return range.Plain ? "none" : Name(range.Packed); }
+
+namespace {
+
+// One thing that landed: a pattern, or a run of nametable entries on one
+// row; keys: the pattern's number or each entry's VRAM address.
+struct Item {
+    std::vector<int> Keys;
+    uint32_t First = 0, Bytes = 0;
+    SpanOrigin Span;
+};
+
+// Each byte equals the ROM byte the shadow traces it back to.
+bool StoredAsIs(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom, const Item& item)
+{
+    for (uint32_t i = 0; i < item.Bytes; ++i) {
+        const uint32_t at = (item.First + i) & 0xFFFF, from = tracker.Vram().Rom[at];
+        if (from >= rom.size() || rom[from] != chip.Vram[at])
+            return false;
+    }
+    return true;
+}
+
+uint32_t RomStart(const Item& item) { return item.Span.Rom.Count ? item.Span.Rom.Items[0].First : NoAddress; }
+
+// The items' ROM pieces by how they were stored, in ROM order, joined where
+// they meet; each range then knows its items, whether they are stored as is
+// and, when not, the format its first bytes unpack as. unit: the bytes of a
+// pattern or an entry.
+std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom,
+                                 const std::vector<Item>& items, uint32_t unit)
+{
+    struct Piece {
+        Range Rom;
+        How Kind;
+        size_t Item;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < items.size(); ++i)
+        for (const Range& r : items[i].Span.Rom.View())
+            pieces.push_back({r, tracker.Origins().At(items[i].Span.Id).Kind, i});
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        if (a.Rom.First != b.Rom.First)
+            return a.Rom.First < b.Rom.First;
+        return a.Kind != b.Kind ? a.Kind < b.Kind : a.Rom.Last < b.Rom.Last;
+    });
+    std::vector<GraphicsRange> ranges;
+    std::vector<std::vector<size_t>> members;
+    for (const Piece& piece : pieces) {
+        if (!ranges.empty() && ranges.back().Kind == piece.Kind && piece.Rom.First <= ranges.back().Rom.Last + 1) {
+            ranges.back().Rom.Last = std::max(ranges.back().Rom.Last, piece.Rom.Last);
+        } else {
+            GraphicsRange range;
+            range.Rom = piece.Rom;
+            range.Kind = piece.Kind;
+            ranges.push_back(std::move(range));
+            members.emplace_back();
+        }
+        if (std::find(members.back().begin(), members.back().end(), piece.Item) == members.back().end())
+            members.back().push_back(piece.Item);
+    }
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        GraphicsRange& range = ranges[r];
+        std::vector<size_t>& in = members[r];
+        std::stable_sort(in.begin(), in.end(),
+                         [&](size_t a, size_t b) { return RomStart(items[a]) < RomStart(items[b]); });
+        range.Plain = !rom.empty();
+        Landed landed{{}, unit};
+        for (const size_t i : in) {
+            const Item& item = items[i];
+            range.From.insert(range.From.end(), item.Keys.begin(), item.Keys.end());
+            if (range.UnpackedBy == NoAddress)
+                range.UnpackedBy = tracker.Origins().At(item.Span.Id).UnpackedBy;
+            range.Plain = range.Plain && StoredAsIs(tracker, chip, rom, item);
+            std::vector<uint8_t> bytes(item.Bytes);
+            for (uint32_t k = 0; k < item.Bytes; ++k)
+                bytes[k] = chip.Vram[(item.First + k) & 0xFFFF];
+            landed.Pieces.push_back(std::move(bytes));
+        }
+        range.Patterns = range.Plain ? static_cast<int>((range.Rom.Last - range.Rom.First + 1) / unit)
+                                     : static_cast<int>(range.From.size());
+        if (!rom.empty() && !range.Plain)
+            range.Packed = GuessPacker(rom, range.Rom.First, landed);
+    }
+    return ranges;
+}
+
+std::vector<Item> PatternItems(const Tracker& tracker, const vdp::VdpState& chip)
 {
     const uint32_t bytes = PatternBytes(chip.Regs);
-    nlohmann::json tiles = nlohmann::json::array();
+    std::vector<Item> items;
     for (int tile = 0; tile < vdp::PatternCount(chip.Regs); ++tile) {
         const uint32_t first = static_cast<uint32_t>(tile) * bytes;
-        if (!AnyNonZero(chip, first, bytes))
-            continue;
-        nlohmann::json entry = {{"tile", tile}};
-        Describe(entry, tracker, VramOrigin(tracker, first, bytes));
+        if (AnyNonZero(chip, first, bytes))
+            items.push_back({{tile}, first, bytes, VramOrigin(tracker, first, bytes)});
+    }
+    return items;
+}
+
+// Runs of non-zero entries side by side on a row with one origin.
+std::vector<Item> EntryItems(const Tracker& tracker, const vdp::VdpState& chip)
+{
+    std::vector<Item> items;
+    for (const vdp::PlaneId plane : {vdp::PlaneId::A, vdp::PlaneId::B, vdp::PlaneId::Window}) {
+        const vdp::NametableLayout layout = vdp::GetNametableLayout(chip.Regs, plane);
+        for (int y = 0; y < layout.HeightCells; ++y) {
+            Item run;
+            uint32_t id = 0;
+            auto close = [&] {
+                if (!run.Keys.empty()) {
+                    run.Span = VramOrigin(tracker, run.First, run.Bytes);
+                    items.push_back(std::move(run));
+                }
+                run = Item{};
+            };
+            for (int x = 0; x < layout.WidthCells; ++x) {
+                const uint32_t address = vdp::EntryAddress(chip.Regs, plane, x, y) & 0xFFFE;
+                if (chip.VramWord(address) == 0) {
+                    close();
+                    continue;
+                }
+                const uint32_t its = VramOrigin(tracker, address, 2).Id;
+                if (!run.Keys.empty() && (its != id || address != run.First + run.Bytes))
+                    close();
+                if (run.Keys.empty())
+                    run.First = address;
+                id = its;
+                run.Keys.push_back(static_cast<int>(address));
+                run.Bytes += 2;
+            }
+            close();
+        }
+    }
+    return items;
+}
+
+// key -> the packer of the first range that holds it.
+std::map<int, const char*> PackerOf(const std::vector<GraphicsRange>& ranges)
+{
+    std::map<int, const char*> of;
+    for (const GraphicsRange& r : ranges)
+        for (const int key : r.From)
+            of.try_emplace(key, PackerName(r));
+    return of;
+}
+
+void NamePackers(nlohmann::json& list, const char* key, const std::map<int, const char*>& of)
+{
+    for (nlohmann::json& entry : list) {
+        const auto it = of.find(entry[key].get<int>());
+        entry["packer"] = it == of.end() ? "none" : it->second;
+    }
+}
+
+}  // namespace
+
+nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom)
+{
+    nlohmann::json tiles = nlohmann::json::array();
+    for (const Item& item : PatternItems(tracker, chip)) {
+        nlohmann::json entry = {{"tile", item.Keys[0]}};
+        Describe(entry, tracker, item.Span);
         tiles.push_back(std::move(entry));
     }
     nlohmann::json palettes = nlohmann::json::array();
@@ -144,46 +298,35 @@ nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip)
         Describe(entry, tracker, CramOrigin(tracker, index));
         palettes.push_back(std::move(entry));
     }
+    nlohmann::json maps = MapsJson(tracker, chip);
+    if (!rom.empty()) {
+        NamePackers(tiles, "tile", PackerOf(RomGraphics(tracker, chip, rom)));
+        NamePackers(maps, "address", PackerOf(RomMaps(tracker, chip, rom)));
+    }
     const Shown shown = ShownBy(chip);
-    return {{"tiles", std::move(tiles)},   {"shown", shown.Patterns},         {"maps", MapsJson(tracker, chip)},
+    return {{"tiles", std::move(tiles)},   {"shown", shown.Patterns},         {"maps", std::move(maps)},
             {"shown_maps", shown.Entries}, {"palettes", std::move(palettes)}, {"shown_colours", shown.Colours}};
 }
 
-std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpState& chip)
+std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom)
 {
-    // Each pattern read from the ROM in one piece, by how, then runs that meet joined.
-    const uint32_t bytes = PatternBytes(chip.Regs);
-    std::vector<GraphicsRange> pieces;
-    for (int tile = 0; tile < vdp::PatternCount(chip.Regs); ++tile) {
-        const uint32_t first = static_cast<uint32_t>(tile) * bytes;
-        if (!AnyNonZero(chip, first, bytes))
-            continue;
-        const SpanOrigin span = VramOrigin(tracker, first, bytes);
-        for (const Range& r : span.Rom.View())
-            pieces.push_back({r, 0, tracker.Origins().At(span.Id).Kind});
-    }
-    std::sort(pieces.begin(), pieces.end(), [](const GraphicsRange& a, const GraphicsRange& b) {
-        if (a.Rom.First != b.Rom.First)
-            return a.Rom.First < b.Rom.First;
-        return a.Kind != b.Kind ? a.Kind < b.Kind : a.Rom.Last < b.Rom.Last;
-    });
-    std::vector<GraphicsRange> ranges;
-    for (const GraphicsRange& piece : pieces) {
-        if (!ranges.empty() && ranges.back().Kind == piece.Kind && piece.Rom.First <= ranges.back().Rom.Last + 1)
-            ranges.back().Rom.Last = std::max(ranges.back().Rom.Last, piece.Rom.Last);
-        else
-            ranges.push_back(piece);
-    }
-    for (GraphicsRange& r : ranges)
-        r.Patterns = static_cast<int>((r.Rom.Last - r.Rom.First + 1) / bytes);
-    return ranges;
+    return Group(tracker, chip, rom, PatternItems(tracker, chip), PatternBytes(chip.Regs));
+}
+
+std::vector<GraphicsRange> RomMaps(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom)
+{
+    return Group(tracker, chip, rom, EntryItems(tracker, chip), 2);
 }
 
 nlohmann::json GraphicsJson(const std::vector<GraphicsRange>& ranges)
 {
     nlohmann::json list = nlohmann::json::array();
     for (const GraphicsRange& r : ranges)
-        list.push_back({{"rom", {r.Rom.First, r.Rom.Last}}, {"patterns", r.Patterns}, {"how", Name(r.Kind)}});
+        list.push_back({{"rom", {r.Rom.First, r.Rom.Last}},
+                        {"patterns", r.Patterns},
+                        {"how", Name(r.Kind)},
+                        {"unpacked_by", Address(r.UnpackedBy)},
+                        {"packer", PackerName(r)}});
     return list;
 }
 
