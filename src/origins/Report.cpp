@@ -140,12 +140,13 @@ struct Item {
     SpanOrigin Span;
 };
 
-// Each byte equals the ROM byte the shadow traces it back to.
+// The bytes trace back to ROM bytes side by side, in order, and equal them.
 bool StoredAsIs(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom, const Item& item)
 {
+    const uint32_t start = tracker.Vram().Rom[item.First & 0xFFFF];
     for (uint32_t i = 0; i < item.Bytes; ++i) {
         const uint32_t at = (item.First + i) & 0xFFFF, from = tracker.Vram().Rom[at];
-        if (from >= rom.size() || rom[from] != chip.Vram[at])
+        if (from != start + i || from >= rom.size() || rom[from] != chip.Vram[at])
             return false;
     }
     return true;
@@ -153,22 +154,43 @@ bool StoredAsIs(const Tracker& tracker, const vdp::VdpState& chip, std::span<con
 
 uint32_t RomStart(const Item& item) { return item.Span.Rom.Count ? item.Span.Rom.Items[0].First : NoAddress; }
 
+// An unpacked item's bytes come from a stream's values with its counts
+// and codes between: pieces this close are one.
+constexpr uint32_t StreamGap = 16;
+
+// The ROM pieces an item names: as they are for one stored as is, those of
+// an unpacked one joined across the gaps a stream leaves.
+std::vector<Range> PiecesOf(const Item& item, bool plain)
+{
+    std::vector<Range> pieces;
+    for (const Range& r : item.Span.Rom.View()) {
+        if (!plain && !pieces.empty() && r.First <= pieces.back().Last + 1 + StreamGap)
+            pieces.back().Last = r.Last;
+        else
+            pieces.push_back(r);
+    }
+    return pieces;
+}
+
 // The items' ROM pieces by how they were stored, in ROM order, joined where
-// they meet; each range then knows its items, whether they are stored as is
-// and, when not, the format its first bytes unpack as. unit: the bytes of a
-// pattern or an entry.
+// they meet (an unpacked stream's across its gaps, for one origin); each
+// range then knows its items, whether they are stored as is and, when not,
+// the format its first bytes unpack as. unit: the bytes of a pattern or an entry.
 std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom,
                                  const std::vector<Item>& items, uint32_t unit)
 {
     struct Piece {
         Range Rom;
         How Kind;
+        bool Plain;
         size_t Item;
     };
     std::vector<Piece> pieces;
-    for (size_t i = 0; i < items.size(); ++i)
-        for (const Range& r : items[i].Span.Rom.View())
-            pieces.push_back({r, tracker.Origins().At(items[i].Span.Id).Kind, i});
+    for (size_t i = 0; i < items.size(); ++i) {
+        const bool plain = !rom.empty() && StoredAsIs(tracker, chip, rom, items[i]);
+        for (const Range& r : PiecesOf(items[i], plain))
+            pieces.push_back({r, tracker.Origins().At(items[i].Span.Id).Kind, plain, i});
+    }
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         if (a.Rom.First != b.Rom.First)
             return a.Rom.First < b.Rom.First;
@@ -176,13 +198,22 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
     });
     std::vector<GraphicsRange> ranges;
     std::vector<std::vector<size_t>> members;
+    auto joins = [&](const Piece& piece) {
+        if (ranges.empty() || ranges.back().Kind != piece.Kind || ranges.back().Plain != piece.Plain)
+            return false;
+        if (piece.Plain)
+            return piece.Rom.First <= ranges.back().Rom.Last + 1;
+        return items[members.back().front()].Span.Id == items[piece.Item].Span.Id &&
+               piece.Rom.First <= ranges.back().Rom.Last + 1 + StreamGap;
+    };
     for (const Piece& piece : pieces) {
-        if (!ranges.empty() && ranges.back().Kind == piece.Kind && piece.Rom.First <= ranges.back().Rom.Last + 1) {
+        if (joins(piece)) {
             ranges.back().Rom.Last = std::max(ranges.back().Rom.Last, piece.Rom.Last);
         } else {
             GraphicsRange range;
             range.Rom = piece.Rom;
             range.Kind = piece.Kind;
+            range.Plain = piece.Plain;
             ranges.push_back(std::move(range));
             members.emplace_back();
         }
@@ -194,14 +225,12 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
         std::vector<size_t>& in = members[r];
         std::stable_sort(in.begin(), in.end(),
                          [&](size_t a, size_t b) { return RomStart(items[a]) < RomStart(items[b]); });
-        range.Plain = !rom.empty();
         Landed landed{{}, unit};
         for (const size_t i : in) {
             const Item& item = items[i];
             range.From.insert(range.From.end(), item.Keys.begin(), item.Keys.end());
             if (range.UnpackedBy == NoAddress)
                 range.UnpackedBy = tracker.Origins().At(item.Span.Id).UnpackedBy;
-            range.Plain = range.Plain && StoredAsIs(tracker, chip, rom, item);
             std::vector<uint8_t> bytes(item.Bytes);
             for (uint32_t k = 0; k < item.Bytes; ++k)
                 bytes[k] = chip.Vram[(item.First + k) & 0xFFFF];
@@ -278,8 +307,28 @@ void NamePackers(nlohmann::json& list, const char* key, const std::map<int, cons
 {
     for (nlohmann::json& entry : list) {
         const auto it = of.find(entry[key].get<int>());
-        entry["packer"] = it == of.end() ? "none" : it->second;
+        entry["packer"] = it == of.end() ? nlohmann::json() : nlohmann::json(it->second);
     }
+}
+
+// Z80 RAM's bytes that trace back to the ROM, as runs: bytes side by side
+// from ROM bytes side by side, written by one instruction.
+nlohmann::json Z80RamJson(const Tracker& tracker)
+{
+    nlohmann::json runs = nlohmann::json::array();
+    const std::span<const uint32_t> rom = tracker.Z80RamRom(), pc = tracker.Z80RamWriters();
+    for (uint32_t at = 0; at < rom.size();) {
+        if (rom[at] == NoAddress) {
+            ++at;
+            continue;
+        }
+        uint32_t end = at + 1;
+        while (end < rom.size() && rom[end] == rom[end - 1] + 1 && pc[end] == pc[at])
+            ++end;
+        runs.push_back({{"z80", {at, end - 1}}, {"rom", {rom[at], rom[end - 1]}}, {"pc", Address(pc[at])}});
+        at = end;
+    }
+    return runs;
 }
 
 }  // namespace
@@ -304,8 +353,9 @@ nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip, st
         NamePackers(maps, "address", PackerOf(RomMaps(tracker, chip, rom)));
     }
     const Shown shown = ShownBy(chip);
-    return {{"tiles", std::move(tiles)},   {"shown", shown.Patterns},         {"maps", std::move(maps)},
-            {"shown_maps", shown.Entries}, {"palettes", std::move(palettes)}, {"shown_colours", shown.Colours}};
+    return {{"tiles", std::move(tiles)},     {"shown", shown.Patterns},         {"maps", std::move(maps)},
+            {"shown_maps", shown.Entries},   {"palettes", std::move(palettes)}, {"shown_colours", shown.Colours},
+            {"z80_ram", Z80RamJson(tracker)}};
 }
 
 std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom)

@@ -66,7 +66,8 @@ nlohmann::json GraphicsJson(const std::vector<GraphicsRange>& ranges);
 //  "palettes": [...], "shown_colours": [...]}: every pattern holding a
 // non-zero byte, every non-zero nametable entry of planes A and B and the
 // window, every CRAM word, each with its origin; with the ROM's bytes each
-// pattern and entry also names its range's "packer".
+// pattern and entry also names its range's "packer". "z80_ram": the runs of
+// Z80 RAM bytes the 68000 moved there from the ROM.
 nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom = {});
 
 }  // namespace origins

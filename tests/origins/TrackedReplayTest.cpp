@@ -17,11 +17,11 @@ constexpr size_t PcTable = 0x1080;
 constexpr uint32_t Art = 0x1000, Art2 = 0x1020, Palette = 0x1040, Art3 = 0x1060;
 
 struct Tracked {
-    std::vector<uint8_t> Rom = TestRom("origins");
-    Tracker Origins{Rom.size()};
+    std::vector<uint8_t> Rom;
+    Tracker Origins;
     std::unique_ptr<machine::Replay> Run;
 
-    Tracked()
+    explicit Tracked(const std::string& name = "origins") : Rom(TestRom(name)), Origins(Rom.size())
     {
         machine::Moment moment;
         moment.M68k.Ssp = moment.M68k.A[7] = RomLong(Rom, 0);
@@ -138,4 +138,66 @@ TEST(TrackedReplayTest, ReportListsPatternsMapsAndWhatIsShown)
         EXPECT_EQ(ranges[i].Kind, expected[i].Kind) << i;
         EXPECT_EQ(ranges[i].Patterns, 1) << i;
     }
+}
+
+namespace {
+
+// The packed ROM's instructions at its PCS, in its order, and its data.
+enum PackedPc { LitPc, RunPc, LzLitPc, LzCopyPc, MapPc, Z80Pc };
+constexpr uint32_t RleArt = 0x1000, LzArt = 0x1100, Plain = 0x1200, Map = 0x1260, Driver = 0x1280;
+
+uint32_t PackedPcOf(const Tracked& t, PackedPc pc)
+{
+    const uint32_t table = static_cast<uint32_t>(t.Rom.size()) - 4 * 6;
+    return RomLong(t.Rom, table + 4 * static_cast<size_t>(pc));
+}
+
+}  // namespace
+
+TEST(TrackedReplayTest, UnpackedArtNamesItsStreamTheUnpackerAndThePacker)
+{
+    Tracked t("packed");
+    ASSERT_FALSE(t.Rom.empty());
+    const std::vector<GraphicsRange> ranges = RomGraphics(t.Origins, t.Run->Chip(), t.Rom);
+    const struct {
+        Range Rom;
+        How Kind;
+        std::vector<int> From;
+        const char* Packer;
+        uint32_t UnpackedBy;
+    } expected[] = {
+        // Both tiles of the PackBits stream: the bytes after its first count byte to its last run's byte.
+        {{RleArt + 1, RleArt + 19}, How::RamDma, {1, 2}, "rle", PackedPcOf(t, RunPc)},
+        // The made-up LZ: only its literals flow into the tile; no public format gives it.
+        {{LzArt + 1, LzArt + 4}, How::RamDma, {3}, "unknown", PackedPcOf(t, LzCopyPc)},
+        {{Plain, Plain + 31}, How::RomDma, {4}, "none", NoAddress},
+    };
+    // Plane A's nametable, written from the map table and by immediates, comes after.
+    ASSERT_GE(ranges.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(ranges[i].Rom, expected[i].Rom) << i;
+        EXPECT_EQ(ranges[i].Kind, expected[i].Kind) << i;
+        EXPECT_EQ(ranges[i].From, expected[i].From) << i;
+        EXPECT_STREQ(PackerName(ranges[i]), expected[i].Packer) << i;
+        EXPECT_EQ(ranges[i].UnpackedBy, expected[i].UnpackedBy) << i;
+    }
+    EXPECT_EQ(ranges[2].Patterns, 1);
+    EXPECT_EQ(ranges[0].Patterns, 2);
+
+    // The map row: four entries copied as stored from the table.
+    const std::vector<GraphicsRange> maps = RomMaps(t.Origins, t.Run->Chip(), t.Rom);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0].Rom, (Range{Map, Map + 7}));
+    EXPECT_EQ(maps[0].From, (std::vector<int>{0xC000, 0xC002, 0xC004, 0xC006}));
+    EXPECT_STREQ(PackerName(maps[0]), "none");
+
+    const nlohmann::json report = OriginsJson(t.Origins, t.Run->Chip(), t.Rom);
+    EXPECT_EQ(report["tiles"][0]["packer"], "rle");
+    EXPECT_EQ(report["tiles"][2]["packer"], "unknown");
+    EXPECT_EQ(report["maps"][0]["packer"], "none");
+    EXPECT_TRUE(report["maps"][4]["packer"].is_null());  // made by the program: from no range
+    // The Z80 driver's bytes, moved from the ROM by one loop.
+    EXPECT_EQ(report["z80_ram"], nlohmann::json::parse("[{\"z80\": [64, 79], \"rom\": [" +
+                                                       std::to_string(Driver) + ", " + std::to_string(Driver + 15) +
+                                                       "], \"pc\": " + std::to_string(PackedPcOf(t, Z80Pc)) + "}]"));
 }
