@@ -62,8 +62,11 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
 
 // --export DIR with --rom: replays options.Frames frames with the origin of
 // every write tracked, then writes the rip kit of the chip as it stands
-// into folder and OriginsFile beside it. 0, or 1 on failure (reported).
+// into folder and OriginsFile and OriginSheetFile (the ROM's graphics
+// ranges as patterns, origins::OriginSheet) beside it. 0, or 1 on failure
+// (reported).
 constexpr const char* OriginsFile = "origins.json";
+constexpr const char* OriginSheetFile = "tiles-by-origin.png";
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options);
 

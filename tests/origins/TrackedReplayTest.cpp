@@ -1,6 +1,7 @@
 // A test ROM replayed with origins tracked: each way art reaches the chip
 // names its ROM bytes and the instruction that wrote it.
 #include "machine/RomFixture.h"
+#include "origins/Layout.h"
 #include "origins/Report.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,55 @@ TEST(TrackedReplayTest, UnpackedArtNamesItsStreamTheUnpackerAndThePacker)
     EXPECT_EQ(report["maps"][0]["packer"], "none");
     EXPECT_TRUE(report["maps"][4]["packer"].is_null());  // made by the program: from no range
     // The Z80 driver's bytes, moved from the ROM by one loop.
-    EXPECT_EQ(report["z80_ram"], nlohmann::json::parse("[{\"z80\": [64, 79], \"rom\": [" +
-                                                       std::to_string(Driver) + ", " + std::to_string(Driver + 15) +
+    EXPECT_EQ(report["z80_ram"], nlohmann::json::parse("[{\"z80\": [64, 79], \"rom\": [" + std::to_string(Driver) +
+                                                       ", " + std::to_string(Driver + 15) +
                                                        "], \"pc\": " + std::to_string(PackedPcOf(t, Z80Pc)) + "}]"));
+}
+
+// The sheet: a band, then each range's patterns; the DMA'd range draws its
+// ROM bytes in the palette line the frame showed them in (tile 4: line 1),
+// the unpacked one the patterns it became (tiles 1 and 2, line 0).
+TEST(TrackedReplayTest, SheetDrawsEachRangeInRomOrder)
+{
+    Tracked t("packed");
+    const std::vector<GraphicsRange> ranges = RomGraphics(t.Origins, t.Run->Chip(), t.Rom);
+    const Sheet sheet = OriginSheet(ranges, t.Origins, t.Run->Chip(), t.Rom);
+    ASSERT_EQ(sheet.Blocks.size(), ranges.size());
+    ASSERT_EQ(sheet.Image.Width, 128);
+    EXPECT_EQ(sheet.Blocks[0].Top, SheetBand);
+    EXPECT_EQ(sheet.Blocks[1].Top, sheet.Blocks[0].Top + 8 + SheetBand);
+    auto pixel = [&](int x, int y) { return sheet.Image.Pixels[static_cast<size_t>(y * sheet.Image.Width + x)]; };
+    auto nybble = [](const uint8_t* bytes, int x, int y) {
+        const uint8_t b = bytes[y * 4 + x / 2];
+        return x % 2 ? b & 0x0F : b >> 4;
+    };
+    const struct {
+        size_t Block;
+        int Cell;
+        const uint8_t* Bytes;
+        int Line;
+    } cases[] = {
+        {2, 0, t.Rom.data() + Plain, 1},
+        {0, 0, t.Run->Chip().Vram.data() + 32, 0},
+        {0, 1, t.Run->Chip().Vram.data() + 64, 0},
+    };
+    for (const auto& c : cases)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(pixel(c.Cell * 8 + x, sheet.Blocks[c.Block].Top + y), c.Line * 16 + nybble(c.Bytes, x, y))
+                    << c.Block << " " << x << "," << y;
+    // The band above the first range carries its label's white pixels.
+    int label = 0;
+    for (int y = 0; y < SheetBand; ++y)
+        for (int x = 0; x < 128; ++x)
+            label += pixel(x, y) == LabelColour;
+    EXPECT_GT(label, 0);
+    EXPECT_EQ(SheetJson(sheet, ranges)[2]["top"], sheet.Blocks[2].Top);
+
+    // Plane A's nametable as patterns, which the frame does not show: the grey ramp.
+    ASSERT_EQ(ranges.size(), 4u);
+    EXPECT_EQ(ranges[3].From.front(), 0xC000 / 32);
+    const uint8_t* nametable = t.Run->Chip().Vram.data() + 0xC000;
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(pixel(x, sheet.Blocks[3].Top), GreyFirst + nybble(nametable, x, 0)) << x;
 }
