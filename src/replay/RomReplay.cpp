@@ -409,8 +409,10 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
         !OpenForReplay(state, open, options.Rom, session->rom_.size(), *session->state_, error))
         return nullptr;
-    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Moment,
-                                                         machine::ReplayOptions{options.Region});
+    session->origins_ = std::make_unique<origins::Tracker>(session->rom_.size());
+    machine::ReplayOptions replayOptions{options.Region};
+    replayOptions.Origins = session->origins_.get();
+    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Moment, replayOptions);
     return session;
 }
 

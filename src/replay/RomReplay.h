@@ -6,6 +6,7 @@
 #include "export/Export.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
+#include "origins/Origins.h"
 #include "state/OpenState.h"
 #include "state/WriteState.h"
 #include "vdp/Colour.h"
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,10 +85,14 @@ public:
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
     const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment
+    // Where the chip's bytes came from, tracked from the state's moment on.
+    const origins::Tracker& Origins() const { return *origins_; }
+    std::span<const uint8_t> Rom() const { return rom_; }
 
 private:
     Session() = default;
     std::vector<uint8_t> rom_;
+    std::unique_ptr<origins::Tracker> origins_;
     std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
     int frame_ = 0;
