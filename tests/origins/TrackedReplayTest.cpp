@@ -250,3 +250,23 @@ TEST(TrackedReplayTest, SheetDrawsEachRangeInRomOrder)
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(pixel(x, sheet.Blocks[3].Top), GreyFirst + nybble(nametable, x, 0)) << x;
 }
+
+// A Z80 driver copied from the ROM, then run: its bytes, and only they,
+// name the ROM bytes they equal (the Z80's own results at 0x1000 on none).
+TEST(TrackedReplayTest, Z80RamNamesTheDriverBytesCopiedFromTheRom)
+{
+    Tracked t("z80_bus");
+    const std::vector<uint8_t> driver = TestRom("z80_bus_z80");
+    ASSERT_FALSE(driver.empty());
+    const nlohmann::json runs = OriginsJson(t.Origins, t.Run->Chip())["z80_ram"];
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0]["z80"][0], 0);
+    size_t bytes = 0;
+    for (const nlohmann::json& run : runs) {
+        const uint32_t z80 = run["z80"][0], last = run["z80"][1], rom = run["rom"][0];
+        ASSERT_LT(last, driver.size()) << run;
+        for (uint32_t k = 0; z80 + k <= last; ++k, ++bytes)
+            EXPECT_EQ(t.Rom[rom + k], driver[z80 + k]) << run;
+    }
+    EXPECT_EQ(bytes, driver.size());
+}
