@@ -446,13 +446,17 @@ Packer GuessPacker(std::span<const uint8_t> rom, uint32_t start, const Landed& l
 {
     if (landed.Pieces.empty() || landed.Align == 0 || start >= rom.size())
         return Packer::Unknown;
-    // No more than work RAM holds: what a game unpacks in one go.
-    constexpr size_t Limit = 0x10000;
+    // What landed is most of what a stream unpacks to: four times as much,
+    // and never more than work RAM holds (what a game unpacks in one go).
+    size_t landedBytes = 0;
+    for (const std::vector<uint8_t>& piece : landed.Pieces)
+        landedBytes += piece.size();
+    const size_t limit = std::min<size_t>(0x10000, 4 * landedBytes + 0x1000);
     std::vector<uint8_t> bytes;
     for (const Packer packer : GuessOrder)
         for (uint32_t back = 0; back <= lookBack && back <= start; ++back) {
             bytes.clear();
-            Unpack(packer, rom.subspan(start - back), Limit, bytes);
+            Unpack(packer, rom.subspan(start - back), limit, bytes);
             if (HoldsEvery(bytes, landed))
                 return packer;
         }

@@ -50,7 +50,8 @@ struct Landed {
 
 // The first format whose decoder, started at rom[start] or up to lookBack
 // bytes before it (headers and code tables seldom flow into the values),
-// unpacks bytes holding every piece; Unknown when none does.
+// unpacks bytes holding every piece within four times their size (plus 4 KiB,
+// at most 64 KiB); Unknown when none does.
 constexpr uint32_t DefaultLookBack = 16;
 Packer GuessPacker(std::span<const uint8_t> rom, uint32_t start, const Landed& landed,
                    uint32_t lookBack = DefaultLookBack);
