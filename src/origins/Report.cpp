@@ -173,7 +173,7 @@ std::vector<Range> PiecesOf(const Item& item, bool plain)
 }
 
 // The items' ROM pieces by how they were stored, in ROM order, joined where
-// they meet (an unpacked stream's across its gaps, for one origin); each
+// they meet (an unpacked stream's across its gaps, for one DMA or writer); each
 // range then knows its items, whether they are stored as is and, when not,
 // the format its first bytes unpack as. unit: the bytes of a pattern or an entry.
 std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom,
@@ -203,8 +203,11 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
             return false;
         if (piece.Plain)
             return piece.Rom.First <= ranges.back().Rom.Last + 1;
-        return items[members.back().front()].Span.Id == items[piece.Item].Span.Id &&
-               piece.Rom.First <= ranges.back().Rom.Last + 1 + StreamGap;
+        // One stream came through one DMA or one writing instruction in a
+        // frame (the code that filled the RAM may differ byte to byte).
+        const Origin& a = tracker.Origins().At(items[members.back().front()].Span.Id);
+        const Origin& b = tracker.Origins().At(items[piece.Item].Span.Id);
+        return a.Pc == b.Pc && a.Frame == b.Frame && piece.Rom.First <= ranges.back().Rom.Last + 1 + StreamGap;
     };
     for (const Piece& piece : pieces) {
         if (joins(piece)) {

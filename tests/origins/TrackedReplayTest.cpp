@@ -167,8 +167,10 @@ TEST(TrackedReplayTest, UnpackedArtNamesItsStreamTheUnpackerAndThePacker)
         const char* Packer;
         uint32_t UnpackedBy;
     } expected[] = {
-        // Both tiles of the PackBits stream: the bytes after its first count byte to its last run's byte.
-        {{RleArt + 1, RleArt + 19}, How::RamDma, {1, 2}, "rle", PackedPcOf(t, RunPc)},
+        // Both tiles of the PackBits stream, one range though most of tile 1
+        // came from the run loop and most of tile 2 from the literal loop:
+        // the bytes after its first count byte to its last run's byte.
+        {{RleArt + 1, RleArt + 35}, How::RamDma, {1, 2}, "rle", PackedPcOf(t, RunPc)},
         // The made-up LZ: only its literals flow into the tile; no public format gives it.
         {{LzArt + 1, LzArt + 4}, How::RamDma, {3}, "unknown", PackedPcOf(t, LzCopyPc)},
         {{Plain, Plain + 31}, How::RomDma, {4}, "none", NoAddress},
