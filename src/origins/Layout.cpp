@@ -98,10 +98,11 @@ Sheet OriginSheet(const std::vector<GraphicsRange>& ranges, const Tracker& track
         std::snprintf(label, sizeof label, "0x%06X-0x%06X", range.Rom.First, range.Rom.Last);
         DrawText(image, 2, block.Top - SheetBand + 2, label);
         if (range.Plain) {
-            // The ROM's own bytes; each in the line of a pattern that holds them.
+            // The ROM's own bytes; each in the line of a shown pattern that holds them.
             std::map<uint32_t, int> lines;
             for (const int tile : range.From)
-                lines.try_emplace(tracker.Vram().Rom[static_cast<uint32_t>(tile) * bytes & 0xFFFF], lineOf(tile));
+                if (lineOf(tile) >= 0)
+                    lines.try_emplace(tracker.Vram().Rom[static_cast<uint32_t>(tile) * bytes & 0xFFFF], lineOf(tile));
             for (int k = 0; k < block.Patterns; ++k) {
                 const uint32_t at = range.Rom.First + static_cast<uint32_t>(k) * bytes;
                 if (at + bytes > rom.size())

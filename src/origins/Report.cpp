@@ -187,9 +187,14 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
     };
     std::vector<Piece> pieces;
     for (size_t i = 0; i < items.size(); ++i) {
-        const bool plain = !rom.empty() && StoredAsIs(tracker, chip, rom, items[i]);
+        // Only bytes the 68000 wrote, to the port or to the RAM a DMA read,
+        // can have been unpacked: a DMA from the ROM, a copy or a fill of its
+        // bytes carries them as stored.
+        const How kind = tracker.Origins().At(items[i].Span.Id).Kind;
+        const bool written = kind == How::RamDma || kind == How::Cpu;
+        const bool plain = !rom.empty() && (!written || StoredAsIs(tracker, chip, rom, items[i]));
         for (const Range& r : PiecesOf(items[i], plain))
-            pieces.push_back({r, tracker.Origins().At(items[i].Span.Id).Kind, plain, i});
+            pieces.push_back({r, kind, plain, i});
     }
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
         if (a.Rom.First != b.Rom.First)
@@ -198,20 +203,26 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
     });
     std::vector<GraphicsRange> ranges;
     std::vector<std::vector<size_t>> members;
-    auto joins = [&](const Piece& piece) {
-        if (ranges.empty() || ranges.back().Kind != piece.Kind || ranges.back().Plain != piece.Plain)
-            return false;
+    // A piece joins the last range of its kind (stored as is or not) that it meets.
+    auto joins = [&](size_t r, const Piece& piece) {
+        const GraphicsRange& range = ranges[r];
+        if (piece.Rom.First <= range.Rom.Last + 1)
+            return true;
         if (piece.Plain)
-            return piece.Rom.First <= ranges.back().Rom.Last + 1;
-        // One stream came through one DMA or one writing instruction in a
-        // frame (the code that filled the RAM may differ byte to byte).
-        const Origin& a = tracker.Origins().At(items[members.back().front()].Span.Id);
+            return false;
+        // Across a stream's gaps: through one DMA or one writing instruction
+        // in one frame (the code that filled the RAM may differ byte to byte).
+        const Origin& a = tracker.Origins().At(items[members[r].front()].Span.Id);
         const Origin& b = tracker.Origins().At(items[piece.Item].Span.Id);
-        return a.Pc == b.Pc && a.Frame == b.Frame && piece.Rom.First <= ranges.back().Rom.Last + 1 + StreamGap;
+        return a.Pc == b.Pc && a.Frame == b.Frame && piece.Rom.First <= range.Rom.Last + 1 + StreamGap;
     };
+    std::map<std::pair<How, bool>, size_t> last;
     for (const Piece& piece : pieces) {
-        if (joins(piece)) {
-            ranges.back().Rom.Last = std::max(ranges.back().Rom.Last, piece.Rom.Last);
+        const auto open = last.find({piece.Kind, piece.Plain});
+        size_t r = ranges.size();
+        if (open != last.end() && joins(open->second, piece)) {
+            r = open->second;
+            ranges[r].Rom.Last = std::max(ranges[r].Rom.Last, piece.Rom.Last);
         } else {
             GraphicsRange range;
             range.Rom = piece.Rom;
@@ -219,15 +230,17 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
             range.Plain = piece.Plain;
             ranges.push_back(std::move(range));
             members.emplace_back();
+            last[{piece.Kind, piece.Plain}] = r;
         }
-        if (std::find(members.back().begin(), members.back().end(), piece.Item) == members.back().end())
-            members.back().push_back(piece.Item);
+        if (std::find(members[r].begin(), members[r].end(), piece.Item) == members[r].end())
+            members[r].push_back(piece.Item);
     }
     for (size_t r = 0; r < ranges.size(); ++r) {
         GraphicsRange& range = ranges[r];
         std::vector<size_t>& in = members[r];
-        std::stable_sort(in.begin(), in.end(),
-                         [&](size_t a, size_t b) { return RomStart(items[a]) < RomStart(items[b]); });
+        std::sort(in.begin(), in.end(), [&](size_t a, size_t b) {
+            return std::pair(RomStart(items[a]), items[a].Keys[0]) < std::pair(RomStart(items[b]), items[b].Keys[0]);
+        });
         Landed landed{{}, unit};
         for (const size_t i : in) {
             const Item& item = items[i];

@@ -173,10 +173,13 @@ TEST(TrackedReplayTest, UnpackedArtNamesItsStreamTheUnpackerAndThePacker)
         {{RleArt + 1, RleArt + 35}, How::RamDma, {1, 2}, "rle", PackedPcOf(t, RunPc)},
         // The made-up LZ: only its literals flow into the tile; no public format gives it.
         {{LzArt + 1, LzArt + 4}, How::RamDma, {3}, "unknown", PackedPcOf(t, LzCopyPc)},
-        {{Plain, Plain + 31}, How::RomDma, {4}, "none", NoAddress},
+        {{Plain, Plain + 31}, How::RomDma, {4, 5}, "none", NoAddress},
+        {{Map, Map + 7}, How::Cpu, {0xC000 / 32}, "unknown", NoAddress},  // plane A's nametable as a pattern
+        // Tile 5's second half: DMA'd from the ROM, so stored as is though
+        // its bytes are not the ROM's side by side.
+        {{Driver, Driver + 15}, How::RomDma, {5}, "none", NoAddress},
     };
-    // Plane A's nametable, written from the map table and by immediates, comes after.
-    ASSERT_GE(ranges.size(), std::size(expected));
+    ASSERT_EQ(ranges.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(ranges[i].Rom, expected[i].Rom) << i;
         EXPECT_EQ(ranges[i].Kind, expected[i].Kind) << i;
@@ -246,7 +249,7 @@ TEST(TrackedReplayTest, SheetDrawsEachRangeInRomOrder)
     EXPECT_EQ(SheetJson(sheet, ranges)[2]["top"], sheet.Blocks[2].Top);
 
     // Plane A's nametable as patterns, which the frame does not show: the grey ramp.
-    ASSERT_EQ(ranges.size(), 4u);
+    ASSERT_EQ(ranges.size(), 5u);
     EXPECT_EQ(ranges[3].From.front(), 0xC000 / 32);
     const uint8_t* nametable = t.Run->Chip().Vram.data() + 0xC000;
     for (int x = 0; x < 8; ++x)

@@ -1,6 +1,7 @@
 | Art unpacked into RAM and DMA'd, for the origins tracker and the packer
 | guess: tiles 1-2 from a PackBits stream, tile 3 from an LZ form made up
-| for this test (no public format), tile 4 DMA'd as stored, CRAM 0-31 from
+| for this test (no public format), tile 4 DMA'd as stored, tile 5 DMA'd
+| in two halves from two places (tile 4's first half, the driver's), CRAM 0-31 from
 | a ROM palette; plane A row 0 written from a ROM table (tiles 1-4, tile 4
 | on palette line 1); a Z80 driver's bytes copied from the ROM into Z80
 | RAM at 0x40. The PCs of the writing instructions are listed at PCS.
@@ -32,6 +33,10 @@ start:  bsr     init
         VRAM_DMA 0x0060
         DMA_FROM PLAIN, 16
         VRAM_DMA 0x0080
+        DMA_FROM PLAIN, 8
+        VRAM_DMA 0x00A0
+        DMA_FROM DRIVER, 8
+        VRAM_DMA 0x00B0
         DMA_FROM PAL, 32
         CRAM_DMA 0
         VRAM_WRITE 0xC000
