@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -55,7 +56,7 @@ template <int S, Kind K, bool Left> void OnRegister(Core& s)
         count = 8;
     }
     int dn = EaRegField(s);
-    SetDn<S>(s, dn, Shift<S, K, Left>(s, s.d[dn], count));
+    SetDn<S>(s, dn, Shift<S, K, Left>(s, UseDn<S>(s, dn), count));
     Prefetch(s);
     Idle(s, (S == 4 ? 4 : 2) + 2 * count);
 }
@@ -100,4 +101,5 @@ void InstallShifts(Installer& in)
     InstallKind<Rotate, true>(in);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -300,4 +301,5 @@ void InstallSystem(Installer& in)
         in.Set(op, IllegalInstruction, "LINE F", Group::System);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k
