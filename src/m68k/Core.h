@@ -90,7 +90,7 @@ struct Core : CoreRegisters {
     Flow* flow = nullptr;
     const Group* groups = nullptr;  // the decode table's, by opcode
     uint32_t in[4]{};
-    bool joinAll = false;  // its result's bytes each take all of in (not a move)
+    bool joinAll = false;  // its result's bytes each take all of in (not a move, not logic)
 };
 
 // Cpu.cpp's: the same for both builds.
@@ -222,8 +222,8 @@ inline void ForgetIn(Core& s)
     if constexpr (Tracked)
         s.in[0] = s.in[1] = s.in[2] = s.in[3] = 0;
 }
-// The tags of the result: a move's bytes keep theirs, any other operation
-// gives each byte the join of all.
+// The tags of the result: a move's and logic's bytes keep theirs, any other
+// operation gives each byte the join of all.
 inline void ResultTags(const Core& s, uint32_t* out)
 {
     if (!s.joinAll) {

@@ -205,7 +205,7 @@ template <bool Follow> inline void Decode(Core& s)
     s.aeFixed = false;
     if constexpr (Follow) {
         s.in[0] = s.in[1] = s.in[2] = s.in[3] = 0;
-        s.joinAll = s.groups[s.opcode] != Group::Move;
+        s.joinAll = s.groups[s.opcode] != Group::Move && s.groups[s.opcode] != Group::Logic;
         s.flow->Written[0] = s.flow->Written[1] = 0;
     }
     if (s.bus.InstructionStart)

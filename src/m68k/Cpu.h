@@ -50,9 +50,10 @@ constexpr int AutoVector = -1;
 // a tag per byte of each register naming what its value was computed from.
 // Tags are the owner's: 0 names nothing (a value made up: an immediate, a
 // count), any other is what Tag gave for a byte read or Join made of two.
-// A load takes its bytes' tags, a move copies them, arithmetic and logic
-// give every byte of their result the join of all they read; an address
-// register used as an address passes nothing on.
+// A load takes its bytes' tags, a move copies them, logic (AND, OR, EOR,
+// NOT) joins them byte by byte, a shift moves them with the bits, and
+// arithmetic gives every byte of its result the join of all it read. An
+// address register used as an address passes nothing on.
 struct Flow {
     uint32_t D[8][4]{}, A[8][4]{};  // [0] the low byte
     // The tags of the bus write being made: [0] the byte at its address,
