@@ -59,39 +59,74 @@ void RangeSet::Add(Range range)
     Count = static_cast<uint8_t>(kept);
 }
 
-size_t Table::Hash::operator()(const Origin& o) const
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v)
 {
-    size_t h = std::hash<uint64_t>{}(uint64_t{o.Pc} << 32 | o.UnpackedBy);
-    h ^= std::hash<uint64_t>{}(uint64_t(static_cast<uint32_t>(o.Frame)) << 32 | static_cast<uint32_t>(o.Line)) +
-         0x9E3779B9 + (h << 6) + (h >> 2);
-    h ^= static_cast<size_t>(o.Kind) + (static_cast<size_t>(o.Rom.Count) << 8);
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint64_t Table::Hash(const Origin& o)
+{
+    uint64_t h = Mix(static_cast<uint64_t>(o.Kind) | uint64_t{o.Rom.Count} << 8, uint64_t{o.Pc} << 32 | o.UnpackedBy);
+    h = Mix(h, uint64_t(static_cast<uint32_t>(o.Frame)) << 32 | static_cast<uint32_t>(o.Line));
     for (const Range& r : o.Rom.View())
-        h = h * 31 + r.First * 7 + r.Last;
+        h = Mix(h, uint64_t{r.First} << 32 | r.Last);
     return h;
 }
 
-Table::Table() { Intern(Origin{}); }
+Table::Table()
+{
+    Rehash(1024);
+    Intern(Origin{});
+}
+
+void Table::Rehash(size_t slots)
+{
+    slots_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t id = 0; id < entries_.size(); ++id) {
+        size_t at = Hash(entries_[id]) & mask;
+        while (slots_[at] != 0)
+            at = (at + 1) & mask;
+        slots_[at] = static_cast<uint32_t>(id + 1);
+    }
+}
 
 uint32_t Table::Intern(const Origin& origin)
 {
-    const auto [it, added] = ids_.try_emplace(origin, static_cast<uint32_t>(entries_.size()));
-    if (added)
-        entries_.push_back(origin);
-    return it->second;
+    const size_t mask = slots_.size() - 1;
+    size_t at = Hash(origin) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask)
+        if (entries_[slots_[at] - 1] == origin)
+            return slots_[at] - 1;
+    const uint32_t id = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(origin);
+    slots_[at] = id + 1;
+    if (2 * entries_.size() > slots_.size())
+        Rehash(2 * slots_.size());
+    return id;
 }
 
 std::vector<uint32_t> Table::Keep(const std::vector<bool>& live)
 {
     std::vector<uint32_t> remap(entries_.size(), 0);
     std::vector<Origin> kept;
-    ids_.clear();
     for (size_t id = 0; id < entries_.size(); ++id)
         if (id == 0 || (id < live.size() && live[id])) {
             remap[id] = static_cast<uint32_t>(kept.size());
-            ids_.emplace(entries_[id], remap[id]);
             kept.push_back(entries_[id]);
         }
     entries_ = std::move(kept);
+    size_t slots = 1024;
+    while (slots < 2 * entries_.size())
+        slots *= 2;
+    Rehash(slots);
     return remap;
 }
 
@@ -251,7 +286,12 @@ uint32_t Tracker::Make(How kind, int line, uint32_t unpackedBy)
     o.Frame = frame_;
     o.Line = line;
     o.UnpackedBy = unpackedBy;
-    return table_.Intern(o);
+    // A loop's writes on one line make the same few origins again and again.
+    Made& made = made_[(o.Pc ^ o.Pc >> 7 ^ static_cast<uint32_t>(o.Line) * 0x9E37u ^ static_cast<uint32_t>(kind)) %
+                       made_.size()];
+    if (made.Id == 0 || !(made.Of == o))
+        made = {o, table_.Intern(o)};
+    return made.Id;
 }
 
 void Tracker::DataRead(uint32_t address, uint16_t value, int bytes)
@@ -316,6 +356,7 @@ void Tracker::DmaStart(How kind, int line)
     dma_ = table_.At(dmaId_);
     ramDmaWriter_ = NoAddress;
     ramDmaId_ = 0;
+    ramDmaIds_.fill({NoAddress, 0});
     dmaWords_.clear();
     dmaNext_ = 0;
 }
@@ -337,10 +378,15 @@ void Tracker::DmaRead(uint32_t source)
     // The origin names the code that last wrote the word's high byte.
     const uint32_t writer = ramPc_[ram];
     if (writer != ramDmaWriter_ || ramDmaId_ == 0) {
-        Origin o = dma_;
-        o.Kind = How::RamDma;
-        o.UnpackedBy = writer;
-        ramDmaId_ = table_.Intern(o);
+        // This DMA's origin for each writer, kept for the words that follow.
+        auto& known = ramDmaIds_[(writer ^ writer >> 5) % ramDmaIds_.size()];
+        if (known.first != writer || known.second == 0) {
+            Origin o = dma_;
+            o.Kind = How::RamDma;
+            o.UnpackedBy = writer;
+            known = {writer, table_.Intern(o)};
+        }
+        ramDmaId_ = known.second;
         ramDmaWriter_ = writer;
     }
     const uint32_t next = (ram + 1) & 0xFFFF;
@@ -412,6 +458,8 @@ void Tracker::Compact()
     for (const uint32_t id : vsram_.Id)
         live[id] = true;
     live[current_] = live[dmaId_] = live[ramDmaId_] = true;
+    for (const auto& known : ramDmaIds_)
+        live[known.second] = true;
     for (const Word& w : dmaWords_)
         live[w.Id] = true;
     const std::vector<uint32_t> remap = table_.Keep(live);
@@ -426,6 +474,9 @@ void Tracker::Compact()
     ramDmaId_ = remap[ramDmaId_];
     for (Word& w : dmaWords_)
         w.Id = remap[w.Id];
+    for (auto& known : ramDmaIds_)
+        known.second = remap[known.second];
+    made_.fill({});
     // Most still held: wait for twice as many before looking again.
     compactAt_ = std::max(compactAt_, 2 * table_.Size());
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace origins {
@@ -65,11 +66,13 @@ public:
     std::vector<uint32_t> Keep(const std::vector<bool>& live);
 
 private:
-    struct Hash {
-        size_t operator()(const Origin& o) const;
-    };
+    static uint64_t Hash(const Origin& o);
+    // Sets up slots_ for the entries there are.
+    void Rehash(size_t slots);
     std::vector<Origin> entries_;
-    std::unordered_map<Origin, uint32_t, Hash> ids_;
+    // Open addressing over the entries: id + 1 per slot (0 empty), a power
+    // of two of them, at most half full.
+    std::vector<uint32_t> slots_;
 };
 
 // What a value was computed from, as the 68000's registers carry it: 0
@@ -99,7 +102,7 @@ class Tracker {
 public:
     // romSize: the cartridge ROM's bytes; a DMA source below it is ROM.
     // Once the table holds compactAt origins, those no shadow holds are dropped.
-    static constexpr size_t DefaultCompactAt = 1 << 18;
+    static constexpr size_t DefaultCompactAt = 1 << 15;
     explicit Tracker(size_t romSize, size_t compactAt = DefaultCompactAt);
     // The address of the instruction running now.
     void SetPcSource(void* context, uint32_t (*pc)(void*))
@@ -223,7 +226,13 @@ private:
     std::vector<Word> dmaWords_;  // a memory DMA's words, as read
     size_t dmaNext_ = 0;
     uint32_t dmaId_ = 0;
-    uint32_t ramDmaWriter_ = NoAddress, ramDmaId_ = 0;  // the last ram-dma origin made
+    uint32_t ramDmaWriter_ = NoAddress, ramDmaId_ = 0;           // the last ram-dma origin made
+    std::array<std::pair<uint32_t, uint32_t>, 32> ramDmaIds_{};  // the running DMA's, by writer
+    struct Made {
+        Origin Of;
+        uint32_t Id = 0;  // 0: none
+    };
+    std::array<Made, 64> made_{};  // origins Make gave lately, by their PC and line
 };
 
 }  // namespace origins
