@@ -283,6 +283,16 @@ inline void Writing(Core& s, int bytes, int word = 0)
     }
 }
 
+// A long written as two word writes, its low word first: the high word's
+// bytes' tags are the ones the next word write takes.
+inline void HighWordNext(Core& s)
+{
+    if constexpr (Tracked) {
+        s.in[0] = s.in[2];
+        s.in[1] = s.in[3];
+    }
+}
+
 // Data reads and writes of a size; a long is two word cycles, high word first.
 template <int S> inline uint32_t Read(Core& s, uint32_t address, FunctionCode fc)
 {

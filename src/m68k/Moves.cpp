@@ -40,6 +40,7 @@ template <int S> inline void WriteMoveDestination(Core& s, MoveFields f, uint32_
             uint16_t next = ReadWord(s, s.pc, ProgramSpace(s));
             Write<2>(s, a + 2, v);
             s.a[reg] = a;
+            HighWordNext(s);
             Write<2>(s, a, v >> 16);
             s.ir = s.irc;
             s.irc = next;
@@ -221,6 +222,7 @@ template <int S> void MovemToMemory(Core& s)
             a -= S;
             if constexpr (S == 4) {
                 Write<2>(s, a + 2, v);
+                HighWordNext(s);
                 Write<2>(s, a, v >> 16);
             } else {
                 Write<2>(s, a, v);
