@@ -64,6 +64,8 @@ namespace {
 void TakeFault(Core& s)
 {
     Unwind(s);
+    if (s.flow)
+        s.flow->Written[0] = s.flow->Written[1] = 0;  // the muted write's, taken by no one
     s.recheck = true;
     s.tracePending = false;
     if (!s.doubleFault)
@@ -223,6 +225,10 @@ inline bool Quiet(const Core& s)
 // with T set.
 template <bool Follow> void Dispatch(Core& s)
 {
+    // The exception frames below are of values made up: no write's tags
+    // left over (one to a port that keeps none).
+    if constexpr (Follow)
+        s.flow->Written[0] = s.flow->Written[1] = 0;
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
     if (s.tracePending) {

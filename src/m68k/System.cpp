@@ -45,6 +45,8 @@ uint16_t EnterSupervisor(Core& s)
 
 void Exception(Core& s, int vector, uint32_t pc)
 {
+    // The frame holds the PC and SR: nothing the instruction read.
+    ForgetIn(s);
     uint16_t sr = EnterSupervisor(s);
     PushShortFrame(s, sr, pc);
     EnterHandler(s, vector);

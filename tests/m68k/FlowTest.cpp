@@ -151,14 +151,18 @@ TEST(FlowTest, RegistersAndWritesCarryTheBytesTheyCameFrom)
 
 TEST(FlowTest, AnExceptionFrameIsMadeUp)
 {
-    // TRAP #0 after a load: the pushed PC and SR carry nothing read.
-    FlowMachine m;
-    m.Ram[0x80] = 0;
-    m.Ram[0x81] = 0;
-    m.Ram[0x82] = 0x40;
-    m.Ram[0x83] = 0x00;
-    m.Run({0x1018, 0x4E40});
-    ASSERT_FALSE(m.Writes.empty());
-    for (const Written& w : m.Writes)
-        EXPECT_EQ(w, (Written{w.Address, 0, 0}));
+    // After a load, TRAP #0 and a division by zero of the loaded register:
+    // the pushed PC and SR carry nothing read.
+    const std::vector<uint16_t> programs[] = {{0x1018, 0x4E40}, {0x1018, 0x80FC, 0x0000}};
+    for (const auto& code : programs) {
+        FlowMachine m;
+        for (uint32_t vector : {0x14u, 0x80u}) {
+            m.Ram[vector + 2] = 0x40;  // the handler at 0x4000
+            m.Ram[vector + 3] = 0x00;
+        }
+        m.Run(code);
+        ASSERT_EQ(m.Writes.size(), 3u) << code[1];
+        for (const Written& w : m.Writes)
+            EXPECT_EQ(w, (Written{w.Address, 0, 0})) << code[1];
+    }
 }
