@@ -204,7 +204,8 @@ uint32_t Tracker::Join(uint32_t a, uint32_t b)
     if (const auto it = joins_.find(key); it != joins_.end())
         return it->second;
     RangeSet set = Ranges(a);
-    for (const Range& r : Ranges(b).View())
+    const RangeSet other = Ranges(b);
+    for (const Range& r : other.View())
         set.Add(r);
     const uint32_t joined = Intern(set);
     joins_.emplace(key, joined);
