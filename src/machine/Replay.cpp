@@ -3,6 +3,7 @@
 #include "m68k/Cpu.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace machine {
 
@@ -15,6 +16,8 @@ struct Replay::Console {
     Map Memory;
     m68k::Cpu Cpu;
     vdp::LineRenderer Renderer;
+    vdp::LineRenderer LayerRenderer;  // with Layers, when some are left out
+    std::optional<vdp::LayerMask> Layers;
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
     origins::Tracker* Origins = nullptr;
@@ -51,6 +54,9 @@ struct Replay::Console {
     void BeginPicture()
     {
         Renderer.Begin(Chip, Frame.Pixels);
+        Frame.Layered = {};
+        if (Layers)
+            LayerRenderer.Begin(Chip, Frame.Layered, *Layers);
         Fields = vdp::FrameFields(Chip.Regs);
         Mode4Picture = !Chip.Regs.Mode5;
         if (Mode4Picture)
@@ -66,6 +72,8 @@ struct Replay::Console {
         Frame.Pixels.Width = 256;
         Frame.Pixels.Height = 192;
         Frame.Pixels.Pixels.assign(256 * 192, static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
+        if (Layers)
+            Frame.Layered = Frame.Pixels;
     }
 };
 
@@ -131,11 +139,15 @@ void Replay::Console::DrawRow(int line)
     if (Ports.SpriteChanges() != SpritesSeen) {
         SpritesSeen = Ports.SpriteChanges();
         Renderer.ReloadSprites(Chip);
+        if (Layers)
+            LayerRenderer.ReloadSprites(Chip);
     }
     for (int field = 0; field < Fields; ++field)
         if (line * Fields + field < Frame.Pixels.Height) {
             Renderer.DrawRow(Chip, line * Fields + field);
             Ports.SpritesDrawn(Renderer.SpriteOverflow(), Renderer.SpriteCollision());
+            if (Layers && Frame.Layered.Height > 0)
+                LayerRenderer.DrawRow(Chip, line * Fields + field);
         }
 }
 
@@ -304,6 +316,13 @@ void Replay::Hold(const input::Held& held)
 {
     console_->Memory.PadOn(0).Hold(held.Pads[0]);
     console_->Memory.PadOn(1).Hold(held.Pads[1]);
+}
+
+void Replay::DrawLayers(const vdp::LayerMask& layers)
+{
+    console_->Layers.reset();
+    if (!layers.All())
+        console_->Layers = layers;
 }
 
 Replay::~Replay() = default;
