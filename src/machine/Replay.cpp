@@ -18,6 +18,7 @@ struct Replay::Console {
     vdp::LineRenderer Renderer;
     vdp::LineRenderer LayerRenderer;  // with Layers, when some are left out
     std::optional<vdp::LayerMask> Layers;
+    bool Recording = false;  // ReplayFrame::Records kept
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
     origins::Tracker* Origins = nullptr;
@@ -57,6 +58,7 @@ struct Replay::Console {
         Frame.Layered = {};
         if (Layers)
             LayerRenderer.Begin(Chip, Frame.Layered, *Layers);
+        Frame.Records.resize(Recording ? static_cast<size_t>(Frame.Pixels.Height) : 0);
         Fields = vdp::FrameFields(Chip.Regs);
         Mode4Picture = !Chip.Regs.Mode5;
         if (Mode4Picture)
@@ -74,6 +76,11 @@ struct Replay::Console {
         Frame.Pixels.Pixels.assign(256 * 192, static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
         if (Layers)
             Frame.Layered = Frame.Pixels;
+        vdp::PixelRecord backdrop;
+        backdrop.CramIndex = Frame.Pixels.Pixels[0];
+        Frame.Records.resize(Recording ? 192 : 0);
+        for (vdp::RowRecord& row : Frame.Records)
+            row.fill(backdrop);
     }
 };
 
@@ -144,10 +151,14 @@ void Replay::Console::DrawRow(int line)
     }
     for (int field = 0; field < Fields; ++field)
         if (line * Fields + field < Frame.Pixels.Height) {
-            Renderer.DrawRow(Chip, line * Fields + field);
+            const int row = line * Fields + field;
+            const bool layered = Layers && Frame.Layered.Height > 0;
+            vdp::RowRecord* record =
+                static_cast<size_t>(row) < Frame.Records.size() ? &Frame.Records[static_cast<size_t>(row)] : nullptr;
+            Renderer.DrawRow(Chip, row, layered ? nullptr : record);
             Ports.SpritesDrawn(Renderer.SpriteOverflow(), Renderer.SpriteCollision());
-            if (Layers && Frame.Layered.Height > 0)
-                LayerRenderer.DrawRow(Chip, line * Fields + field);
+            if (layered)
+                LayerRenderer.DrawRow(Chip, row, record);
         }
 }
 
@@ -324,6 +335,8 @@ void Replay::DrawLayers(const vdp::LayerMask& layers)
     if (!layers.All())
         console_->Layers = layers;
 }
+
+void Replay::RecordPixels(bool on) { console_->Recording = on; }
 
 Replay::~Replay() = default;
 

@@ -329,8 +329,19 @@ TEST(Replay, LayersLeftOutAreDrawnBesideTheWholePictureAndTheRunStaysTheSame)
     const machine::ReplayFrame& g = replay->NextFrame();
     EXPECT_EQ(g.Layered.At(12, 12), 1);
     EXPECT_EQ(g.Layered.At(100, 100), vdp::NoPixel);
+    // Records, when kept, tell of the picture shown: the layered one, else the whole.
+    replay->RecordPixels(true);
+    const machine::ReplayFrame& h = replay->NextFrame();
+    ASSERT_EQ(h.Records.size(), static_cast<size_t>(h.Pixels.Height));
+    EXPECT_EQ(h.Records[12][12].Source, vdp::PixelSource::Sprite);
+    EXPECT_EQ(h.Records[100][100].CramIndex, 0);
+    replay->DrawLayers(noSprites);
+    EXPECT_EQ(replay->NextFrame().Records[12][12].Source, vdp::PixelSource::Backdrop);
     replay->DrawLayers({});  // all layers: nothing drawn twice
-    EXPECT_EQ(replay->NextFrame().Layered.Height, 0);
+    replay->RecordPixels(false);
+    const machine::ReplayFrame& last = replay->NextFrame();
+    EXPECT_EQ(last.Layered.Height, 0);
+    EXPECT_TRUE(last.Records.empty());
 }
 
 TEST(Replay, DataPortWritesInDisplayWaitForTheFifosAccessSlots)
