@@ -32,6 +32,7 @@ struct Page {
     std::unique_ptr<formats::OpenedState> State;  // the still state, or null
     std::vector<vdp::PixelRecord> Records;
     std::unique_ptr<replay::Session> Replay;          // with a ROM, or null
+    const machine::ReplayFrame* Last = nullptr;       // the replay's frame shown, or null
     std::vector<picture::IndexedImage> Replayed;      // the frames stepped so far, for the GIF
     bool Pal = false;                                 // the ROM's region runs at 50 frames a second
     std::string ReplayState, ReplayRom, ReplayInput;  // what the replay was opened from ("" state: power-on)
@@ -153,7 +154,7 @@ void DrawStill()
 // shown with; a pixel of a left-out backdrop transparent, as in the still.
 bool LayeredImage(const machine::ReplayFrame& frame, picture::IndexedImage& image)
 {
-    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}};
+    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}, {}};
     std::vector<size_t> holes;
     for (size_t i = 0; i < layered.Pixels.Pixels.size(); ++i)
         if (layered.Pixels.Pixels[i] == vdp::NoPixel) {
@@ -185,6 +186,7 @@ bool ShowReplayed(const machine::ReplayFrame& frame)
     }
     if (frame.Layered.Height == 0)
         page.Shown = image;
+    page.Last = &frame;
     page.Replayed.push_back(std::move(image));
     return true;
 }
@@ -203,6 +205,8 @@ std::unique_ptr<replay::Session> OpenSession()
     std::unique_ptr<replay::Session> session = replay::Session::Open(source, {}, options, error);
     if (!session)
         Fail(error);
+    else
+        session->RecordPixels(true);
     return session;
 }
 
@@ -237,6 +241,7 @@ EMSCRIPTEN_KEEPALIVE int vt_open(const char* path)
 {
     web::Page& page = web::ThePage();
     page.Replay.reset();
+    page.Last = nullptr;
     page.Replayed.clear();
     page.Kit.Files.clear();
     auto opened = std::make_unique<formats::OpenedState>();
@@ -266,6 +271,7 @@ EMSCRIPTEN_KEEPALIVE int vt_open_replay(const char* path, const char* rom, const
     page.ReplayInput = input;
     if (page.ReplayState.empty())
         page.State.reset();
+    page.Last = nullptr;
     page.Replay = web::OpenSession();
     if (!page.Replay)
         return 0;
@@ -317,6 +323,7 @@ EMSCRIPTEN_KEEPALIVE int vt_layers(int bits)
     for (int n = 1; n < frames; ++n)
         again->Step();
     again->DrawLayers(page.Layers);
+    page.Last = nullptr;
     page.Replay = std::move(again);
     if (frames == 0)
         return 1;
@@ -368,7 +375,9 @@ EMSCRIPTEN_KEEPALIVE int vt_gif()
     return static_cast<int>(page.Bytes.size());
 }
 
-// What the chip holds under pixel (x, row) of the frame shown.
+// What the chip holds under pixel (x, row) of the frame shown: of a replayed
+// frame, the layer, cell or sprite and colour as its line was drawn (the
+// cell's entry and the sprite as the chip holds them now).
 EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
 {
     web::Page& page = web::ThePage();
@@ -377,9 +386,18 @@ EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
     if (!chip || x < 0 || row < 0 || x >= page.Shown.Width || row >= page.Shown.Height)
         return page.Text.c_str();
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(page.Shown.Width) + static_cast<size_t>(x);
-    const vdp::ScreenReadout r = !page.Replay && at < page.Records.size()
-                                     ? vdp::ReadScreen(*chip, page.Records[at], x, row)
-                                     : vdp::ReadScreen(*chip, x, row);
+    const auto line = static_cast<size_t>(row);
+    vdp::ScreenReadout r;
+    if (page.Replay && page.Last && line < page.Last->Records.size() && line < page.Last->Rows.size()) {
+        r = vdp::ReadScreen(*chip, page.Last->Records[line][static_cast<size_t>(x)], x, row);
+        const machine::RowColours& colours = page.Last->Rows[line];
+        r.CramWord = colours.Cram[r.CramIndex & 63];
+        r.Colour = vdp::CramColour(r.CramWord, colours.FullColour, r.Shade);
+    } else if (!page.Replay && at < page.Records.size()) {
+        r = vdp::ReadScreen(*chip, page.Records[at], x, row);
+    } else {
+        r = vdp::ReadScreen(*chip, x, row);
+    }
     page.Text = web::ReadoutText(r);
     return page.Text.c_str();
 }

@@ -208,6 +208,15 @@ try {
   check('the backdrop back: the replayed frame as the replay drew it, line by line',
     await differingPixels(again, asDataUrl(join(cli, 'moves6-006.png'))) === 0);
   check('the frame number stays', await page.$eval('#frame-number', (e) => e.textContent) === 'frame 6');
+  // The readout of a replayed frame: the colour each line was drawn with (pad 1
+  // holds Left and C at the V-interrupt, Start and A at the H-interrupt of line 111).
+  const screenBox = await (await page.$('#screen')).boundingBox();
+  for (const [row, word] of [[10, '$088'], [200, '$C00']]) {
+    await page.mouse.move(screenBox.x + 10.5 * screenBox.width / 320, screenBox.y + (row + 0.5) * screenBox.height / 224);
+    const text = await page.$eval('#readout', (e) => e.textContent);
+    check(`the readout of replayed row ${row}: CRAM as the line was drawn`, text.includes(`backdrop`) &&
+      text.includes(`CRAM 0 = ${word} `), text);
+  }
 
   // Movies that do not suit the run: the command line's error, no frame.
   for (const movie of ['jump.txt', 'pal.txt', 'fromstate.txt', 'none.txt']) {
