@@ -236,10 +236,12 @@
     return page.states.length - 1;
   }
 
+  // The movie the pads follow in a replay, or none (null).
   function setMovie(movie) {
     page.movie = movie;
-    M.FS.writeFile(movie.name, movie.bytes);
-    $('movie-name').textContent = `movie: ${movie.name}`;
+    if (movie) M.FS.writeFile(movie.name, movie.bytes);
+    $('movie-name').textContent = movie ? `movie: ${movie.name}` : '';
+    $('movie-clear').hidden = !movie;
   }
 
   function setRom(rom) {
@@ -460,6 +462,10 @@
     if (!file) return;
     setRom({ name: fileName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
     openState(page.current >= 0 ? page.current : powerOnEntry());
+  });
+  $('movie-clear').addEventListener('click', () => {
+    setMovie(null);
+    if (page.current >= 0) openState(page.current);
   });
   $('movie-input').addEventListener('change', async (e) => {
     const file = e.target.files[0];
