@@ -168,7 +168,12 @@ try {
     gif.equals(readFileSync(join(cli, 'replay.gif'))), cliGif.stderr);
   await page.click('#step');
   check('Step frame replays the next frame', await page.$eval('#frame-number', (e) => e.textContent) === 'frame 5');
-  console.log(`a replayed frame in the page, stepped and drawn: ${(await page.evaluate(() => window.vistrel.replayBench(120))).toFixed(2)} ms (the console shows one each 16.7 ms)`);
+  // Measures, once Chromium has compiled the hot code fully (a first run warms up): the best of three.
+  const replayMs = await page.evaluate(() => {
+    window.vistrel.replayBench(60);
+    return Math.min(...[0, 1, 2].map(() => window.vistrel.replayBench(120)));
+  });
+  console.log(`a replayed frame in the page, stepped and drawn: ${replayMs.toFixed(2)} ms (the console shows one each 16.7 ms)`);
   const cliNoCpu = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'n.png'), 'demo.gs0');
   const noCpu = await load('state=files/demo.gs0&rom=files/game.bin');
   check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0] && !noCpu.png,
@@ -339,7 +344,10 @@ try {
 
   // The frame drawn in the page against the native benchmark's state.
   await load('state=files/dense.gs0');
-  const perFrame = await page.evaluate(() => window.vistrel.bench(300));
+  const perFrame = await page.evaluate(() => {
+    window.vistrel.bench(300);
+    return Math.min(...[0, 1, 2].map(() => window.vistrel.bench(300)));
+  });
   console.log(`dense frame rendered in the page: ${perFrame.toFixed(3)} ms (build/screen_bench DenseFrame is native)`);
 } finally {
   await browser.close();
