@@ -247,6 +247,11 @@
   function setRom(rom) {
     page.rom = rom;
     M.FS.writeFile(rom.name, rom.bytes);
+    const powerOn = page.states.find((t) => t.powerOn);
+    if (powerOn) {
+      powerOn.name = rom.name;
+      listStates();
+    }
     $('rom-name').textContent = `ROM: ${rom.name}`;
   }
 
