@@ -324,6 +324,14 @@ void Map::WriteForZ80(uint32_t address, uint8_t value)
     WriteByte(address, value);
 }
 
+int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }
+
+void Map::SetRefreshIn(int64_t cycles)
+{
+    if (cpu_)
+        refreshDue_ = cpu_->Cycles() + cycles;
+}
+
 void Map::StartInstruction()
 {
     if (!cpu_)

@@ -44,6 +44,10 @@ public:
     // The master clock the 68000's accesses happen at (the Z80's side and
     // the YM2612 keep time by it).
     void SetClock(ClockSource clock) { clock_ = clock; }
+    // 68000 cycles from the connected CPU's count to the next DRAM refresh
+    // (0: at its next instruction), as a state keeps them and takes back.
+    int64_t RefreshIn() const;
+    void SetRefreshIn(int64_t cycles);
     // The bus the 68000 is built over: its reads and writes come here (and
     // its data reads to the tracker, when one is given before).
     m68k::Bus CpuBus();

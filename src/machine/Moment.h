@@ -41,8 +41,10 @@ struct Moment {
     // Master clocks the Z80 stands ahead of the 68000 (behind when
     // negative), where the state keeps both clocks.
     int32_t Z80ClockAhead = 0;
-    // The YM2612's timers and flags, when YmKept: else stopped and clear.
-    YmTimers Ym;
+    bool Z80Interrupt = false;  // its INT line asserted
+    // The YM2612's timers, flags and latch, when YmKept: else as its reset
+    // leaves them.
+    YmState Ym;
     bool YmKept = false;
 
     // The frame line the replay starts at: the moment stands at its start.
@@ -53,6 +55,9 @@ struct Moment {
     // Master clocks the 68000 stands past that line's start: its last
     // instruction ended there (0 when a state does not say).
     int Lead = 0;
+    // 68000 cycles from there to the bus's next DRAM refresh (0 when a state
+    // does not say: at the first instruction).
+    int RefreshIn = 0;
 };
 
 }  // namespace machine

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using formats::WriteFormat;
@@ -117,22 +119,45 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
     }
 }
 
+// Every field of the Z80's registers and of the YM2612's state, to compare.
+auto Fields(const z80::Registers& z)
+{
+    return std::tuple(z.af, z.bc, z.de, z.hl, z.af_, z.bc_, z.de_, z.hl_, z.ix, z.iy, z.sp, z.pc, z.i, z.r, z.wz,
+                      z.iff1, z.iff2, z.im, z.halted, z.ei, z.p, z.q, z.prefix);
+}
+auto Fields(const machine::YmState& y)
+{
+    const machine::YmTimers& t = y.Timers;
+    return std::tuple(t.A, t.B, t.Mode, t.Status, t.CounterA, t.CounterB, y.Address, y.NextSample, y.BusyClocks);
+}
+
+// What a replay's console holds beside the chip, as equal as two runs of
+// one game at one moment must hold it.
+void ExpectSameConsole(const machine::Moment& a, const machine::Moment& b)
+{
+    EXPECT_EQ(a.Ram, b.Ram);
+    EXPECT_EQ(a.Z80Ram, b.Z80Ram);
+    EXPECT_EQ(Fields(a.Z80Registers), Fields(b.Z80Registers));
+    EXPECT_EQ(a.Z80ClockAhead, b.Z80ClockAhead);
+    EXPECT_EQ(a.Z80Interrupt, b.Z80Interrupt);
+    EXPECT_EQ(std::tuple(a.Z80.BusRequested, a.Z80.ResetReleased, a.Z80.Bank),
+              std::tuple(b.Z80.BusRequested, b.Z80.ResetReleased, b.Z80.Bank));
+    EXPECT_EQ(Fields(a.Ym), Fields(b.Ym));
+    EXPECT_EQ(std::tuple(a.Lead, a.RefreshIn), std::tuple(b.Lead, b.RefreshIn)) << "the 68000's clock";
+}
+
 // N + M frames in one run match N frames, a written state, and M frames
-// replayed from it, pixel for pixel. The Genecyst layout keeps no cycle
-// count: a game that polls the V counter before a DMA (dma_vram) may start
-// it a poll later, so its lines are checked from Genesis Plus GX states only.
+// replayed from it, pixel for pixel, in both layouts; the console read back
+// is the one written, and after the M frames it stands as the whole run's.
+// ym_frames draws what its Z80 counts of the YM2612's timers, mid-count at
+// the moment; dma_vram polls the V counter before a DMA, so where the 68000
+// stands within the line counts.
 TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
 {
     constexpr int Before = 3, After = 4;
-    const struct {
-        const char* Rom;
-        bool Phased;  // its picture depends on where within a line the 68000 stands
-    } roms[] = {{"frame_steps", false}, {"hint_cram", false}, {"hscroll", false},       {"dma_vram", true},
-                {"fill_copy", false},   {"cram_dma", false},  {"sprite_status", false}, {"hv_counter", false}};
-    for (const auto& [rom, phased] : roms)
+    for (const char* rom : {"frame_steps", "hint_cram", "hscroll", "dma_vram", "fill_copy", "cram_dma", "sprite_status",
+                            "hv_counter", "handshake", "ym_timers", "ym_frames"})
         for (const WriteFormat format : {WriteFormat::GenesisPlusGx, WriteFormat::Genecyst}) {
-            if (phased && format == WriteFormat::Genecyst)
-                continue;
             SCOPED_TRACE(std::string(rom) + (format == WriteFormat::Genecyst ? " genecyst" : " gpgx"));
             RomReplay whole(rom), first(rom);
             const std::vector<picture::RgbaImage> expected = Frames(*whole.Run, Before + After);
@@ -142,12 +167,17 @@ TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
             const std::unique_ptr<formats::OpenedState> back =
                 ReadBack(formats::WriteState(format, *moment, {first.Rom.size(), false}), "out.state");
             ASSERT_TRUE(back->Moment);
+            ExpectSameConsole(*back->Moment, *moment);
             machine::Replay resumed(first.Rom, *back->Moment);
             const std::vector<picture::RgbaImage> frames = Frames(resumed, After);
             for (int n = 0; n < After; ++n) {
                 const replay::FrameComparison c = replay::CompareFrames(frames[n], expected[Before + n]);
                 EXPECT_EQ(c.PixelsOff, 0) << "frame " << Before + n + 1 << ", first at " << c.FirstX << "," << c.FirstY;
             }
+            auto end = std::make_unique<machine::Moment>(), wholeEnd = std::make_unique<machine::Moment>();
+            resumed.Snapshot(*end);
+            whole.Run->Snapshot(*wholeEnd);
+            ExpectSameConsole(*end, *wholeEnd);
         }
 }
 
