@@ -51,6 +51,36 @@ std::unique_ptr<machine::Moment> BusyMoment()
     m->Vdp = {.Pending = true, .Code = 0x21, .Address = 0xC07E, .VIntPending = true, .HIntCounter = 5};
     m->HIntCounterKept = true;
     m->Lead = 47;
+    m->RefreshIn = 77;
+    // A Z80 halted in IM 2 with IFF2 apart from IFF1, just after an EI.
+    m->Z80Registers = {.af = 0x1234,
+                       .bc = 0x2345,
+                       .de = 0x3456,
+                       .hl = 0x4567,
+                       .af_ = 0x5678,
+                       .bc_ = 0x6789,
+                       .de_ = 0x789A,
+                       .hl_ = 0x89AB,
+                       .ix = 0x9ABC,
+                       .iy = 0xABCD,
+                       .sp = 0x1FF0,
+                       .pc = 0x0123,
+                       .i = 0x3C,
+                       .r = 0x85,
+                       .wz = 0x0456,
+                       .iff1 = true,
+                       .iff2 = false,
+                       .im = 2,
+                       .halted = true,
+                       .ei = true,
+                       .p = true,
+                       .q = 0x28,
+                       .prefix = 0xFD};
+    m->Z80Kept = true;
+    m->Z80ClockAhead = -33;
+    m->Z80Interrupt = true;
+    m->Ym = {{.A = 0x2C5, .B = 0x9E, .Mode = 0x0F, .Status = 2, .CounterA = 300, .CounterB = 1500}, 0x127, 600, 700};
+    m->YmKept = true;
     return m;
 }
 
@@ -74,6 +104,33 @@ std::vector<picture::RgbaImage> Frames(machine::Replay& replay, int count)
         frames.push_back(replay::ToRgba(image));
     }
     return frames;
+}
+
+// Every field of the Z80's registers and of the YM2612's state, to compare.
+auto Fields(const z80::Registers& z)
+{
+    return std::tuple(z.af, z.bc, z.de, z.hl, z.af_, z.bc_, z.de_, z.hl_, z.ix, z.iy, z.sp, z.pc, z.i, z.r, z.wz,
+                      z.iff1, z.iff2, z.im, z.halted, z.ei, z.p, z.q, z.prefix);
+}
+auto Fields(const machine::YmState& y)
+{
+    const machine::YmTimers& t = y.Timers;
+    return std::tuple(t.A, t.B, t.Mode, t.Status, t.CounterA, t.CounterB, y.Address, y.NextSample, y.BusyClocks);
+}
+
+// What a replay's console holds beside the chip, as equal as two runs of
+// one game at one moment must hold it.
+void ExpectSameConsole(const machine::Moment& a, const machine::Moment& b)
+{
+    EXPECT_EQ(a.Ram, b.Ram);
+    EXPECT_EQ(a.Z80Ram, b.Z80Ram);
+    EXPECT_EQ(Fields(a.Z80Registers), Fields(b.Z80Registers));
+    EXPECT_EQ(a.Z80ClockAhead, b.Z80ClockAhead);
+    EXPECT_EQ(a.Z80Interrupt, b.Z80Interrupt);
+    EXPECT_EQ(std::tuple(a.Z80.BusRequested, a.Z80.ResetReleased, a.Z80.Bank),
+              std::tuple(b.Z80.BusRequested, b.Z80.ResetReleased, b.Z80.Bank));
+    EXPECT_EQ(Fields(a.Ym), Fields(b.Ym));
+    EXPECT_EQ(std::tuple(a.Lead, a.RefreshIn), std::tuple(b.Lead, b.RefreshIn)) << "the 68000's clock";
 }
 
 }  // namespace
@@ -106,6 +163,7 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
         EXPECT_EQ(r.Chip.Cram, m->Chip.Cram);
         EXPECT_EQ(r.Chip.Vsram, m->Chip.Vsram);
         EXPECT_EQ(r.StartLine, machine::Moment::BlankStart);
+        ExpectSameConsole(r, *m);
         if (!gpgx)
             continue;
         // Only Genesis Plus GX keeps the chip's internals and sprite cache.
@@ -115,35 +173,113 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
         EXPECT_EQ(r.Vdp.Code, 0x21);
         EXPECT_EQ(r.Vdp.Address, 0xC07Eu);
         EXPECT_EQ(r.Vdp.HIntCounter, 5);
-        EXPECT_EQ(r.Lead, 47);
     }
 }
 
-// Every field of the Z80's registers and of the YM2612's state, to compare.
-auto Fields(const z80::Registers& z)
+// Where other emulators' loaders find the Z80 and the timers: each layout's
+// own fields, a halted Z80's PC on its HALT.
+TEST(SaveState, OtherLoadersFindTheZ80AndTheTimersInTheLayoutsOwnFields)
 {
-    return std::tuple(z.af, z.bc, z.de, z.hl, z.af_, z.bc_, z.de_, z.hl_, z.ix, z.iy, z.sp, z.pc, z.i, z.r, z.wz,
-                      z.iff1, z.iff2, z.im, z.halted, z.ei, z.p, z.q, z.prefix);
-}
-auto Fields(const machine::YmState& y)
-{
-    const machine::YmTimers& t = y.Timers;
-    return std::tuple(t.A, t.B, t.Mode, t.Status, t.CounterA, t.CounterB, y.Address, y.NextSample, y.BusyClocks);
+    const std::unique_ptr<machine::Moment> m = BusyMoment();
+    const std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+    const std::vector<uint8_t> gst = formats::WriteGenecystState(*m);
+    constexpr size_t Z80 = 0x23414 + 90, Ym = 0x2256B + 1 + 2408;
+    const struct {
+        const std::vector<uint8_t>& Bytes;
+        size_t At, Size;
+        uint32_t Value;
+    } fields[] = {
+        {gpgx, Z80, 4, 0x0122},  // PC
+        {gpgx, Z80 + 4, 4, 0x1FF0},   {gpgx, Z80 + 8, 4, 0x1234},
+        {gpgx, Z80 + 32, 4, 0x0456},                           // WZ
+        {gpgx, Z80 + 48, 4, 0x89AB},                           // HL'
+        {gpgx, Z80 + 52, 1, 0x85},                             // R, then R's bit 7
+        {gpgx, Z80 + 53, 1, 0x80},    {gpgx, Z80 + 54, 1, 1},  // IFF1, IFF2, halted, IM, I
+        {gpgx, Z80 + 55, 1, 0},       {gpgx, Z80 + 56, 1, 1},
+        {gpgx, Z80 + 57, 1, 2},       {gpgx, Z80 + 58, 1, 0x3C},
+        {gpgx, Z80 + 61, 1, 1},     // INT asserted
+        {gpgx, Z80 + 62, 1, 1},     // after EI
+        {gpgx, Z80 + 64, 4, 14},    // its clock: the 68000's 47, less 33
+        {gpgx, Ym, 2, 0x127},       // latched address
+        {gpgx, Ym + 2, 1, 2},       // status
+        {gpgx, Ym + 4, 4, 0x0F},    // reg 0x27
+        {gpgx, Ym + 12, 4, 0x2C5},  // timer A, its period, its counter
+        {gpgx, Ym + 16, 4, 315},      {gpgx, Ym + 20, 4, 300},
+        {gpgx, Ym + 24, 4, 0x9E},  // timer B
+        {gpgx, Ym + 28, 4, 1568},     {gpgx, Ym + 32, 4, 1500},
+        {gpgx, 0x23410, 4, 599},                           // the next sample starts a clock before it counts
+        {gst, 0x404, 2, 0x1234},                           // AF: F first
+        {gst, 0x418, 2, 0xABCD},                           // IY
+        {gst, 0x41C, 2, 0x0122},                           // PC
+        {gst, 0x420, 2, 0x1FF0},                           // SP
+        {gst, 0x430, 2, 0x89AB},                           // HL'
+        {gst, 0x434, 1, 0x3C},        {gst, 0x436, 1, 1},  // IFF1
+        {gst, 0x1E4 + 0x24, 1, 0xB1},                      // timer A bits 9-2, 1-0, timer B, reg 0x27
+        {gst, 0x1E4 + 0x25, 1, 1},    {gst, 0x1E4 + 0x26, 1, 0x9E},
+        {gst, 0x1E4 + 0x27, 1, 0x0F},
+    };
+    for (const auto& f : fields) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < f.Size; ++i)
+            value |= uint32_t{f.Bytes[f.At + i]} << (8 * i);
+        EXPECT_EQ(value, f.Value) << (&f.Bytes == &gpgx ? "gpgx" : "genecyst") << " at " << std::hex << f.At;
+    }
 }
 
-// What a replay's console holds beside the chip, as equal as two runs of
-// one game at one moment must hold it.
-void ExpectSameConsole(const machine::Moment& a, const machine::Moment& b)
+// A file another writer made keeps no record of this tool's (or one whose
+// values no moment holds): the reader takes the layout's own fields alone.
+TEST(SaveState, WithoutThisToolsRecordTheReaderTakesTheLayoutsFieldsAlone)
 {
-    EXPECT_EQ(a.Ram, b.Ram);
-    EXPECT_EQ(a.Z80Ram, b.Z80Ram);
-    EXPECT_EQ(Fields(a.Z80Registers), Fields(b.Z80Registers));
-    EXPECT_EQ(a.Z80ClockAhead, b.Z80ClockAhead);
-    EXPECT_EQ(a.Z80Interrupt, b.Z80Interrupt);
-    EXPECT_EQ(std::tuple(a.Z80.BusRequested, a.Z80.ResetReleased, a.Z80.Bank),
-              std::tuple(b.Z80.BusRequested, b.Z80.ResetReleased, b.Z80.Bank));
-    EXPECT_EQ(Fields(a.Ym), Fields(b.Ym));
-    EXPECT_EQ(std::tuple(a.Lead, a.RefreshIn), std::tuple(b.Lead, b.RefreshIn)) << "the 68000's clock";
+    const std::unique_ptr<machine::Moment> m = BusyMoment();
+    for (const bool spoilt : {false, true}) {
+        SCOPED_TRACE(spoilt ? "a record out of range" : "no record");
+        std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+        std::vector<uint8_t> gst = formats::WriteGenecystState(*m);
+        for (auto [bytes, at] : {std::pair{&gpgx, size_t{0xFD000 - 32}}, std::pair{&gst, size_t{0x3E4}}}) {
+            if (spoilt)
+                (*bytes)[at + 21] = 0x20;  // timer A's counter past any period
+            else
+                std::fill_n(bytes->begin() + static_cast<std::ptrdiff_t>(at), 32, 0);
+        }
+        const std::unique_ptr<formats::OpenedState> fromGpgx = ReadBack(gpgx, "in.gpgx");
+        machine::Moment expected = *m;
+        expected.Z80Registers.p = false;
+        expected.Z80Registers.q = 0;
+        expected.Z80Registers.prefix = 0;
+        expected.Ym.BusyClocks = 0;
+        expected.RefreshIn = 0;
+        ExpectSameConsole(*fromGpgx->Moment, expected);
+
+        const std::unique_ptr<formats::OpenedState> fromGst = ReadBack(gst, "in.gs0");
+        // The PC on the HALT, IM 1, IFF2 as IFF1; the timers from their
+        // registers, each a whole period from the moment.
+        expected.Z80Registers = {.af = 0x1234,
+                                 .bc = 0x2345,
+                                 .de = 0x3456,
+                                 .hl = 0x4567,
+                                 .af_ = 0x5678,
+                                 .bc_ = 0x6789,
+                                 .de_ = 0x789A,
+                                 .hl_ = 0x89AB,
+                                 .ix = 0x9ABC,
+                                 .iy = 0xABCD,
+                                 .sp = 0x1FF0,
+                                 .pc = 0x0122,
+                                 .i = 0x3C,
+                                 .iff1 = true,
+                                 .iff2 = true,
+                                 .im = 1};
+        expected.Z80ClockAhead = 0;
+        expected.Z80Interrupt = false;
+        expected.Lead = 0;
+        expected.Ym = {{.A = 0x2C5, .B = 0x9E, .Mode = 0x0F, .CounterA = 315, .CounterB = 1568}};
+        ExpectSameConsole(*fromGst->Moment, expected);
+    }
+    // A YM2612 context whose timer A period does not go with its value is
+    // not the chip's: the timers start as after a reset.
+    std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+    gpgx[0x2256B + 1 + 2408 + 16] ^= 1;
+    EXPECT_FALSE(ReadBack(gpgx, "in.gpgx")->Moment->YmKept);
 }
 
 // N + M frames in one run match N frames, a written state, and M frames
