@@ -39,6 +39,13 @@ constexpr size_t YmGeneral = 2408;
 constexpr size_t YmAddress = 0, YmStatus = 2, YmMode = 4, YmTa = 12, YmTal = 16, YmTac = 20;
 constexpr size_t YmTb = 24, YmTbl = 28, YmTbc = 32, YmGeneralSize = 36;
 constexpr size_t SampleStartSize = 4;
+// In the usual build: the context 3576 bytes, then each operator's detune
+// index (24, a byte in every other one), then the PSG's context: clocks,
+// latch, noise shift register, regs[8], the four channels' period, counter,
+// polarity, then their outputs (i32 each).
+constexpr size_t YmContextSize = 3576, DetuneSize = 48;
+constexpr size_t Psg = Sound + SoundChoiceSize + YmContextSize + DetuneSize;
+constexpr size_t PsgLatch = 4, PsgNoise = 8, PsgPeriods = 44, PsgPolarity = 76;
 
 // The 68000: D0-D7, A0-A7, PC (u32 each), SR u16, USP u32, ISP u32, cycles
 // u32 (master clocks past the moment), interrupt level u32, stopped u32 (1

@@ -67,6 +67,7 @@ namespace {
 // The 68000 block where the usual build's sound block leaves it.
 constexpr size_t M68k = M68kUsual, Z80 = M68k + M68kSize, Cartridge = Z80 + Z80Size;
 constexpr size_t YmAt = Sound + SoundChoiceSize + YmGeneral, SampleStart = M68k - SampleStartSize;
+static_assert(Psg + 124 == SampleStart, "the PSG's context ends where the sample clock starts");
 
 // The I/O chip as reset: version (set again by the loader), the three data
 // ports and their control registers clear, the serial ports idle.
@@ -106,8 +107,8 @@ void WriteVdp(Out& out, const machine::Moment& m, bool pal)
 }
 
 // The YM2612's timers, flags and latch in the sound block; the rest of the
-// chip (its sound) and the PSG stay zero, silent. Its next sample starts
-// one clock before the timers count it.
+// chip (its sound) stays zero, silent. Its next sample starts one clock
+// before the timers count it.
 void WriteYm(Out& out, const machine::YmState& ym)
 {
     const machine::YmTimers& t = ym.Timers;
@@ -121,6 +122,21 @@ void WriteYm(Out& out, const machine::YmState& ym)
     out.Le32(YmAt + YmTbl, (256u - t.B) * 16);
     out.Le32(YmAt + YmTbc, static_cast<uint32_t>(t.CounterB));
     out.Le32(SampleStart, static_cast<uint32_t>(std::max(0, ym.NextSample - 1)));
+}
+
+// The PSG as its reset leaves it, silent: tone periods of one step (240
+// master clocks) and the noise's of 16, each channel low, the latch on tone
+// 2's attenuation, the noise register's top bit set. That core steps each
+// channel by its period: zero periods would stall it.
+void WritePsg(Out& out)
+{
+    constexpr uint32_t Step = 240;
+    out.Le32(Psg + PsgLatch, 3);
+    out.Le32(Psg + PsgNoise, 1u << 15);
+    for (size_t i = 0; i < 4; ++i) {
+        out.Le32(Psg + PsgPeriods + 4 * i, i < 3 ? Step : 16 * Step);
+        out.Le32(Psg + PsgPolarity + 4 * i, 0xFFFFFFFF);  // -1
+    }
 }
 
 void WriteM68k(Out& out, const machine::Moment& m)
@@ -197,6 +213,7 @@ std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, cons
         out.U8(gpgx::Io + i, gpgx::IoReset[i]);
     gpgx::WriteVdp(out, moment, console.Pal);
     gpgx::WriteYm(out, moment.Ym);
+    gpgx::WritePsg(out);
     gpgx::WriteM68k(out, moment);
     gpgx::WriteZ80(out, moment);
     gpgx::WriteCartridge(out, console.RomSize);

@@ -177,13 +177,14 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
 }
 
 // Where other emulators' loaders find the Z80 and the timers: each layout's
-// own fields, a halted Z80's PC on its HALT.
+// own fields, a halted Z80's PC on its HALT; Genesis Plus GX's PSG as reset
+// (its core stalls on a PSG of zero periods).
 TEST(SaveState, OtherLoadersFindTheZ80AndTheTimersInTheLayoutsOwnFields)
 {
     const std::unique_ptr<machine::Moment> m = BusyMoment();
     const std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
     const std::vector<uint8_t> gst = formats::WriteGenecystState(*m);
-    constexpr size_t Z80 = 0x23414 + 90, Ym = 0x2256B + 1 + 2408;
+    constexpr size_t Z80 = 0x23414 + 90, Ym = 0x2256B + 1 + 2408, Psg = 0x2256B + 0xE29;
     const struct {
         const std::vector<uint8_t>& Bytes;
         size_t At, Size;
@@ -207,7 +208,10 @@ TEST(SaveState, OtherLoadersFindTheZ80AndTheTimersInTheLayoutsOwnFields)
         {gpgx, Ym + 16, 4, 315},      {gpgx, Ym + 20, 4, 300},
         {gpgx, Ym + 24, 4, 0x9E},  // timer B
         {gpgx, Ym + 28, 4, 1568},     {gpgx, Ym + 32, 4, 1500},
-        {gpgx, 0x23410, 4, 599},                           // the next sample starts a clock before it counts
+        {gpgx, 0x23410, 4, 599},  // the next sample starts a clock before it counts
+        {gpgx, Psg + 4, 4, 3},    // the PSG as reset: latch, noise register, periods, polarity
+        {gpgx, Psg + 8, 4, 0x8000},   {gpgx, Psg + 44, 4, 240},
+        {gpgx, Psg + 56, 4, 3840},    {gpgx, Psg + 76, 4, 0xFFFFFFFF},
         {gst, 0x404, 2, 0x1234},                           // AF: F first
         {gst, 0x418, 2, 0xABCD},                           // IY
         {gst, 0x41C, 2, 0x0122},                           // PC
