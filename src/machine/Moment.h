@@ -1,6 +1,7 @@
 // The console at one moment, as a save state hands it to the replay: the
 // 68000's registers, the VDP's memories, registers and internals, both RAMs,
-// the Z80's bus state and where in the frame the moment falls. Plain data,
+// the Z80's registers and bus state, the YM2612's timers, and where in the
+// frame the moment falls and the CPUs' clocks stand. Plain data,
 // header only: the state readers fill it without linking the machine.
 #pragma once
 
