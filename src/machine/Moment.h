@@ -59,6 +59,9 @@ struct Moment {
     // 68000 cycles from there to the bus's next DRAM refresh (0 when a state
     // does not say: at the first instruction).
     int RefreshIn = 0;
+    // The console just switched on (PowerOnMoment): the frame point, the
+    // DRAM refresh and the first frame come from power-on, not from a state.
+    bool PowerOn = false;
 };
 
 }  // namespace machine
