@@ -359,6 +359,8 @@ void Map::WriteForZ80(uint32_t address, uint8_t value)
     WriteByte(address, value);
 }
 
+int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }
+
 void Map::StartInstruction()
 {
     if (!cpu_)

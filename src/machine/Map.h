@@ -77,8 +77,11 @@ public:
     }
     void WriteByte(uint32_t address, uint8_t value);
     void WriteWord(uint32_t address, uint16_t value);
-    // The first DRAM refresh wait this many 68000 cycles from now.
+    // The first DRAM refresh wait this many 68000 cycles from now; and how
+    // many there are to the next (0: at the next instruction), as a state
+    // keeps them.
     void StartRefreshIn(int64_t cycles) { refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles; }
+    int64_t RefreshIn() const;
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
     // The 68000's space as the Z80's window reaches it: the Z80's own area

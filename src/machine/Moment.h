@@ -1,6 +1,7 @@
 // The console at one moment, as a save state hands it to the replay: the
 // 68000's registers, the VDP's memories, registers and internals, both RAMs,
-// the Z80's bus state and where in the frame the moment falls. Plain data,
+// the Z80's registers and bus state, the YM2612's timers, and where in the
+// frame the moment falls and the CPUs' clocks stand. Plain data,
 // header only: the state readers fill it without linking the machine.
 #pragma once
 
@@ -41,8 +42,10 @@ struct Moment {
     // Master clocks the Z80 stands ahead of the 68000 (behind when
     // negative), where the state keeps both clocks.
     int32_t Z80ClockAhead = 0;
-    // The YM2612's timers and flags, when YmKept: else stopped and clear.
-    YmTimers Ym;
+    bool Z80Interrupt = false;  // its INT line asserted
+    // The YM2612's timers, flags and latch, when YmKept: else as its reset
+    // leaves them.
+    YmState Ym;
     bool YmKept = false;
 
     // The frame line the replay starts at: the moment stands at its start.
@@ -53,6 +56,9 @@ struct Moment {
     // Master clocks the 68000 stands past that line's start: its last
     // instruction ended there (0 when a state does not say).
     int Lead = 0;
+    // 68000 cycles from there to the bus's next DRAM refresh (0 when a state
+    // does not say: at the first instruction).
+    int RefreshIn = 0;
     // The console just switched on (PowerOnMoment): the frame point, the
     // DRAM refresh and the first frame come from power-on, not from a state.
     bool PowerOn = false;

@@ -223,6 +223,7 @@ void Replay::Console::Start(const Moment& moment)
     Chip.HasSpriteCache = true;
 
     Cpu.SetRegisters(moment.M68k);
+    Memory.StartRefreshIn(moment.RefreshIn);
     Base = std::clamp(moment.Lead, 0, ClocksPerLine - 1) - Cpu.Cycles() * M68kDivider;
     NextLine = std::clamp(startLine, 0, Lines() - 1);
     Frame.Pixels.Pixels.reserve(320 * 480);
@@ -310,8 +311,9 @@ void Replay::Console::StartZ80(const Moment& moment)
     else
         z80.Cpu().Reset();
     z80.Restore(moment.Z80.BusRequested, moment.Z80.ResetReleased, Now() + moment.Z80ClockAhead);
+    z80.SetInterrupt(moment.Z80Interrupt);
     if (moment.YmKept)
-        z80.Ym().SetTimers(moment.Ym, Now());
+        z80.Ym().Restore(moment.Ym, LineClock);
 }
 
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)
@@ -392,8 +394,16 @@ void Replay::Snapshot(Moment& moment) const
     moment.Z80Ram = c.Memory.Z80Ram();
     const Z80Side& z80 = c.Memory.Z80();
     moment.Z80 = {z80.BusRequested(), z80.ResetReleased(), z80.Bank()};
+    moment.Z80Registers = z80.Cpu().GetRegisters();
+    moment.Z80Kept = true;
+    moment.Z80ClockAhead = static_cast<int32_t>(z80.Clock() - c.Now());
+    moment.Z80Interrupt = z80.Interrupt();
+    moment.Ym = z80.Ym().Save(c.LineClock);
+    moment.YmKept = true;
     moment.StartLine = c.NextLine == c.Ports.ActiveLineCount() ? Moment::BlankStart : c.NextLine;
     moment.Lead = static_cast<int>(std::clamp<int64_t>(c.Now() - c.LineClock, 0, ClocksPerLine - 1));
+    moment.RefreshIn = static_cast<int>(c.Memory.RefreshIn());
+    moment.PowerOn = false;
 }
 
 }  // namespace machine

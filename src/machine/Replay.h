@@ -98,7 +98,8 @@ public:
     Region ConsoleRegion() const;
     // The console as it stands now, as a moment a replay starts from: after
     // NextFrame, at the end of the last active line (StartLine BlankStart),
-    // with the VDP internals and the H-interrupt counter as they are.
+    // with the VDP internals, the H-interrupt counter, the Z80 and the
+    // YM2612 as they are.
     // About 140 KiB: keep it on the heap.
     void Snapshot(Moment& moment) const;
 

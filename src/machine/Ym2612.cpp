@@ -1,5 +1,7 @@
 #include "machine/Ym2612.h"
 
+#include <algorithm>
+
 namespace machine {
 
 namespace {
@@ -9,9 +11,6 @@ namespace {
 // flags (they read 0).
 constexpr uint8_t RunA = 0x01, RunB = 0x02, FlagA = 0x04, FlagB = 0x08;
 constexpr uint8_t TimerRegA = 0x24, TimerRegALow = 0x25, TimerRegB = 0x26, TimerMode = 0x27;
-// Timer A counts 1024 - A samples, timer B 16 x (256 - B).
-int32_t PeriodA(uint16_t a) { return 1024 - a; }
-int32_t PeriodB(uint8_t b) { return (256 - b) * 16; }
 
 // Whole overflows of a counter spending n samples, and the counter after.
 bool Count(int32_t& counter, int64_t n, int32_t period)
@@ -25,35 +24,50 @@ bool Count(int32_t& counter, int64_t n, int32_t period)
     return true;
 }
 
+// Samples counted at next, next + YmSampleClocks, ... up to clock.
+int64_t SamplesUpTo(int64_t clock, int64_t next) { return clock < next ? 0 : (clock - next) / YmSampleClocks + 1; }
+
 }  // namespace
 
 void Ym2612::Reset(int64_t clock)
 {
     timers_ = {};
-    timers_.CounterA = PeriodA(0);
-    timers_.CounterB = PeriodB(0);
+    timers_.CounterA = YmPeriodA(0);
+    timers_.CounterB = YmPeriodB(0);
     address_ = 0;
     partOne_ = true;
     busyUntil_ = 0;
-    sample_ = clock / YmSampleClocks;
+    // The chip's clock runs on through its reset.
+    nextSample_ += SamplesUpTo(clock, nextSample_) * YmSampleClocks;
 }
 
-void Ym2612::SetTimers(const YmTimers& timers, int64_t clock)
+YmState Ym2612::Save(int64_t origin) const
 {
-    timers_ = timers;
-    sample_ = clock / YmSampleClocks;
+    Ym2612 chip = *this;
+    chip.RunTimers(origin);
+    return {chip.timers_, static_cast<uint16_t>(address_ | (partOne_ ? 0 : 0x100)),
+            static_cast<int32_t>(chip.nextSample_ - origin),
+            static_cast<int32_t>(std::max<int64_t>(0, busyUntil_ - origin))};
+}
+
+void Ym2612::Restore(const YmState& state, int64_t origin)
+{
+    timers_ = state.Timers;
+    address_ = static_cast<uint8_t>(state.Address);
+    partOne_ = !(state.Address & 0x100);
+    nextSample_ = origin + state.NextSample;
+    busyUntil_ = origin + state.BusyClocks;
 }
 
 void Ym2612::RunTimers(int64_t clock)
 {
-    const int64_t now = clock / YmSampleClocks;
-    const int64_t n = now - sample_;
-    if (n <= 0)
+    const int64_t n = SamplesUpTo(clock, nextSample_);
+    if (n == 0)
         return;
-    sample_ = now;
-    if ((timers_.Mode & RunA) && Count(timers_.CounterA, n, PeriodA(timers_.A)) && (timers_.Mode & FlagA))
+    nextSample_ += n * YmSampleClocks;
+    if ((timers_.Mode & RunA) && Count(timers_.CounterA, n, YmPeriodA(timers_.A)) && (timers_.Mode & FlagA))
         timers_.Status |= 0x01;
-    if ((timers_.Mode & RunB) && Count(timers_.CounterB, n, PeriodB(timers_.B)) && (timers_.Mode & FlagB))
+    if ((timers_.Mode & RunB) && Count(timers_.CounterB, n, YmPeriodB(timers_.B)) && (timers_.Mode & FlagB))
         timers_.Status |= 0x02;
 }
 
@@ -65,9 +79,9 @@ void Ym2612::WriteRegister(uint8_t reg, uint8_t value)
     case TimerRegB: timers_.B = value; break;
     case TimerMode:
         if ((value & RunA) && !(timers_.Mode & RunA))
-            timers_.CounterA = PeriodA(timers_.A);
+            timers_.CounterA = YmPeriodA(timers_.A);
         if ((value & RunB) && !(timers_.Mode & RunB))
-            timers_.CounterB = PeriodB(timers_.B);
+            timers_.CounterB = YmPeriodB(timers_.B);
         timers_.Status &= static_cast<uint8_t>(~value >> 4);
         timers_.Mode = value;
         break;
@@ -84,8 +98,9 @@ void Ym2612::Write(int port, uint8_t value, int64_t clock)
         return;
     }
     // Busy from this write for 32 chip cycles, counted from the next cycle
-    // boundary.
-    busyUntil_ = ((clock + YmCycleClocks - 1) / YmCycleClocks + YmBusyCycles) * YmCycleClocks;
+    // boundary (the next sample stands on one).
+    const int64_t boundary = clock + (nextSample_ - clock) % YmCycleClocks;
+    busyUntil_ = boundary + YmBusyCycles * YmCycleClocks;
     if (partOne_)
         WriteRegister(address_, value);
 }

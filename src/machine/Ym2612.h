@@ -15,6 +15,10 @@ constexpr int YmBusyCycles = 32;
 // One output sample is 24 internal cycles; the timers count samples.
 constexpr int YmSampleClocks = 24 * YmCycleClocks;
 
+// Timer A counts 1024 - A samples, timer B 16 x (256 - B).
+constexpr int32_t YmPeriodA(uint16_t a) { return 1024 - a; }
+constexpr int32_t YmPeriodB(uint8_t b) { return (256 - b) * 16; }
+
 // What a state may keep of the chip's timers.
 struct YmTimers {
     uint16_t A = 0;        // regs 0x24 (bits 9-2) and 0x25 (bits 1-0)
@@ -23,6 +27,16 @@ struct YmTimers {
     uint8_t Status = 0;    // bit 0 timer A overflowed, bit 1 timer B
     int32_t CounterA = 0;  // samples to A's overflow
     int32_t CounterB = 0;  // samples to B's overflow
+};
+
+// What a state may keep of the chip: its timers, the register latched for
+// the next data write and where its own clock stands. Times are master
+// clocks from the state's moment (the start of the line it stands at).
+struct YmState {
+    YmTimers Timers;
+    uint16_t Address = 0;                 // the latched register; bit 8 set when latched through part II's port
+    int32_t NextSample = YmSampleClocks;  // when the timers next count a sample
+    int32_t BusyClocks = 0;               // how long the busy flag stays up
 };
 
 class Ym2612 {
@@ -34,8 +48,10 @@ public:
     // Status: bit 7 busy, bit 1 timer B overflowed, bit 0 timer A. Only port
     // 0 answers on the discrete chip; the others read 0.
     uint8_t Read(int port, int64_t clock);
-    const YmTimers& Timers() const { return timers_; }
-    void SetTimers(const YmTimers& timers, int64_t clock);
+    // The chip as it stands at master clock origin (a state's moment), and
+    // taken back at another console's origin.
+    YmState Save(int64_t origin) const;
+    void Restore(const YmState& state, int64_t origin);
 
 private:
     void RunTimers(int64_t clock);
@@ -45,7 +61,9 @@ private:
     uint8_t address_ = 0;    // the register the next data write goes to (part I)
     bool partOne_ = true;    // the last address written was part I's
     int64_t busyUntil_ = 0;  // master clock the busy flag drops at
-    int64_t sample_ = 0;     // samples counted so far (clock / YmSampleClocks)
+    // Master clock the timers count their next sample at; the chip's cycles
+    // (24 to a sample) keep step with it.
+    int64_t nextSample_ = YmSampleClocks;
 };
 
 }  // namespace machine

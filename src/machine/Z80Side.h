@@ -31,7 +31,9 @@ public:
     std::array<uint8_t, 0x2000>& Ram() { return ram_; }
     const std::array<uint8_t, 0x2000>& Ram() const { return ram_; }
     z80::Cpu& Cpu() { return cpu_; }
+    const z80::Cpu& Cpu() const { return cpu_; }
     Ym2612& Ym() { return ym_; }
+    const Ym2612& Ym() const { return ym_; }
     uint32_t Bank() const { return bank_; }
     void SetBank(uint32_t bank) { bank_ = bank & 0xFF8000; }
     bool BusRequested() const { return busRequested_; }
@@ -48,7 +50,12 @@ public:
     void WriteBusRequest(bool requested, int64_t clock);
     void WriteReset(bool released, int64_t clock);
     // The Z80's INT line (the VDP's V-interrupt).
-    void SetInterrupt(bool asserted) { cpu_.SetInterruptLine(asserted, 0xFF); }
+    void SetInterrupt(bool asserted)
+    {
+        interrupt_ = asserted;
+        cpu_.SetInterruptLine(asserted, 0xFF);
+    }
+    bool Interrupt() const { return interrupt_; }
 
     // Runs the Z80 up to master clock until (whole instructions: it may
     // pass it); a Z80 held off does not run and its time passes.
@@ -76,6 +83,7 @@ private:
     uint32_t bank_ = 0;
     bool busRequested_ = false;
     bool resetReleased_ = false;
+    bool interrupt_ = false;
     int64_t origin_ = 0;  // master clock = Z80 T-states x 15 + origin_
     origins::Tracker* origins_ = nullptr;
 };

@@ -7,12 +7,23 @@
 #include "state/CpuPart.h"
 
 #include "state/FormatParts.h"
+#include "state/GenecystLayout.h"
+#include "state/GenesisPlusGxLayout.h"
+#include "state/SpareRecord.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 namespace formats {
+
+namespace gpgx {
+// The cycle counts: master clocks past the moment the 68000's last
+// instruction ended; more than a line's worth is not a lead this takes.
+constexpr uint32_t LeadLimit = 3420;
+constexpr size_t SearchEnd = 0x30000;
+}  // namespace gpgx
 
 namespace {
 
@@ -21,43 +32,6 @@ constexpr uint16_t SrBits = 0xA71F;
 constexpr uint16_t SupervisorBit = 0x2000;
 // The 68000's map: the cartridge below 0x400000, work RAM from 0xE00000.
 constexpr uint32_t CartridgeEnd = 0x400000, WorkRamStart = 0xE00000;
-
-// Genecyst layout offsets.
-namespace gst {
-constexpr size_t D = 0x80, A = 0xA0, Pc = 0xC8, Sr = 0xD0, Usp = 0xD2, Ssp = 0xD6;
-constexpr size_t Z80Running = 0x438, Z80BusHeld = 0x439, Z80Bank = 0x43C;
-constexpr size_t Z80Ram = 0x474, M68kRam = 0x2478;
-// The Z80: register pairs low byte first, each in a 4-byte slot; the shadow
-// set 0x20 further on.
-constexpr size_t Z80Af = 0x404, Z80Bc = 0x408, Z80De = 0x40C, Z80Hl = 0x410, Z80Ix = 0x414, Z80Iy = 0x418;
-constexpr size_t Z80Pc = 0x41C, Z80Sp = 0x420, Z80Shadow = 0x20, Z80I = 0x434, Z80Iff1 = 0x436;
-}  // namespace gst
-
-// Genesis Plus GX 1.7.5+ offsets.
-namespace gpgx {
-constexpr size_t Ram = 0x10, Z80Ram = 0x10010, Z80State = 0x12010, Z80Bank = 0x12011;
-// After the memories and registers: addr u16, addr_latch u16, code u8,
-// pending u8, status u16, dmafill u32, fifo_idx u32, fifo 4 x u16, h_counter
-// u8, hint_pending u8, vint_pending u8, dma_length u32, dma_type u8, dma_src
-// u16, cached_write u32.
-constexpr size_t Internals = 0x22545;
-constexpr size_t Addr = Internals, Code = Internals + 4, Pending = Internals + 5, Status = Internals + 6;
-constexpr size_t HCounter = Internals + 24, HintPending = Internals + 25, VintPending = Internals + 26;
-constexpr size_t InternalsEnd = Internals + 38;
-// The 68000: D0-D7, A0-A7, PC (u32 each), SR u16, USP u32, ISP u32, cycles
-// u32, interrupt level u32, stopped u32.
-constexpr size_t M68kUsual = 0x23414, M68kSize = 90, StoppedAt = 86, M68kCyclesAt = 78;
-// The Z80 block right after the 68000's (a 64-bit build's struct): pc, sp,
-// af, bc, de, hl, ix, iy, wz, af', bc', de', hl' (u32 slots, the pair in the
-// low half), then r (bits 6-0 counted), r2 (bit 7), iff1, iff2, halt, im, i,
-// the NMI and IRQ lines, after_ei, and the master-clock counter at 64.
-constexpr size_t Z80Size = 68, Z80R = 52, Z80R2 = 53, Z80Iff1 = 54, Z80Iff2 = 55, Z80Halt = 56, Z80Im = 57;
-constexpr size_t Z80I = 58, Z80AfterEi = 62, Z80Cycles = 64;
-// The cycle count: master clocks past the moment the 68000's last
-// instruction ended; more than a line's worth is not a lead this takes.
-constexpr uint32_t LeadLimit = 3420;
-constexpr size_t SearchEnd = 0x30000;
-}  // namespace gpgx
 
 // BlastEm sections: an 8-byte ident, then a big-endian u16 id and u32 size each.
 namespace blastem {
@@ -120,7 +94,7 @@ m68k::Registers ReadGpgxM68k(const uint8_t* p)
     cpu.Sr = Le16(p + 68);
     cpu.Usp = Le32(p + 70);
     cpu.Ssp = Le32(p + 74);
-    cpu.Stopped = Le32(p + gpgx::StoppedAt) != 0;
+    cpu.Stopped = Le32(p + gpgx::M68kStopped) != 0;
     return cpu;
 }
 
@@ -154,9 +128,12 @@ void ClearCpuPart(machine::Moment& out)
     out.Z80Registers = {};
     out.Z80Kept = false;
     out.Z80ClockAhead = 0;
+    out.Z80Interrupt = false;
     out.Ym = {};
     out.YmKept = false;
     out.StartLine = machine::Moment::BlankStart;
+    out.Lead = 0;
+    out.RefreshIn = 0;
 }
 
 // The Z80 of a Genecyst-layout file. R, IFF2, the interrupt mode and the
@@ -182,6 +159,47 @@ void ReadGenecystZ80(const uint8_t* b, machine::Moment& out)
     out.Z80Kept = true;
 }
 
+// Part I's timer registers; the counters as loading them leaves them, each
+// a whole period from the moment.
+void ReadGenecystYm(const uint8_t* b, machine::YmState& ym)
+{
+    machine::YmTimers& t = ym.Timers;
+    const uint8_t* regs = b + gst::YmRegs;
+    t.A = static_cast<uint16_t>(regs[0x24] << 2 | (regs[0x25] & 3));
+    t.B = regs[0x26];
+    t.Mode = regs[0x27];
+    t.CounterA = machine::YmPeriodA(t.A);
+    t.CounterB = machine::YmPeriodB(t.B);
+}
+
+// What this tool's writer keeps beside the layout: the rest of the Z80, both
+// CPUs' clocks, the bus's refresh and the YM2612's counters.
+void TakeGenecystSpare(const spare::Fields& f, machine::Moment& out)
+{
+    z80::Registers& z = out.Z80Registers;
+    z.iff2 = f.Z80.iff2;
+    z.im = f.Z80.im;
+    z.r = f.Z80.r;
+    z.wz = f.Z80.wz;
+    z.ei = f.Z80.ei;
+    z.p = f.Z80.p;
+    z.q = f.Z80.q;
+    z.prefix = f.Z80.prefix;
+    // The layout's PC stands on the HALT.
+    z.halted = f.Z80.halted;
+    if (z.halted)
+        ++z.pc;
+    out.Z80Interrupt = f.Interrupt;
+    out.Z80ClockAhead = f.Z80ClockAhead;
+    out.Lead = f.Lead;
+    out.RefreshIn = f.RefreshIn;
+    const machine::YmTimers kept = out.Ym.Timers;
+    out.Ym = f.Ym;
+    out.Ym.Timers.A = kept.A;
+    out.Ym.Timers.B = kept.B;
+    out.Ym.Timers.Mode = kept.Mode;
+}
+
 // The Z80 of a Genesis Plus GX state, at p, when its fields hold what a Z80
 // can; the 68000 block before it gives the other clock.
 void ReadGpgxZ80(const uint8_t* p, const uint8_t* m68kBlock, machine::Moment& out)
@@ -204,9 +222,62 @@ void ReadGpgxZ80(const uint8_t* p, const uint8_t* m68kBlock, machine::Moment& ou
     if (z.halted)
         ++z.pc;
     out.Z80Kept = true;
+    out.Z80Interrupt = p[gpgx::Z80Irq] != 0;
     // Both counters are master clocks of the same frame.
-    const int64_t ahead = static_cast<int64_t>(Le32(p + gpgx::Z80Cycles)) - Le32(m68kBlock + gpgx::M68kCyclesAt);
+    const int64_t ahead = static_cast<int64_t>(Le32(p + gpgx::Z80Cycles)) - Le32(m68kBlock + gpgx::M68kCycles);
     out.Z80ClockAhead = std::abs(ahead) < 3420 ? static_cast<int32_t>(ahead) : 0;
+}
+
+// What this tool's writer keeps beside the layout: the flags the Z80's last
+// instruction left, how long the YM2612 stays busy, when the bus refreshes.
+void TakeGpgxSpare(const spare::Fields& f, machine::Moment& out)
+{
+    if (out.Z80Kept) {
+        out.Z80Registers.p = f.Z80.p;
+        out.Z80Registers.q = f.Z80.q;
+        out.Z80Registers.prefix = f.Z80.prefix;
+    }
+    if (out.YmKept)
+        out.Ym.BusyClocks = f.Ym.BusyClocks;
+    out.RefreshIn = f.RefreshIn;
+}
+
+// The YM2612's general state at p, when its timers hold what the chip's can.
+bool ReadGpgxYmGeneral(const uint8_t* p, machine::YmState& ym)
+{
+    const auto i32 = [p](size_t at) { return static_cast<int32_t>(Le32(p + at)); };
+    const int32_t ta = i32(gpgx::YmTa), tb = i32(gpgx::YmTb), tac = i32(gpgx::YmTac), tbc = i32(gpgx::YmTbc);
+    const uint32_t mode = Le32(p + gpgx::YmMode);
+    const uint16_t address = Le16(p + gpgx::YmAddress);
+    const bool fits = ta >= 0 && ta < 1024 && i32(gpgx::YmTal) == machine::YmPeriodA(static_cast<uint16_t>(ta)) &&
+                      tb >= 0 && tb < 256 && i32(gpgx::YmTbl) == machine::YmPeriodB(static_cast<uint8_t>(tb)) &&
+                      tac >= 0 && tac <= machine::YmPeriodA(0) && tbc >= 0 && tbc <= machine::YmPeriodB(0) &&
+                      mode <= 0xFF && address <= 0x1FF && p[gpgx::YmStatus] <= 3;
+    if (!fits)
+        return false;
+    ym.Timers = {
+        static_cast<uint16_t>(ta), static_cast<uint8_t>(tb), static_cast<uint8_t>(mode), p[gpgx::YmStatus], tac, tbc};
+    ym.Address = address;
+    return true;
+}
+
+// The YM2612 in the sound block before the 68000's at m68kAt: with the byte
+// that chooses the core before its context (0: this one), or without, in a
+// build that has only this core. The block ends with where the chip's next
+// sample starts, one clock before its timers count it.
+bool ReadGpgxYm(std::span<const uint8_t> bytes, size_t m68kAt, machine::YmState& ym)
+{
+    const size_t sampleAt = m68kAt - gpgx::SampleStartSize;
+    for (const size_t choice : {gpgx::SoundChoiceSize, size_t{0}}) {
+        const size_t at = gpgx::Sound + choice + gpgx::YmGeneral;
+        if (at + gpgx::YmGeneralSize > sampleAt || (choice && bytes[gpgx::Sound] != 0) ||
+            !ReadGpgxYmGeneral(bytes.data() + at, ym))
+            continue;
+        const int32_t start = static_cast<int32_t>(Le32(bytes.data() + sampleAt));
+        ym.NextSample = start >= 0 && start < spare::SampleLimit ? start + 1 : machine::YmSampleClocks;
+        return true;
+    }
+    return false;
 }
 
 uint16_t ReverseFlags(uint16_t sr)
@@ -357,6 +428,10 @@ CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, machine::Momen
     out.Z80.BusRequested = b[gst::Z80BusHeld] != 0;
     out.Z80.Bank = Le32(b + gst::Z80Bank) & 0xFF8000;
     ReadGenecystZ80(b, out);
+    ReadGenecystYm(b, out.Ym);
+    out.YmKept = true;
+    if (const std::optional<spare::Fields> kept = spare::Read(b + gst::Spare))
+        TakeGenecystSpare(*kept, out);
     // Saved at the start of the vertical blank, before its V-interrupt.
     out.StartLine = machine::Moment::BlankStart;
     if (!CheckM68k(out.M68k, error))
@@ -395,8 +470,12 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     out.Z80.ResetReleased = b[gpgx::Z80State] & 1;
     out.Z80.BusRequested = b[gpgx::Z80State] & 2;
     out.Z80.Bank = Le32(b + gpgx::Z80Bank) & 0xFF8000;
-    if (at + gpgx::M68kSize + gpgx::Z80Size <= bytes.size())
+    if (at + gpgx::M68kSize + gpgx::Z80Read <= bytes.size())
         ReadGpgxZ80(b + at + gpgx::M68kSize, b + at, out);
+    out.YmKept = ReadGpgxYm(bytes, at, out.Ym);
+    if (bytes.size() >= gpgx::StateSize)
+        if (const std::optional<spare::Fields> kept = spare::Read(b + gpgx::Spare))
+            TakeGpgxSpare(*kept, out);
 
     // The sprite cache is the chip loader's, read from the same block.
     machine::VdpInternals& v = out.Vdp;
@@ -411,7 +490,7 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     v.VIntPending = b[gpgx::VintPending] != 0;
     // Handed out at the end of active line 223: the vertical blank is next.
     out.StartLine = machine::Moment::BlankStart;
-    const uint32_t lead = Le32(b + at + gpgx::M68kCyclesAt);
+    const uint32_t lead = Le32(b + at + gpgx::M68kCycles);
     out.Lead = lead < gpgx::LeadLimit ? static_cast<int>(lead) : 0;
     return CpuPartResult::Ok;
 }

@@ -1,11 +1,14 @@
-// The writers of the two layouts other emulators load. Offsets as the
-// readers take them (CpuPart.cpp, GenesisPlusGxFormat.cpp, GenecystLayout.h).
+// The writers of the two layouts other emulators load, at the offsets the
+// readers take them from (GenesisPlusGxLayout.h, GenecystLayout.h, CpuPart.cpp).
 #include "state/WriteState.h"
 
 #include "state/GenecystLayout.h"
+#include "state/GenesisPlusGxLayout.h"
+#include "state/SpareRecord.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace formats {
 
@@ -56,17 +59,15 @@ uint16_t PackCram(uint16_t word)
     return static_cast<uint16_t>(((word >> 9) & 7) << 6 | ((word >> 5) & 7) << 3 | ((word >> 1) & 7));
 }
 
+}  // namespace
+
 namespace gpgx {
-constexpr size_t StateSize = 0xFD000;  // the buffer the libretro core saves into and loads from
-constexpr size_t Ram = 0x10, Z80Ram = 0x10010, Z80State = 0x12010, Z80Bank = 0x12011, Io = 0x12015;
-constexpr size_t Sat = 0x12025, Vram = Sat + 0x400, Cram = Vram + 0x10000, Vsram = Cram + 0x80, Regs = Vsram + 0x80;
-constexpr size_t Internals = Regs + 0x20;  // 0x22545: addr, addr_latch, code, pending, status, ...
-// At Internals + 38: the YM2612, the PSG and their cycle count, 0xEA9 bytes in
-// this build, written as zeros (a chip freshly reset).
-constexpr size_t M68k = 0x23414;   // D0-D7, A0-A7, PC, SR, USP, ISP, cycles, interrupt level, stopped
-constexpr size_t Z80 = M68k + 90;  // the core's Z80 struct: 13 register pairs, 11 bytes, cycles, 2 pointers
-constexpr size_t Z80Size = 88;
-constexpr size_t Cartridge = Z80 + Z80Size;  // 0x40 bank numbers, then 4 mapper registers
+namespace {
+
+// The 68000 block where the usual build's sound block leaves it.
+constexpr size_t M68k = M68kUsual, Z80 = M68k + M68kSize, Cartridge = Z80 + Z80Size;
+constexpr size_t YmAt = Sound + SoundChoiceSize + YmGeneral, SampleStart = M68k - SampleStartSize;
+static_assert(Psg + 124 == SampleStart, "the PSG's context ends where the sample clock starts");
 
 // The I/O chip as reset: version (set again by the loader), the three data
 // ports and their control registers clear, the serial ports idle.
@@ -89,23 +90,56 @@ void WriteVdp(Out& out, const machine::Moment& m, bool pal)
     out.Copy(Regs, chip.Regs.Raw);
 
     const machine::VdpInternals& v = m.Vdp;
-    out.Le16(Internals, v.Address & 0xFFFF);
-    out.Le16(Internals + 2, v.Address & 0xC000);  // A15-A14 from the command's second word
-    out.U8(Internals + 4, v.Code & 0x3F);
-    out.U8(Internals + 5, v.Pending);
+    out.Le16(Addr, v.Address & 0xFFFF);
+    out.Le16(Addr + 2, v.Address & 0xC000);  // A15-A14 from the command's second word
+    out.U8(Code, v.Code & 0x3F);
+    out.U8(Pending, v.Pending);
     uint16_t status = machine::status::FifoEmpty | (pal ? machine::status::Pal : 0);
     status |= v.VIntPending ? machine::status::VInt : 0;
     status |= v.SpriteOverflow ? machine::status::Overflow : 0;
     status |= v.SpriteCollision ? machine::status::Collision : 0;
     status |= v.OddFrame ? machine::status::OddFrame : 0;
-    out.Le16(Internals + 6, status);
-    out.U8(Internals + 24, static_cast<uint32_t>(v.HIntCounter));
-    out.U8(Internals + 25, v.HIntPending);
-    out.U8(Internals + 26, v.VIntPending);
-    out.Le32(Internals + 34, 0xFFFFFFFF);  // cached_write: none
+    out.Le16(Status, status);
+    out.U8(HCounter, static_cast<uint32_t>(v.HIntCounter));
+    out.U8(HintPending, v.HIntPending);
+    out.U8(VintPending, v.VIntPending);
+    out.Le32(CachedWrite, 0xFFFFFFFF);  // none
 }
 
-void WriteCpus(Out& out, const machine::Moment& m)
+// The YM2612's timers, flags and latch in the sound block; the rest of the
+// chip (its sound) stays zero, silent. Its next sample starts one clock
+// before the timers count it.
+void WriteYm(Out& out, const machine::YmState& ym)
+{
+    const machine::YmTimers& t = ym.Timers;
+    out.Le16(YmAt + YmAddress, ym.Address);
+    out.U8(YmAt + YmStatus, t.Status);
+    out.Le32(YmAt + YmMode, t.Mode);
+    out.Le32(YmAt + YmTa, t.A);
+    out.Le32(YmAt + YmTal, 1024u - t.A);
+    out.Le32(YmAt + YmTac, static_cast<uint32_t>(t.CounterA));
+    out.Le32(YmAt + YmTb, t.B);
+    out.Le32(YmAt + YmTbl, (256u - t.B) * 16);
+    out.Le32(YmAt + YmTbc, static_cast<uint32_t>(t.CounterB));
+    out.Le32(SampleStart, static_cast<uint32_t>(std::max(0, ym.NextSample - 1)));
+}
+
+// The PSG as its reset leaves it, silent: tone periods of one step (240
+// master clocks) and the noise's of 16, each channel low, the latch on tone
+// 2's attenuation, the noise register's top bit set. That core steps each
+// channel by its period: zero periods would stall it.
+void WritePsg(Out& out)
+{
+    constexpr uint32_t Step = 240;
+    out.Le32(Psg + PsgLatch, 3);
+    out.Le32(Psg + PsgNoise, 1u << 15);
+    for (size_t i = 0; i < 4; ++i) {
+        out.Le32(Psg + PsgPeriods + 4 * i, i < 3 ? Step : 16 * Step);
+        out.Le32(Psg + PsgPolarity + 4 * i, 0xFFFFFFFF);  // -1
+    }
+}
+
+void WriteM68k(Out& out, const machine::Moment& m)
 {
     const m68k::Registers& cpu = m.M68k;
     for (size_t i = 0; i < 8; ++i) {
@@ -116,13 +150,29 @@ void WriteCpus(Out& out, const machine::Moment& m)
     out.Le16(M68k + 68, cpu.Sr);
     out.Le32(M68k + 70, Usp(cpu));
     out.Le32(M68k + 74, Ssp(cpu));
-    out.Le32(M68k + 78, static_cast<uint32_t>(m.Lead));         // cycles: master clocks past the moment
-    out.Le32(M68k + 86, cpu.Halted ? 2 : cpu.Stopped ? 1 : 0);  // stopped: 1 after STOP, 2 halted
-    // The Z80 as reset: PC, I, R, the interrupt mode and flip-flops 0; IX and
-    // IY 0xFFFF, F with Z set.
-    out.Le32(Z80 + 4 * 2, 0x0040);
-    out.Le32(Z80 + 4 * 6, 0xFFFF);
-    out.Le32(Z80 + 4 * 7, 0xFFFF);
+    out.Le32(M68k + M68kCycles, static_cast<uint32_t>(m.Lead));
+    out.Le32(M68k + M68kStopped, cpu.Halted ? 2 : cpu.Stopped ? 1 : 0);
+}
+
+// The core keeps a halted Z80's PC on its HALT; its clock counts from the
+// moment as the 68000's does.
+void WriteZ80(Out& out, const machine::Moment& m)
+{
+    const z80::Registers& z = m.Z80Registers;
+    const uint16_t pc = z.halted ? static_cast<uint16_t>(z.pc - 1) : z.pc;
+    const uint16_t pairs[] = {pc, z.sp, z.af, z.bc, z.de, z.hl, z.ix, z.iy, z.wz, z.af_, z.bc_, z.de_, z.hl_};
+    for (size_t i = 0; i < std::size(pairs); ++i)
+        out.Le32(Z80 + 4 * i, pairs[i]);
+    out.U8(Z80 + Z80R, z.r);
+    out.U8(Z80 + Z80R2, z.r & 0x80);
+    out.U8(Z80 + Z80Iff1, z.iff1);
+    out.U8(Z80 + Z80Iff2, z.iff2);
+    out.U8(Z80 + Z80Halt, z.halted);
+    out.U8(Z80 + Z80Im, z.im);
+    out.U8(Z80 + Z80I, z.i);
+    out.U8(Z80 + Z80Irq, m.Z80Interrupt);  // 1: asserted
+    out.U8(Z80 + Z80AfterEi, z.ei);
+    out.Le32(Z80 + Z80Cycles, static_cast<uint32_t>(std::max(0, m.Lead + m.Z80ClockAhead)));
 }
 
 // Bank i of 0x000000-0x3FFFFF shows the ROM's 64 KiB bank i, the ROM
@@ -136,9 +186,8 @@ void WriteCartridge(Out& out, size_t romSize)
         out.U8(Cartridge + i, i & ((span >> 16) - 1));
 }
 
-}  // namespace gpgx
-
 }  // namespace
+}  // namespace gpgx
 
 bool ParseWriteFormat(const std::string& word, WriteFormat& format)
 {
@@ -163,11 +212,53 @@ std::vector<uint8_t> WriteGenesisPlusGxState(const machine::Moment& moment, cons
     for (size_t i = 0; i < sizeof gpgx::IoReset; ++i)
         out.U8(gpgx::Io + i, gpgx::IoReset[i]);
     gpgx::WriteVdp(out, moment, console.Pal);
-    // The sound block stays zero: both chips silent, as after a reset.
-    gpgx::WriteCpus(out, moment);
+    gpgx::WriteYm(out, moment.Ym);
+    gpgx::WritePsg(out);
+    gpgx::WriteM68k(out, moment);
+    gpgx::WriteZ80(out, moment);
     gpgx::WriteCartridge(out, console.RomSize);
+    spare::Write(&bytes[gpgx::Spare], moment);
     return bytes;
 }
+
+namespace gst {
+namespace {
+
+// A halted Z80's PC on its HALT, which an emulator that keeps no halt state
+// runs again.
+void WriteZ80(Out& out, const machine::Moment& m)
+{
+    const z80::Registers& z = m.Z80Registers;
+    const size_t slots[] = {Z80Af, Z80Bc, Z80De, Z80Hl};
+    const uint16_t main[] = {z.af, z.bc, z.de, z.hl}, shadow[] = {z.af_, z.bc_, z.de_, z.hl_};
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        out.Le16(slots[i], main[i]);
+        out.Le16(slots[i] + Z80Shadow, shadow[i]);
+    }
+    out.Le16(Z80Ix, z.ix);
+    out.Le16(Z80Iy, z.iy);
+    out.Le16(Z80Pc, z.halted ? static_cast<uint16_t>(z.pc - 1) : z.pc);
+    out.Le16(Z80Sp, z.sp);
+    out.U8(Z80I, z.i);
+    out.U8(Z80Iff1, z.iff1);
+    out.U8(Z80Running, m.Z80.ResetReleased);
+    out.U8(Z80BusHeld, m.Z80.BusRequested);
+    out.Le32(Z80Bank, m.Z80.Bank);
+    out.Copy(Z80Ram, m.Z80Ram);
+}
+
+// Part I's timer registers: 0x24-0x25 timer A, 0x26 timer B, 0x27 their
+// mode. The chip's other registers (its sound) stay zero.
+void WriteYm(Out& out, const machine::YmTimers& t)
+{
+    out.U8(YmRegs + 0x24, t.A >> 2);
+    out.U8(YmRegs + 0x25, t.A & 3);
+    out.U8(YmRegs + 0x26, t.B);
+    out.U8(YmRegs + 0x27, t.Mode);
+}
+
+}  // namespace
+}  // namespace gst
 
 std::vector<uint8_t> WriteGenecystState(const machine::Moment& moment)
 {
@@ -176,25 +267,23 @@ std::vector<uint8_t> WriteGenecystState(const machine::Moment& moment)
     out.Text(0, "GST\x40\xE0");
     const m68k::Registers& cpu = moment.M68k;
     for (size_t i = 0; i < 8; ++i) {
-        out.Le32(0x80 + 4 * i, cpu.D[i]);
-        out.Le32(0xA0 + 4 * i, cpu.A[i]);
+        out.Le32(gst::D + 4 * i, cpu.D[i]);
+        out.Le32(gst::A + 4 * i, cpu.A[i]);
     }
-    out.Le32(0xC8, cpu.Pc);
-    out.Le16(0xD0, cpu.Sr);
-    out.Le32(0xD2, Usp(cpu));
-    out.Le32(0xD6, Ssp(cpu));
+    out.Le32(gst::Pc, cpu.Pc);
+    out.Le16(gst::Sr, cpu.Sr);
+    out.Le32(gst::Usp, Usp(cpu));
+    out.Le32(gst::Ssp, Ssp(cpu));
     const vdp::VdpState& chip = moment.Chip;
     out.Copy(RegistersOffset, chip.Regs.Raw);
     for (size_t i = 0; i < chip.Cram.size(); ++i)
         out.Le16(CramOffset + 2 * i, chip.Cram[i]);
     for (size_t i = 0; i < chip.Vsram.size(); ++i)
         out.Le16(VsramOffset + 2 * i, chip.Vsram[i]);
-    // The Z80 as reset (registers 0) with its bus lines as the 68000 set them.
-    out.U8(0x438, moment.Z80.ResetReleased);
-    out.U8(0x439, moment.Z80.BusRequested);
-    out.Le32(0x43C, moment.Z80.Bank);
-    out.Copy(0x474, moment.Z80Ram);
-    out.Copy(0x2478, moment.Ram);  // the 68000's own order
+    gst::WriteYm(out, moment.Ym.Timers);
+    spare::Write(&bytes[gst::Spare], moment);
+    gst::WriteZ80(out, moment);
+    out.Copy(gst::M68kRam, moment.Ram);
     out.Copy(VramOffset, chip.Vram);
     return bytes;
 }

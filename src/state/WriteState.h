@@ -2,9 +2,11 @@
 // Genesis Plus GX's own layout (as its libretro core loads it on a
 // little-endian host) and the Genecyst layout (Gens, Kega Fusion, BlastEm
 // .gst). The moment must stand between two frames, at the end of active
-// line 223, where both layouts' writers save. What the console does not
-// model (the sound chips, the Z80's registers) is written as a freshly reset
-// chip holds it. Pure: bytes out, no file I/O.
+// line 223, where both layouts' writers save. The Z80 and the YM2612's
+// timers go where each layout keeps them, and what a layout has no field for
+// into a record of this tool's that other loaders skip; the sound the
+// console does not model is written as a silent, freshly reset chip holds it.
+// Pure: bytes out, no file I/O.
 #pragma once
 
 #include "machine/Moment.h"

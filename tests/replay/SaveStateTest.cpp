@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using formats::WriteFormat;
@@ -49,6 +51,36 @@ std::unique_ptr<machine::Moment> BusyMoment()
     m->Vdp = {.Pending = true, .Code = 0x21, .Address = 0xC07E, .VIntPending = true, .HIntCounter = 5};
     m->HIntCounterKept = true;
     m->Lead = 47;
+    m->RefreshIn = 77;
+    // A Z80 halted in IM 2 with IFF2 apart from IFF1, just after an EI.
+    m->Z80Registers = {.af = 0x1234,
+                       .bc = 0x2345,
+                       .de = 0x3456,
+                       .hl = 0x4567,
+                       .af_ = 0x5678,
+                       .bc_ = 0x6789,
+                       .de_ = 0x789A,
+                       .hl_ = 0x89AB,
+                       .ix = 0x9ABC,
+                       .iy = 0xABCD,
+                       .sp = 0x1FF0,
+                       .pc = 0x0123,
+                       .i = 0x3C,
+                       .r = 0x85,
+                       .wz = 0x0456,
+                       .iff1 = true,
+                       .iff2 = false,
+                       .im = 2,
+                       .halted = true,
+                       .ei = true,
+                       .p = true,
+                       .q = 0x28,
+                       .prefix = 0xFD};
+    m->Z80Kept = true;
+    m->Z80ClockAhead = -33;
+    m->Z80Interrupt = true;
+    m->Ym = {{.A = 0x2C5, .B = 0x9E, .Mode = 0x0F, .Status = 2, .CounterA = 300, .CounterB = 1500}, 0x127, 600, 700};
+    m->YmKept = true;
     return m;
 }
 
@@ -72,6 +104,33 @@ std::vector<picture::RgbaImage> Frames(machine::Replay& replay, int count)
         frames.push_back(replay::ToRgba(image));
     }
     return frames;
+}
+
+// Every field of the Z80's registers and of the YM2612's state, to compare.
+auto Fields(const z80::Registers& z)
+{
+    return std::tuple(z.af, z.bc, z.de, z.hl, z.af_, z.bc_, z.de_, z.hl_, z.ix, z.iy, z.sp, z.pc, z.i, z.r, z.wz,
+                      z.iff1, z.iff2, z.im, z.halted, z.ei, z.p, z.q, z.prefix);
+}
+auto Fields(const machine::YmState& y)
+{
+    const machine::YmTimers& t = y.Timers;
+    return std::tuple(t.A, t.B, t.Mode, t.Status, t.CounterA, t.CounterB, y.Address, y.NextSample, y.BusyClocks);
+}
+
+// What a replay's console holds beside the chip, as equal as two runs of
+// one game at one moment must hold it.
+void ExpectSameConsole(const machine::Moment& a, const machine::Moment& b)
+{
+    EXPECT_EQ(a.Ram, b.Ram);
+    EXPECT_EQ(a.Z80Ram, b.Z80Ram);
+    EXPECT_EQ(Fields(a.Z80Registers), Fields(b.Z80Registers));
+    EXPECT_EQ(a.Z80ClockAhead, b.Z80ClockAhead);
+    EXPECT_EQ(a.Z80Interrupt, b.Z80Interrupt);
+    EXPECT_EQ(std::tuple(a.Z80.BusRequested, a.Z80.ResetReleased, a.Z80.Bank),
+              std::tuple(b.Z80.BusRequested, b.Z80.ResetReleased, b.Z80.Bank));
+    EXPECT_EQ(Fields(a.Ym), Fields(b.Ym));
+    EXPECT_EQ(std::tuple(a.Lead, a.RefreshIn), std::tuple(b.Lead, b.RefreshIn)) << "the 68000's clock";
 }
 
 }  // namespace
@@ -104,6 +163,7 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
         EXPECT_EQ(r.Chip.Cram, m->Chip.Cram);
         EXPECT_EQ(r.Chip.Vsram, m->Chip.Vsram);
         EXPECT_EQ(r.StartLine, machine::Moment::BlankStart);
+        ExpectSameConsole(r, *m);
         if (!gpgx)
             continue;
         // Only Genesis Plus GX keeps the chip's internals and sprite cache.
@@ -113,26 +173,131 @@ TEST(SaveState, EachLayoutKeepsWhatItHasRoomFor)
         EXPECT_EQ(r.Vdp.Code, 0x21);
         EXPECT_EQ(r.Vdp.Address, 0xC07Eu);
         EXPECT_EQ(r.Vdp.HIntCounter, 5);
-        EXPECT_EQ(r.Lead, 47);
     }
 }
 
+// Where other emulators' loaders find the Z80 and the timers: each layout's
+// own fields, a halted Z80's PC on its HALT; Genesis Plus GX's PSG as reset
+// (its core stalls on a PSG of zero periods).
+TEST(SaveState, OtherLoadersFindTheZ80AndTheTimersInTheLayoutsOwnFields)
+{
+    const std::unique_ptr<machine::Moment> m = BusyMoment();
+    const std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+    const std::vector<uint8_t> gst = formats::WriteGenecystState(*m);
+    constexpr size_t Z80 = 0x23414 + 90, Ym = 0x2256B + 1 + 2408, Psg = 0x2256B + 0xE29;
+    const struct {
+        const std::vector<uint8_t>& Bytes;
+        size_t At, Size;
+        uint32_t Value;
+    } fields[] = {
+        {gpgx, Z80, 4, 0x0122},  // PC
+        {gpgx, Z80 + 4, 4, 0x1FF0},   {gpgx, Z80 + 8, 4, 0x1234},
+        {gpgx, Z80 + 32, 4, 0x0456},                           // WZ
+        {gpgx, Z80 + 48, 4, 0x89AB},                           // HL'
+        {gpgx, Z80 + 52, 1, 0x85},                             // R, then R's bit 7
+        {gpgx, Z80 + 53, 1, 0x80},    {gpgx, Z80 + 54, 1, 1},  // IFF1, IFF2, halted, IM, I
+        {gpgx, Z80 + 55, 1, 0},       {gpgx, Z80 + 56, 1, 1},
+        {gpgx, Z80 + 57, 1, 2},       {gpgx, Z80 + 58, 1, 0x3C},
+        {gpgx, Z80 + 61, 1, 1},     // INT asserted
+        {gpgx, Z80 + 62, 1, 1},     // after EI
+        {gpgx, Z80 + 64, 4, 14},    // its clock: the 68000's 47, less 33
+        {gpgx, Ym, 2, 0x127},       // latched address
+        {gpgx, Ym + 2, 1, 2},       // status
+        {gpgx, Ym + 4, 4, 0x0F},    // reg 0x27
+        {gpgx, Ym + 12, 4, 0x2C5},  // timer A, its period, its counter
+        {gpgx, Ym + 16, 4, 315},      {gpgx, Ym + 20, 4, 300},
+        {gpgx, Ym + 24, 4, 0x9E},  // timer B
+        {gpgx, Ym + 28, 4, 1568},     {gpgx, Ym + 32, 4, 1500},
+        {gpgx, 0x23410, 4, 599},  // the next sample starts a clock before it counts
+        {gpgx, Psg + 4, 4, 3},    // the PSG as reset: latch, noise register, periods, polarity
+        {gpgx, Psg + 8, 4, 0x8000},   {gpgx, Psg + 44, 4, 240},
+        {gpgx, Psg + 56, 4, 3840},    {gpgx, Psg + 76, 4, 0xFFFFFFFF},
+        {gst, 0x404, 2, 0x1234},                           // AF: F first
+        {gst, 0x418, 2, 0xABCD},                           // IY
+        {gst, 0x41C, 2, 0x0122},                           // PC
+        {gst, 0x420, 2, 0x1FF0},                           // SP
+        {gst, 0x430, 2, 0x89AB},                           // HL'
+        {gst, 0x434, 1, 0x3C},        {gst, 0x436, 1, 1},  // IFF1
+        {gst, 0x1E4 + 0x24, 1, 0xB1},                      // timer A bits 9-2, 1-0, timer B, reg 0x27
+        {gst, 0x1E4 + 0x25, 1, 1},    {gst, 0x1E4 + 0x26, 1, 0x9E},
+        {gst, 0x1E4 + 0x27, 1, 0x0F},
+    };
+    for (const auto& f : fields) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < f.Size; ++i)
+            value |= uint32_t{f.Bytes[f.At + i]} << (8 * i);
+        EXPECT_EQ(value, f.Value) << (&f.Bytes == &gpgx ? "gpgx" : "genecyst") << " at " << std::hex << f.At;
+    }
+}
+
+// A file another writer made keeps no record of this tool's (or one whose
+// values no moment holds): the reader takes the layout's own fields alone.
+TEST(SaveState, WithoutThisToolsRecordTheReaderTakesTheLayoutsFieldsAlone)
+{
+    const std::unique_ptr<machine::Moment> m = BusyMoment();
+    for (const bool spoilt : {false, true}) {
+        SCOPED_TRACE(spoilt ? "a record out of range" : "no record");
+        std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+        std::vector<uint8_t> gst = formats::WriteGenecystState(*m);
+        for (auto [bytes, at] : {std::pair{&gpgx, size_t{0xFD000 - 32}}, std::pair{&gst, size_t{0x3E4}}}) {
+            if (spoilt)
+                (*bytes)[at + 21] = 0x20;  // timer A's counter past any period
+            else
+                std::fill_n(bytes->begin() + static_cast<std::ptrdiff_t>(at), 32, 0);
+        }
+        const std::unique_ptr<formats::OpenedState> fromGpgx = ReadBack(gpgx, "in.gpgx");
+        machine::Moment expected = *m;
+        expected.Z80Registers.p = false;
+        expected.Z80Registers.q = 0;
+        expected.Z80Registers.prefix = 0;
+        expected.Ym.BusyClocks = 0;
+        expected.RefreshIn = 0;
+        ExpectSameConsole(*fromGpgx->Moment, expected);
+
+        const std::unique_ptr<formats::OpenedState> fromGst = ReadBack(gst, "in.gs0");
+        // The PC on the HALT, IM 1, IFF2 as IFF1; the timers from their
+        // registers, each a whole period from the moment.
+        expected.Z80Registers = {.af = 0x1234,
+                                 .bc = 0x2345,
+                                 .de = 0x3456,
+                                 .hl = 0x4567,
+                                 .af_ = 0x5678,
+                                 .bc_ = 0x6789,
+                                 .de_ = 0x789A,
+                                 .hl_ = 0x89AB,
+                                 .ix = 0x9ABC,
+                                 .iy = 0xABCD,
+                                 .sp = 0x1FF0,
+                                 .pc = 0x0122,
+                                 .i = 0x3C,
+                                 .iff1 = true,
+                                 .iff2 = true,
+                                 .im = 1};
+        expected.Z80ClockAhead = 0;
+        expected.Z80Interrupt = false;
+        expected.Lead = 0;
+        expected.Ym = {{.A = 0x2C5, .B = 0x9E, .Mode = 0x0F, .CounterA = 315, .CounterB = 1568}};
+        ExpectSameConsole(*fromGst->Moment, expected);
+    }
+    // A YM2612 context whose timer A period does not go with its value is
+    // not the chip's: the timers start as after a reset.
+    std::vector<uint8_t> gpgx = formats::WriteGenesisPlusGxState(*m, {0x30000, false});
+    gpgx[0x2256B + 1 + 2408 + 16] ^= 1;
+    EXPECT_FALSE(ReadBack(gpgx, "in.gpgx")->Moment->YmKept);
+}
+
 // N + M frames in one run match N frames, a written state, and M frames
-// replayed from it, pixel for pixel. The Genecyst layout keeps no cycle
-// count: a game that polls the V counter before a DMA (dma_vram) may start
-// it a poll later, so its lines are checked from Genesis Plus GX states only.
+// replayed from it, pixel for pixel, in both layouts; the console read back
+// is the one written, and after the M frames it stands as the whole run's.
+// ym_frames draws what its Z80 counts of the YM2612's timers, mid-count at
+// the moment; dma_vram polls the V counter before a DMA, so where the 68000
+// stands within the line counts.
 TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
 {
     constexpr int Before = 3, After = 4;
-    const struct {
-        const char* Rom;
-        bool Phased;  // its picture depends on where within a line the 68000 stands
-    } roms[] = {{"frame_steps", false}, {"hint_cram", false}, {"hscroll", false},       {"dma_vram", true},
-                {"fill_copy", false},   {"cram_dma", false},  {"sprite_status", false}, {"hv_counter", false}};
-    for (const auto& [rom, phased] : roms)
+    for (const char* rom : {"frame_steps", "hint_cram", "hscroll", "dma_vram", "fill_copy", "cram_dma", "sprite_status",
+                            "hv_counter", "handshake", "ym_timers", "ym_frames"})
         for (const WriteFormat format : {WriteFormat::GenesisPlusGx, WriteFormat::Genecyst}) {
-            if (phased && format == WriteFormat::Genecyst)
-                continue;
             SCOPED_TRACE(std::string(rom) + (format == WriteFormat::Genecyst ? " genecyst" : " gpgx"));
             RomReplay whole(rom), first(rom);
             const std::vector<picture::RgbaImage> expected = Frames(*whole.Run, Before + After);
@@ -142,12 +307,17 @@ TEST(SaveState, AReplayRunsOnFromAWrittenStateAsTheRunThatWroteIt)
             const std::unique_ptr<formats::OpenedState> back =
                 ReadBack(formats::WriteState(format, *moment, {first.Rom.size(), false}), "out.state");
             ASSERT_TRUE(back->Moment);
+            ExpectSameConsole(*back->Moment, *moment);
             machine::Replay resumed(first.Rom, *back->Moment);
             const std::vector<picture::RgbaImage> frames = Frames(resumed, After);
             for (int n = 0; n < After; ++n) {
                 const replay::FrameComparison c = replay::CompareFrames(frames[n], expected[Before + n]);
                 EXPECT_EQ(c.PixelsOff, 0) << "frame " << Before + n + 1 << ", first at " << c.FirstX << "," << c.FirstY;
             }
+            auto end = std::make_unique<machine::Moment>(), wholeEnd = std::make_unique<machine::Moment>();
+            resumed.Snapshot(*end);
+            whole.Run->Snapshot(*wholeEnd);
+            ExpectSameConsole(*end, *wholeEnd);
         }
 }
 
