@@ -30,7 +30,8 @@ SpanOrigin OriginOfUnits(const Tracker& tracker, const Shadow<N>& shadow, uint32
         if (rom != NoAddress && rom < tracker.RomSize())
             span.Rom.Add({rom, rom + unit - 1});
         // A value computed from several ROM bytes: every one of them.
-        for (const Range& r : tracker.Ranges(shadow.Tag[at]).View())
+        const RangeSet joined = tracker.Ranges(shadow.Tag[at]);  // kept: View() is a span into it
+        for (const Range& r : joined.View())
             if (r.Last < tracker.RomSize())
                 span.Rom.Add(r);
     }
