@@ -154,11 +154,19 @@ uint8_t Map::ReadByte(uint32_t address)
             return 0x00;  // YM2612 status: never busy, no timer overflow
         return 0xFF;
     }
-    if ((address & 0xFFFFE0) == IoArea)
-        return ReadIo(address);
-    if ((address & 0xFFFF00) == BusRequest)
+    if ((address & 0xFFFFE0) == IoArea) {
+        const uint8_t value = ReadIo(address);
+        const int port = static_cast<int>((address & 0x1F) >> 1);
+        if (watcher_ && port >= 1 && port <= 3) [[unlikely]]
+            watcher_->PadRead(vdp_.Here(), port, value);
+        return value;
+    }
+    if ((address & 0xFFFF00) == BusRequest) {
+        if (watcher_ && !(address & 1)) [[unlikely]]
+            watcher_->Z80Bus(vdp_.Here(), Z80Line::BusGrantRead, Z80BusRequested);
         // bit 0 of the even byte: 0 once the bus is granted (at once here)
         return (address & 1) ? 0x00 : (Z80BusRequested ? 0x00 : 0x01);
+    }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
         const uint16_t word = ReadVdp(address & ~1u);
         return static_cast<uint8_t>((address & 1) ? word : word >> 8);
@@ -229,6 +237,8 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         WaitForZ80Area();
         if (address < Z80RamEnd)
             z80Ram_[address & 0x1FFF] = value;
+        else if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
+            watcher_->YmWrite(vdp_.Here(), static_cast<int>(address & 3), value);
         return;  // YM2612, bank register, PSG: no sound here
     }
     if ((address & 0xFFFFE0) == IoArea) {
@@ -238,13 +248,19 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if ((address & 0xFFFF00) == BusRequest) {
-        if (!(address & 1))
+        if (!(address & 1)) {
             Z80BusRequested = value & 1;
+            if (watcher_) [[unlikely]]
+                watcher_->Z80Bus(vdp_.Here(), Z80BusRequested ? Z80Line::BusRequest : Z80Line::BusRelease, true);
+        }
         return;
     }
     if ((address & 0xFFFF00) == Z80Reset) {
-        if (!(address & 1))
+        if (!(address & 1)) {
             Z80ResetReleased = value & 1;
+            if (watcher_) [[unlikely]]
+                watcher_->Z80Bus(vdp_.Here(), Z80ResetReleased ? Z80Line::ResetRelease : Z80Line::ResetAssert, true);
+        }
         return;
     }
     if (address == BackupControl) {
@@ -277,11 +293,18 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     WriteByte(address + 1, static_cast<uint8_t>(value));
 }
 
-void Map::StartInstruction()
+void Map::StartInstruction(uint16_t opcode)
 {
     if (!cpu_)
         return;
     const int64_t now = cpu_->Cycles();
+    if (watcher_) [[unlikely]] {
+        pc_ = cpu_->NextPc();
+        watcher_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
+        constexpr uint16_t Rte = 0x4E73;
+        if (opcode == Rte)
+            watcher_->Returned(vdp_.Here());
+    }
     if (now < refreshDue_)
         return;
     refreshDue_ = now + RefreshPeriodCycles;
@@ -306,10 +329,12 @@ m68k::Bus Map::CpuBus()
     // read-modify-write cycle, so TAS to memory sets no bit there (the flags
     // still come from the byte read).
     bus.TasWritesBack = false;
-    bus.InstructionStart = [](void* c, uint16_t) { static_cast<Map*>(c)->StartInstruction(); };
+    bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);
+        if (map->watcher_) [[unlikely]]
+            map->watcher_->Taken(map->vdp_.Here(), level == 6 ? Interrupt::V : Interrupt::H, level);
         map->UpdateInterrupt();
         return m68k::AutoVector;
     };

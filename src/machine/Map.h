@@ -65,6 +65,11 @@ public:
     void WriteWord(uint32_t address, uint16_t value);
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
+    // Reports instructions, interrupts taken, pad reads, the Z80's bus and
+    // YM2612 writes to watcher (null: none).
+    void Watch(Watcher* watcher) { watcher_ = watcher; }
+    // The instruction the 68000 is executing (kept only while watched).
+    uint32_t InstructionPc() const { return pc_; }
 
 private:
     uint16_t ReadOtherWord(uint32_t address);
@@ -82,7 +87,9 @@ private:
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
     int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
-    void StartInstruction();
+    void StartInstruction(uint16_t opcode);
+    Watcher* watcher_ = nullptr;
+    uint32_t pc_ = 0;
     void WaitForZ80Area();
     int64_t refreshAt_ = -1;
     void Refresh(uint16_t opcode);

@@ -22,6 +22,8 @@ struct Replay::Console {
     int NextLine = 0;
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
+    Watcher* Watching = nullptr;
+    bool Leading = false;  // running out the moment's own frame: frame 0
 
     Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
@@ -88,6 +90,8 @@ void Replay::Console::TakeColours(int line)
             Frame.Rows[row].FullColour = Chip.Regs.FullColour;
         }
     }
+    if (Watching) [[unlikely]]
+        Watching->LineColours(Ports.Here(), Chip.Cram, Chip.Regs.FullColour);
 }
 
 void Replay::Console::DrawRow(int line)
@@ -96,6 +100,8 @@ void Replay::Console::DrawRow(int line)
         SpritesSeen = Ports.SpriteChanges();
         Renderer.ReloadSprites(Chip);
     }
+    if (Watching) [[unlikely]]
+        Watching->LineDrawn(Ports.Here(), Chip);
     for (int field = 0; field < Fields; ++field)
         if (line * Fields + field < Frame.Pixels.Height) {
             Renderer.DrawRow(Chip, line * Fields + field);
@@ -179,8 +185,10 @@ const ReplayFrame& Replay::NextFrame()
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {
         c.Frame.Pixels.Height = 0;
+        c.Leading = true;
         for (int line = c.NextLine; line < c.Lines(); ++line)
             c.RunLine(line);
+        c.Leading = false;
         c.NextLine = 0;
         c.Changes.Clear();
     }
@@ -193,8 +201,25 @@ const ReplayFrame& Replay::NextFrame()
         line = (line + 1) % c.Lines();
     } while (line != active);
     c.NextLine = active;
+    if (c.Watching) [[unlikely]]
+        c.Watching->FrameEnd(c.Ports.Here());
     ++c.Frame.Number;
     return c.Frame;
+}
+
+void Replay::Watch(Watcher* watcher)
+{
+    Console& c = *console_;
+    c.Watching = watcher;
+    c.Memory.Watch(watcher);
+    Locator at{&c, [](void* p) {
+                   const Console& console = *static_cast<const Console*>(p);
+                   Where w;
+                   w.Frame = console.Leading ? 0 : console.Frame.Number + 1;
+                   w.Pc = console.Memory.InstructionPc();
+                   return w;
+               }};
+    c.Ports.Watch(watcher, at);
 }
 
 const ChangeLog& Replay::Log() const { return console_->Changes; }

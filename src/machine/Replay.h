@@ -10,6 +10,7 @@
 #include "machine/ChangeLog.h"
 #include "machine/Map.h"
 #include "machine/Moment.h"
+#include "machine/Watcher.h"
 #include "vdp/Screen.h"
 
 #include <array>
@@ -51,6 +52,9 @@ public:
     // Runs on to the end of the next displayed frame's last active line and
     // hands it out. A frame always ends after its lines' cycles.
     const ReplayFrame& NextFrame();
+    // Reports what the console does from now on to watcher (null: nothing,
+    // at the cost of a branch an event); the watcher must outlive its use.
+    void Watch(Watcher* watcher);
     // What changed during the last frame's lines.
     const ChangeLog& Log() const;
     // The 68000 halted (double fault) and the chip runs on alone.

@@ -128,6 +128,29 @@ void WarnReplay(const machine::Replay& replay, const std::string& state)
                      state.c_str(), lost, lost == 1 ? "" : "s");
 }
 
+// The watchers asked for, on the replay; false after reporting.
+bool StartWatching(machine::Replay& replay, const WatchOptions& options, Watching& watching)
+{
+    if (!options.Any())
+        return true;
+    std::string error;
+    if (!watching.Open(options, machine::IsPal(replay.ConsoleRegion()), error)) {
+        Report(error);
+        return false;
+    }
+    replay.Watch(watching.Door());
+    return true;
+}
+
+bool EndWatching(Watching& watching)
+{
+    std::string error;
+    if (watching.Finish(error))
+        return true;
+    Report(error);
+    return false;
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -179,11 +202,17 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     std::vector<uint8_t> rom;
     auto opened = std::make_unique<OpenedState>();
     const std::vector<std::string> outputs = OutputFiles(options);
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs))
+    std::vector<std::string> written = outputs;
+    for (const std::string& file : options.Watch.Outputs())
+        written.push_back(file);
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, written))
         return 1;
     // The PNGs' names lead the list, one a frame (or one for all), the GIF's last.
     const size_t screens = outputs.size() - (options.Gif.empty() ? 0 : 1);
     machine::Replay replay(rom, *opened->Moment, {options.Region});
+    Watching watching;
+    if (!StartWatching(replay, options.Watch, watching))
+        return 1;
     // The GIF goes to its file frame by frame, under a temporary name until whole.
     AtomicFileWriter gifFile;
     std::string error;
@@ -208,6 +237,8 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
         }
     }
     WarnReplay(replay, state.Path);
+    if (!EndWatching(watching))
+        return 1;
     if (options.Gif.empty())
         return 0;
     if (!gif.Finish(error)) {
@@ -229,17 +260,27 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
         Report(error);
         return 1;
     }
+    if (options.Watch.Any() && states.size() != 1) {
+        Report("--events, --trace, --lines and --profile watch the replay of one SAVESTATE");
+        return 1;
+    }
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
     for (const StateSource& source : states) {
         auto opened = std::make_unique<OpenedState>();
-        if (!Prepare(options.Rom, source, open, rom, *opened)) {
+        if (!Prepare(options.Rom, source, open, rom, *opened) ||
+            !InputsStayWhole(source.Path, options.Rom, options.Watch.Outputs())) {
             status = 1;
             continue;
         }
         machine::Replay replay(rom, *opened->Moment, {options.Region});
+        Watching watching;
+        if (!StartWatching(replay, options.Watch, watching))
+            return 1;
         replay.NextFrame();
         WarnReplay(replay, source.Path);
+        if (!EndWatching(watching))
+            return 1;
         const ReplaySummary replayed = Summarise(replay, 1);
         if (json) {
             nlohmann::json info = InfoJson(*opened->Chip, opened->Facts);

@@ -5,6 +5,7 @@
 
 #include "machine/Map.h"
 #include "machine/Replay.h"
+#include "replay/Watching.h"
 #include "state/OpenState.h"
 #include "vdp/Colour.h"
 
@@ -25,6 +26,7 @@ struct RomOptions {
     std::string Screen;                         // --screen FILE.png
     std::string Gif;                            // --gif FILE.gif
     vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
+    WatchOptions Watch;                         // --events, --trace, --lines, --profile, --symbols
 };
 
 // --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.

@@ -1,0 +1,146 @@
+// The 68000's cycles by function, frame by frame, with its waits apart.
+#include "watch/Watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace watch {
+
+namespace {
+
+constexpr uint16_t StopOpcode = 0x4E72;
+// A jump back by at most this many bytes closes a loop short enough to be a
+// polling loop when it goes round with the registers unchanged.
+constexpr uint32_t ShortLoopBytes = 32;
+
+bool SameRegisters(const m68k::Registers& a, const m68k::Registers& b)
+{
+    return std::equal(std::begin(a.D), std::end(a.D), std::begin(b.D)) &&
+           std::equal(std::begin(a.A), std::end(a.A), std::begin(b.A)) && a.Sr == b.Sr;
+}
+
+}  // namespace
+
+Profiler::Profiler(std::vector<Symbol> symbols, FrameSink sink) : symbols_(std::move(symbols)), sink_(std::move(sink))
+{}
+
+uint32_t Profiler::FunctionOf(uint32_t pc) const
+{
+    auto it =
+        std::upper_bound(symbols_.begin(), symbols_.end(), pc, [](uint32_t p, const Symbol& s) { return p < s.Start; });
+    if (it == symbols_.begin())
+        return symbols_.empty() ? pc : 0;
+    return std::prev(it)->Start;
+}
+
+// The cycles from the instruction at pc_ to cycles: the function's, less
+// what it was held or stopped.
+void Profiler::Close(int64_t cycles)
+{
+    int64_t spent = cycles - last_;
+    last_ = cycles;
+    if (spent <= 0)
+        return;
+    frame_.Cycles += spent;
+    const int64_t dma = std::min(heldDma_, spent);
+    const int64_t fifo = std::min(heldFifo_, spent - dma);
+    heldDma_ -= dma;
+    heldFifo_ -= fifo;
+    frame_.Dma += dma;
+    frame_.Fifo += fifo;
+    spent -= dma + fifo;
+    if (opcode_ == StopOpcode)
+        frame_.Stop += spent;
+    else
+        frame_.Functions[FunctionOf(pc_)] += spent;
+}
+
+void Profiler::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t at)
+{
+    const int64_t cycles = at / machine::M68kDivider;
+    if (started_)
+        Close(cycles);
+    else
+        last_ = cycles;
+    started_ = true;
+    // Back to the head of a short loop: a round with nothing changed in the
+    // registers was spent polling (a V counter, a flag in RAM).
+    if (pc <= pc_ && pc_ - pc <= ShortLoopBytes) {
+        const m68k::Registers now = cpu.GetRegisters();
+        if (pc == loopPc_ && SameRegisters(now, loopRegisters_)) {
+            const int64_t round = std::min(cycles - loopCycles_, frame_.Functions[FunctionOf(pc)]);
+            frame_.Functions[FunctionOf(pc)] -= round;
+            frame_.Poll += round;
+        }
+        loopPc_ = pc;
+        loopCycles_ = cycles;
+        loopRegisters_ = now;
+    }
+    pc_ = pc;
+    opcode_ = opcode;
+}
+
+void Profiler::Held(const machine::Where&, machine::Hold hold, int64_t clocks)
+{
+    (hold == machine::Hold::Dma ? heldDma_ : heldFifo_) += machine::ClocksToM68k(clocks);
+}
+
+// An interrupt breaks a loop's round: the handler's cycles are its own.
+void Profiler::Taken(const machine::Where&, machine::Interrupt, int) { loopPc_ = UINT32_MAX; }
+
+void Profiler::FrameEnd(const machine::Where& end)
+{
+    // The frame ends at this master clock: its cycles up to it.
+    if (started_)
+        Close(end.At / machine::M68kDivider);
+    frame_.Frame = end.Frame;
+    if (end.Frame > 0 && sink_)
+        sink_(frame_);
+    frame_ = {};
+    loopPc_ = UINT32_MAX;
+}
+
+nlohmann::json ProfileJson(const FrameProfile& frame, const Profiler& profiler)
+{
+    std::vector<std::pair<uint32_t, int64_t>> sorted(frame.Functions.begin(), frame.Functions.end());
+    std::erase_if(sorted, [](const auto& f) { return f.second == 0; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    nlohmann::json functions = nlohmann::json::array();
+    for (const auto& [start, cycles] : sorted) {
+        std::string name;
+        const auto& symbols = profiler.Symbols();
+        auto it = std::lower_bound(symbols.begin(), symbols.end(), start,
+                                   [](const Symbol& s, uint32_t a) { return s.Start < a; });
+        if (it != symbols.end() && it->Start == start) {
+            name = it->Name;
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%06X", start);
+            name = hex;
+        }
+        functions.push_back({{"name", name}, {"start", start}, {"cycles", cycles}});
+    }
+    const double percent =
+        frame.Cycles ? 100.0 * static_cast<double>(frame.Busy()) / static_cast<double>(frame.Cycles) : 0.0;
+    return {{"frame", frame.Frame},
+            {"cycles", frame.Cycles},
+            {"busy", frame.Busy()},
+            {"busy_percent", std::round(percent * 10) / 10},
+            {"waiting", {{"stop", frame.Stop}, {"poll", frame.Poll}, {"dma", frame.Dma}, {"fifo", frame.Fifo}}},
+            {"functions", functions}};
+}
+
+void ProfileFile::Frame(const FrameProfile& frame)
+{
+    good_ = sink_((first_ ? "{\"frames\": [\n" : ",\n") + ProfileJson(frame, profiler_).dump()) && good_;
+    first_ = false;
+}
+
+bool ProfileFile::Finish()
+{
+    good_ = sink_(first_ ? "{\"frames\": []}\n" : "\n]}\n") && good_;
+    return good_;
+}
+
+}  // namespace watch
