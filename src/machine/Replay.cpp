@@ -202,7 +202,7 @@ const ReplayFrame& Replay::NextFrame()
     } while (line != active);
     c.NextLine = active;
     if (c.Watching) [[unlikely]]
-        c.Watching->FrameEnd(c.Ports.Here());
+        c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
     ++c.Frame.Number;
     return c.Frame;
 }

@@ -328,7 +328,7 @@ void VdpPorts::StartLine(int line, int64_t lineStart)
             in_.HIntPending = true;
             Log(ChangeKind::HInt, 0, 0);
             if (watcher_) [[unlikely]]
-                watcher_->Raised(Here(), Interrupt::H, 4);
+                watcher_->Raised(WhereAt(lineStart_), Interrupt::H, 4);
         }
     } else {
         in_.HIntCounter = state_.Regs.HIntCounter;
@@ -342,7 +342,7 @@ void VdpPorts::RaiseVInt()
         in_.OddFrame = !in_.OddFrame;
     Log(ChangeKind::VInt, 0, 0);
     if (watcher_) [[unlikely]]
-        watcher_->Raised(Here(), Interrupt::V, 6);
+        watcher_->Raised(WhereAt(lineStart_ + VIntDelayClocks(state_.Regs.H40)), Interrupt::V, 6);
 }
 
 }  // namespace machine

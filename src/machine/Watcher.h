@@ -85,7 +85,7 @@ public:
     // again when the line is drawn again); then its colours.
     virtual void LineDrawn(const Where&, const vdp::VdpState&) {}
     virtual void LineColours(const Where&, const std::array<uint16_t, 64>& /*cram*/, bool /*fullColour*/) {}
-    // A frame's last active line ran: end is where it stands.
+    // A frame's last active line ran: end.At is the clock where it ended.
     virtual void FrameEnd(const Where& /*end*/) {}
 };
 
