@@ -3,11 +3,15 @@
 #include "watch/Watch.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace watch {
 
 LineRow& LineTable::RowOf(int line)
 {
+    // Lines come in order: the last row, or a new one.
+    if (!rows_.empty() && rows_.back().Line == line)
+        return rows_.back();
     auto it = std::find_if(rows_.begin(), rows_.end(), [line](const LineRow& r) { return r.Line == line; });
     if (it != rows_.end())
         return *it;
@@ -58,15 +62,63 @@ nlohmann::json LineJson(const LineRow& row)
             {"full_colour", row.FullColour}};
 }
 
+namespace {
+
+void Number(std::string& out, long value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+template <typename Array> void Numbers(std::string& out, const Array& values)
+{
+    out += '[';
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            out += ',';
+        Number(out, static_cast<long>(values[i]));
+    }
+    out += ']';
+}
+
+// The row as LineJson gives it, written straight: a frame has some 30000
+// numbers.
+void AppendRow(std::string& out, const LineRow& row)
+{
+    out += "{\"line\":";
+    Number(out, row.Line);
+    out += ",\"registers\":";
+    Numbers(out, row.Registers);
+    out += ",\"hscroll\":[";
+    Number(out, row.HScrollA);
+    out += ',';
+    Number(out, row.HScrollB);
+    out += "],\"vsram\":";
+    Numbers(out, row.Vsram);
+    out += ",\"window\":{\"start\":";
+    Number(out, row.WindowStart);
+    out += ",\"end\":";
+    Number(out, row.WindowEnd);
+    out += "},\"cram\":";
+    Numbers(out, row.Cram);
+    out += row.FullColour ? ",\"full_colour\":true}" : ",\"full_colour\":false}";
+}
+
+}  // namespace
+
 void LinesFile::Frame(int frame, std::span<const LineRow> rows)
 {
-    std::string text = first_ ? "{\"frames\": [\n" : ",\n";
+    text_.clear();
+    text_ += first_ ? "{\"frames\": [\n" : ",\n";
     first_ = false;
-    text += "{\"frame\": " + std::to_string(frame) + ", \"lines\": [";
-    for (size_t i = 0; i < rows.size(); ++i)
-        text += (i ? ",\n  " : "\n  ") + LineJson(rows[i]).dump();
-    text += "]}";
-    good_ = sink_(text) && good_;
+    text_ += "{\"frame\": " + std::to_string(frame) + ", \"lines\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        text_ += i ? ",\n  " : "\n  ";
+        AppendRow(text_, rows[i]);
+    }
+    text_ += "]}";
+    good_ = sink_(text_) && good_;
 }
 
 bool LinesFile::Finish()

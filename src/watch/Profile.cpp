@@ -34,6 +34,21 @@ uint32_t Profiler::FunctionOf(uint32_t pc) const
     return std::prev(it)->Start;
 }
 
+// The count of pc's function this frame: the last one's again while the
+// PCs stay in it.
+int64_t& Profiler::CyclesOf(uint32_t pc)
+{
+    if (pc >= cachedFrom_ && pc < cachedTo_)
+        return *cached_;
+    const uint32_t start = FunctionOf(pc);
+    auto next =
+        std::upper_bound(symbols_.begin(), symbols_.end(), pc, [](uint32_t p, const Symbol& s) { return p < s.Start; });
+    cachedFrom_ = symbols_.empty() ? pc : start;
+    cachedTo_ = symbols_.empty() ? pc + 1 : next == symbols_.end() ? UINT32_MAX : next->Start;
+    cached_ = &frame_.Functions[start];
+    return *cached_;
+}
+
 // The cycles from the instruction at pc_ to cycles: the function's, less
 // what it was held or stopped.
 void Profiler::Close(int64_t cycles)
@@ -53,7 +68,7 @@ void Profiler::Close(int64_t cycles)
     if (opcode_ == StopOpcode)
         frame_.Stop += spent;
     else
-        frame_.Functions[FunctionOf(pc_)] += spent;
+        CyclesOf(pc_) += spent;
 }
 
 void Profiler::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t at)
@@ -69,8 +84,9 @@ void Profiler::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, i
     if (pc <= pc_ && pc_ - pc <= ShortLoopBytes) {
         const m68k::Registers now = cpu.GetRegisters();
         if (pc == loopPc_ && SameRegisters(now, loopRegisters_)) {
-            const int64_t round = std::min(cycles - loopCycles_, frame_.Functions[FunctionOf(pc)]);
-            frame_.Functions[FunctionOf(pc)] -= round;
+            int64_t& function = CyclesOf(pc);
+            const int64_t round = std::min(cycles - loopCycles_, function);
+            function -= round;
             frame_.Poll += round;
         }
         loopPc_ = pc;
@@ -97,44 +113,89 @@ void Profiler::FrameEnd(const machine::Where& end)
     frame_.Frame = end.Frame;
     if (end.Frame > 0 && sink_)
         sink_(frame_);
+    // A new frame keeping the table's room.
+    frame_.Functions.clear();
+    auto functions = std::move(frame_.Functions);
     frame_ = {};
+    frame_.Functions = std::move(functions);
+    cachedFrom_ = 1;
+    cachedTo_ = 0;
     loopPc_ = UINT32_MAX;
 }
 
-nlohmann::json ProfileJson(const FrameProfile& frame, const Profiler& profiler)
+namespace {
+
+// The functions with cycles, the most first (by address where equal).
+std::vector<std::pair<uint32_t, int64_t>> ByCycles(const FrameProfile& frame)
 {
     std::vector<std::pair<uint32_t, int64_t>> sorted(frame.Functions.begin(), frame.Functions.end());
     std::erase_if(sorted, [](const auto& f) { return f.second == 0; });
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    nlohmann::json functions = nlohmann::json::array();
-    for (const auto& [start, cycles] : sorted) {
-        std::string name;
-        const auto& symbols = profiler.Symbols();
-        auto it = std::lower_bound(symbols.begin(), symbols.end(), start,
-                                   [](const Symbol& s, uint32_t a) { return s.Start < a; });
-        if (it != symbols.end() && it->Start == start) {
-            name = it->Name;
-        } else {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%06X", start);
-            name = hex;
-        }
-        functions.push_back({{"name", name}, {"start", start}, {"cycles", cycles}});
-    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return sorted;
+}
+
+// The symbol's name, or the address in hex.
+std::string NameOf(const Profiler& profiler, uint32_t start)
+{
+    const auto& symbols = profiler.Symbols();
+    auto it = std::lower_bound(symbols.begin(), symbols.end(), start,
+                               [](const Symbol& s, uint32_t a) { return s.Start < a; });
+    if (it != symbols.end() && it->Start == start)
+        return it->Name;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%06X", start);
+    return hex;
+}
+
+double BusyPercent(const FrameProfile& frame)
+{
     const double percent =
         frame.Cycles ? 100.0 * static_cast<double>(frame.Busy()) / static_cast<double>(frame.Cycles) : 0.0;
+    return std::round(percent * 10) / 10;
+}
+
+}  // namespace
+
+nlohmann::json ProfileJson(const FrameProfile& frame, const Profiler& profiler)
+{
+    nlohmann::json functions = nlohmann::json::array();
+    for (const auto& [start, cycles] : ByCycles(frame))
+        functions.push_back({{"name", NameOf(profiler, start)}, {"start", start}, {"cycles", cycles}});
     return {{"frame", frame.Frame},
             {"cycles", frame.Cycles},
             {"busy", frame.Busy()},
-            {"busy_percent", std::round(percent * 10) / 10},
+            {"busy_percent", BusyPercent(frame)},
             {"waiting", {{"stop", frame.Stop}, {"poll", frame.Poll}, {"dma", frame.Dma}, {"fifo", frame.Fifo}}},
             {"functions", functions}};
 }
 
+// As ProfileJson gives it, written straight: without symbols a frame has
+// an entry for each PC.
 void ProfileFile::Frame(const FrameProfile& frame)
 {
-    good_ = sink_((first_ ? "{\"frames\": [\n" : ",\n") + ProfileJson(frame, profiler_).dump()) && good_;
+    std::string text = first_ ? "{\"frames\": [\n" : ",\n";
     first_ = false;
+    char head[400];
+    std::snprintf(head, sizeof head,
+                  "{\"frame\":%d,\"cycles\":%lld,\"busy\":%lld,\"busy_percent\":%.1f,\"waiting\":{\"stop\":%lld,"
+                  "\"poll\":%lld,\"dma\":%lld,\"fifo\":%lld},\"functions\":[",
+                  frame.Frame, static_cast<long long>(frame.Cycles), static_cast<long long>(frame.Busy()),
+                  BusyPercent(frame), static_cast<long long>(frame.Stop), static_cast<long long>(frame.Poll),
+                  static_cast<long long>(frame.Dma), static_cast<long long>(frame.Fifo));
+    text += head;
+    bool first = true;
+    for (const auto& [start, cycles] : ByCycles(frame)) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, ",\"start\":%u,\"cycles\":%lld}", start, static_cast<long long>(cycles));
+        text += first ? "{\"name\":" : ",{\"name\":";
+        text += nlohmann::json(NameOf(profiler_, start)).dump();
+        text += numbers;
+        first = false;
+    }
+    text += "]}";
+    good_ = sink_(text) && good_;
 }
 
 bool ProfileFile::Finish()

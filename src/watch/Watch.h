@@ -11,10 +11,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace watch {
@@ -192,6 +192,7 @@ public:
 private:
     Sink sink_;
     bool first_ = true, good_ = true;
+    std::string text_;  // a frame's, its room kept
 };
 
 // ---- The profile (Profile.cpp, Symbols.cpp) ----
@@ -209,12 +210,12 @@ bool ReadSymbols(std::span<const uint8_t> bytes, std::vector<Symbol>& symbols, s
 // The 68000's cycles of a frame by function, waiting apart.
 struct FrameProfile {
     int Frame = 0;
-    int64_t Cycles = 0;                     // the frame's 68000 cycles: functions + waits
-    std::map<uint32_t, int64_t> Functions;  // by start address
-    int64_t Stop = 0;                       // stopped (STOP) until an interrupt
-    int64_t Poll = 0;                       // a short loop going round with registers unchanged
-    int64_t Dma = 0;                        // held off the bus by a 68000-to-VDP DMA
-    int64_t Fifo = 0;                       // held for a FIFO entry
+    int64_t Cycles = 0;                               // the frame's 68000 cycles: functions + waits
+    std::unordered_map<uint32_t, int64_t> Functions;  // by start address
+    int64_t Stop = 0;                                 // stopped (STOP) until an interrupt
+    int64_t Poll = 0;                                 // a short loop going round with registers unchanged
+    int64_t Dma = 0;                                  // held off the bus by a 68000-to-VDP DMA
+    int64_t Fifo = 0;                                 // held for a FIFO entry
     int64_t Busy() const { return Cycles - Stop - Poll - Dma - Fifo; }
 };
 
@@ -233,7 +234,11 @@ public:
 
 private:
     void Close(int64_t cycles);
+    int64_t& CyclesOf(uint32_t pc);
     std::vector<Symbol> symbols_;
+    // The function the last instruction fell in: [from, to) and its count.
+    uint32_t cachedFrom_ = 1, cachedTo_ = 0;
+    int64_t* cached_ = nullptr;
     FrameSink sink_;
     FrameProfile frame_;
     bool started_ = false;

@@ -94,4 +94,13 @@ TEST(LineTable, JsonOfARow)
     EXPECT_EQ(j["vsram"].size(), 40u);
     EXPECT_EQ(j["window"]["end"], 20);
     EXPECT_EQ(j["cram"].size(), 64u);
+    // The file writes each row as LineJson gives it.
+    std::string text;
+    watch::LinesFile file([&](std::string_view t) { return text.append(t), true; });
+    const watch::LineRow rows[] = {row};
+    file.Frame(3, rows);
+    ASSERT_TRUE(file.Finish());
+    const nlohmann::json written = nlohmann::json::parse(text);
+    EXPECT_EQ(written["frames"][0]["frame"], 3);
+    EXPECT_EQ(written["frames"][0]["lines"][0], j);
 }

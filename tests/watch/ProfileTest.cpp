@@ -103,6 +103,12 @@ TEST(Profile, ALoopOfKnownLengthFallsInItsFunction)
         sum += cycles.get<int64_t>();
     EXPECT_EQ(sum, f.Cycles);
     EXPECT_EQ(j["busy"], f.Busy());
+    // The file writes each frame as ProfileJson gives it.
+    std::string text;
+    watch::ProfileFile file([&](std::string_view t) { return text.append(t), true; }, p.Profiler);
+    file.Frame(f);
+    ASSERT_TRUE(file.Finish());
+    EXPECT_EQ(nlohmann::json::parse(text)["frames"][0], j);
 }
 
 TEST(Symbols, AnNmListAndTheElfFileGiveTheSameFunctions)
