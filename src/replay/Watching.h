@@ -17,7 +17,10 @@ struct WatchOptions {
     std::string Lines;    // --lines FILE.json
     std::string Profile;  // --profile FILE.json
     std::string Symbols;  // --symbols FILE: nm-style list or ELF
-    bool Any() const { return !Events.empty() || !Trace.empty() || !Lines.empty() || !Profile.empty(); }
+    bool Any() const
+    {
+        return !Events.empty() || !Trace.empty() || !Lines.empty() || !Profile.empty() || !Symbols.empty();
+    }
     // The files written, for the check that none replaces an input.
     std::vector<std::string> Outputs() const;
 };

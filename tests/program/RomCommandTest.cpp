@@ -237,6 +237,52 @@ TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
     EXPECT_EQ(info["replay"]["lines_per_frame"], 262);
 }
 
+// --events, --trace, --lines and --profile beside --info: files of the same
+// frame, whose lines agree with the summary's.
+TEST(RomCommand, WatchedFilesOfTheFrameAgreeWithInfo)
+{
+    Game game("dma_vram");
+    const ProcessResult run = game.Run(
+        {"--info", "--json", "--events", "e.json", "--trace", "t.json", "--lines", "l.json", "--profile", "p.json"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    const nlohmann::json info = nlohmann::json::parse(run.Output)["replay"];
+    const nlohmann::json events = nlohmann::json::parse(ReadAll(game.Dir / "e.json"));
+    ASSERT_EQ(events["frames"].size(), 1u);
+    nlohmann::json dmaLines = nlohmann::json::array(), vintLines = nlohmann::json::array();
+    for (const nlohmann::json& e : events["frames"][0]["events"]) {
+        if (e["kind"] == "dma")
+            dmaLines.push_back(e["line"]);
+        if (e["kind"] == "vint")
+            vintLines.push_back(e["line"]);
+    }
+    nlohmann::json infoDmaLines = nlohmann::json::array();
+    for (const nlohmann::json& d : info["dmas"])
+        infoDmaLines.push_back(d["line"]);
+    EXPECT_EQ(dmaLines, infoDmaLines);
+    EXPECT_EQ(vintLines, info["vint_lines"]);
+    EXPECT_FALSE(nlohmann::json::parse(ReadAll(game.Dir / "t.json"))["traceEvents"].empty());
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(game.Dir / "l.json"))["frames"][0]["lines"].size(), 224u);
+    const nlohmann::json profile = nlohmann::json::parse(ReadAll(game.Dir / "p.json"))["frames"][0];
+    EXPECT_GT(profile["cycles"].get<int64_t>(), 0);
+
+    // Mistakes: --symbols alone, a file that cannot be opened, an output over the ROM.
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } mistakes[] = {
+        {{"--info", "--symbols", "game.bin"}, "--symbols names the functions of --profile"},
+        {{"--info", "--events", "no/such/dir/e.json"}, "no/such/dir/e.json: "},
+        {{"--info", "--trace", "game.bin"}, "would overwrite the ROM"},
+        {{"--info", "--profile", "p2.json", "--symbols", "game.gs0"}, "game.gs0: no symbols"},
+    };
+    for (const auto& m : mistakes) {
+        const ProcessResult failed = game.Run(m.Args);
+        EXPECT_EQ(failed.ExitStatus, 1) << m.Says;
+        EXPECT_NE(failed.Errors.find(m.Says), std::string::npos) << failed.Errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "p2.json"));
+}
+
 TEST(RomCommand, InfoTellsWhetherTheChecksumHolds)
 {
     Game game;
