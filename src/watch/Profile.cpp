@@ -67,8 +67,15 @@ void Profiler::Close(int64_t cycles)
     spent -= dma + fifo;
     if (opcode_ == StopOpcode)
         frame_.Stop += spent;
-    else
-        CyclesOf(pc_) += spent;
+    else {
+        int64_t& function = CyclesOf(pc_);
+        function += spent;
+        // Kept for the loop's round, while it is short enough to be one.
+        if (roundParts_ < round_.size())
+            round_[roundParts_++] = {&function, spent};
+        else
+            roundParts_ = SIZE_MAX;
+    }
 }
 
 void Profiler::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t at)
@@ -83,15 +90,14 @@ void Profiler::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, i
     // registers was spent polling (a V counter, a flag in RAM).
     if (pc <= pc_ && pc_ - pc <= ShortLoopBytes) {
         const m68k::Registers now = cpu.GetRegisters();
-        if (pc == loopPc_ && SameRegisters(now, loopRegisters_)) {
-            int64_t& function = CyclesOf(pc);
-            const int64_t round = std::min(cycles - loopCycles_, function);
-            function -= round;
-            frame_.Poll += round;
-        }
+        if (pc == loopPc_ && roundParts_ != SIZE_MAX && SameRegisters(now, loopRegisters_))
+            for (size_t i = 0; i < roundParts_; ++i) {
+                *round_[i].Counter -= round_[i].Cycles;
+                frame_.Poll += round_[i].Cycles;
+            }
         loopPc_ = pc;
-        loopCycles_ = cycles;
         loopRegisters_ = now;
+        roundParts_ = 0;
     }
     pc_ = pc;
     opcode_ = opcode;
@@ -103,7 +109,11 @@ void Profiler::Held(const machine::Where&, machine::Hold hold, int64_t clocks)
 }
 
 // An interrupt breaks a loop's round: the handler's cycles are its own.
-void Profiler::Taken(const machine::Where&, machine::Interrupt, int) { loopPc_ = UINT32_MAX; }
+void Profiler::Taken(const machine::Where&, machine::Interrupt, int)
+{
+    loopPc_ = UINT32_MAX;
+    roundParts_ = SIZE_MAX;
+}
 
 void Profiler::FrameEnd(const machine::Where& end)
 {
@@ -121,6 +131,7 @@ void Profiler::FrameEnd(const machine::Where& end)
     cachedFrom_ = 1;
     cachedTo_ = 0;
     loopPc_ = UINT32_MAX;
+    roundParts_ = SIZE_MAX;
 }
 
 namespace {

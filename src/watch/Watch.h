@@ -246,10 +246,16 @@ private:
     uint16_t opcode_ = 0;
     int64_t last_ = 0;                    // cycles where the instruction at pc_ started
     int64_t heldDma_ = 0, heldFifo_ = 0;  // cycles held within it
-    // A short backward loop: its head, the cycles and registers there.
+    // A short backward loop: its head, the registers there, and the cycles
+    // each instruction of the round since added to its function.
     uint32_t loopPc_ = UINT32_MAX;
-    int64_t loopCycles_ = 0;
     m68k::Registers loopRegisters_;
+    struct Part {
+        int64_t* Counter = nullptr;
+        int64_t Cycles = 0;
+    };
+    std::array<Part, 16> round_{};
+    size_t roundParts_ = SIZE_MAX;  // past round_.size(): no round to count
 };
 
 // {"frames": [{"frame", "cycles", "busy", "busy_percent", "waiting": {...},
