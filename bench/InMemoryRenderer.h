@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-void RenderInMemory(const SaveStateImage& image, const PlaneLayout& plane, int32_t backdrop,
+void RenderInMemory(const planearea::SaveStateImage& image, const planearea::PlaneLayout& plane, int32_t backdrop,
                     std::vector<uint8_t>& picture);
-bool RenderInMemoryToFile(const std::string& path, const SaveStateImage& image, const PlaneLayout& plane,
-                          int32_t backdrop);
+bool RenderInMemoryToFile(const std::string& path, const planearea::SaveStateImage& image,
+                          const planearea::PlaneLayout& plane, int32_t backdrop);

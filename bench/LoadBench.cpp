@@ -48,10 +48,10 @@ void BM_LoadState(benchmark::State& state)
     std::filesystem::create_directories(dir);
     const std::string path = (dir / format.Name).string();
     WriteBytes(format.Write(DenseScene(512, 256)), path);
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
     for (auto _ : state) {
-        if (!OpenState(StateSource::File(path), {}, opened, error)) {
+        if (!formats::OpenState(formats::StateSource::File(path), {}, opened, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

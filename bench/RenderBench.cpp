@@ -18,8 +18,8 @@
 namespace {
 
 struct Prepared {
-    std::unique_ptr<SaveStateImage> Image = std::make_unique<SaveStateImage>();
-    PlaneLayout Plane;
+    std::unique_ptr<planearea::SaveStateImage> Image = std::make_unique<planearea::SaveStateImage>();
+    planearea::PlaneLayout Plane;
     int32_t Backdrop = 0;
     std::string StatePath;
 };
@@ -27,8 +27,8 @@ struct Prepared {
 // Loads the save state, as each run does.
 void Reload(Prepared& prepared)
 {
-    FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
-    LoadSaveState(file.get(), *prepared.Image);
+    formats::FileHandle file(std::fopen(prepared.StatePath.c_str(), "rb"));
+    planearea::LoadSaveState(file.get(), *prepared.Image);
 }
 
 Prepared Prepare(int width, int height, const std::string& dir)
@@ -39,11 +39,11 @@ Prepared Prepare(int width, int height, const std::string& dir)
     Reload(prepared);
     const auto& regs = prepared.Image->VdpRegisters;
     std::string warnings;
-    GetPlaneSize(regs[16], prepared.Plane.Width, prepared.Plane.Height, prepared.Plane.SizeCode, warnings);
-    prepared.Plane.HScrollTable = HScrollTableAddress(regs[13]);
-    prepared.Plane.PlaneBNametable = PlaneBNametableAddress(regs[4]);
-    prepared.Plane.PlaneANametable = PlaneANametableAddress(regs[2]);
-    prepared.Backdrop = GetBackdropColour(regs[7], prepared.Image->Cram);
+    planearea::GetPlaneSize(regs[16], prepared.Plane.Width, prepared.Plane.Height, prepared.Plane.SizeCode, warnings);
+    prepared.Plane.HScrollTable = planearea::HScrollTableAddress(regs[13]);
+    prepared.Plane.PlaneBNametable = planearea::PlaneBNametableAddress(regs[4]);
+    prepared.Plane.PlaneANametable = planearea::PlaneANametableAddress(regs[2]);
+    prepared.Backdrop = planearea::GetBackdropColour(regs[7], prepared.Image->Cram);
     return prepared;
 }
 
@@ -61,8 +61,8 @@ void BM_HeadlessRun(benchmark::State& state)
     Prepared prepared = Prepare(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), dir);
     for (auto _ : state) {
         Reload(prepared);
-        CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
-        DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
+        planearea::CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
+        planearea::DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
     }
 }
 
@@ -90,8 +90,8 @@ int CheckSamePicture()
 {
     const std::string dir = ScratchDir();
     Prepared prepared = Prepare(1024, 1024, dir);
-    CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
-    DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
+    planearea::CreatePlaneBuffer(dir + "/Buffer.vtr", prepared.Plane.SizeCode, prepared.Backdrop);
+    planearea::DrawPlaneArea(dir + "/Buffer.vtr", *prepared.Image, prepared.Plane);
     RenderInMemoryToFile(dir + "/memory.bmp", *prepared.Image, prepared.Plane, prepared.Backdrop);
     const bool same = ReadFile(dir + "/Buffer.vtr") == ReadFile(dir + "/memory.bmp");
     std::puts(same ? "same picture" : "pictures differ");

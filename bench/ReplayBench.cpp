@@ -59,11 +59,12 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
 {
     auto m = std::make_unique<Moment>();
     m->Rom = ReadAll(romPath);
-    OpenedState opened;
-    OpenOptions options;
+    formats::OpenedState opened;
+    formats::OpenOptions options;
     options.Cpu = true;
     std::string error;
-    if (m->Rom.empty() || !OpenState(StateSource::File(statePath), options, opened, error) || !opened.Moment) {
+    if (m->Rom.empty() || !formats::OpenState(formats::StateSource::File(statePath), options, opened, error) ||
+        !opened.Moment) {
         std::fprintf(stderr, "replay_bench: %s\n",
                      m->Rom.empty()  ? "no ROM"
                      : error.empty() ? opened.CpuError.c_str()

@@ -34,9 +34,9 @@ std::unique_ptr<vdp::VdpState> DenseState()
 // The chip's state of a save-state file, or null with the reason printed.
 std::unique_ptr<vdp::VdpState> StateFromFile(const std::string& path)
 {
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    if (!OpenState(StateSource::File(path), {}, opened, error)) {
+    if (!formats::OpenState(formats::StateSource::File(path), {}, opened, error)) {
         std::fprintf(stderr, "screen_bench: %s: %s\n", path.c_str(), error.c_str());
         return nullptr;
     }

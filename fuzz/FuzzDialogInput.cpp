@@ -26,15 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = std::min(input.find('\xff'), input.size());
-    FileDialogRequest request = MakeDialogRequest(1, DialogTitle, std::string_view(input).substr(0, split), "gs*");
-    for (const FileFilter& filter : request.Filters)
+    platform::FileDialogRequest request =
+        platform::MakeDialogRequest(1, platform::DialogTitle, std::string_view(input).substr(0, split), "gs*");
+    for (const platform::FileFilter& filter : request.Filters)
         if (filter.Description.empty() || filter.Pattern.empty())
             std::abort();
     std::istringstream in(split < input.size() ? input.substr(split + 1) : std::string());
     std::ostringstream out;
     std::string path;
-    const int32_t result = RunConsoleFileDialog(request, in, out, path);
-    if (result != 0 && (result != 1 || path.size() > MaxChosenPathLength || !fs::exists(fs::symlink_status(path))))
+    const int32_t result = platform::RunConsoleFileDialog(request, in, out, path);
+    if (result != 0 &&
+        (result != 1 || path.size() > platform::MaxChosenPathLength || !fs::exists(fs::symlink_status(path))))
         std::abort();
     return 0;
 }

@@ -13,30 +13,30 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static OpenedState opened;  // its chip state kept from input to input
+    static formats::OpenedState opened;  // its chip state kept from input to input
     std::string error;
-    if (!OpenStateBytes({data, size}, "", {}, opened, error))
+    if (!formats::OpenStateBytes({data, size}, "", {}, opened, error))
         return 0;
     const vdp::VdpState* state = opened.Chip.get();
-    const StateFacts& facts = opened.Facts;
-    const std::string text = InfoText(*state, facts);
-    const std::string json = InfoJson(*state, facts).dump();
+    const formats::StateFacts& facts = opened.Facts;
+    const std::string text = rip::InfoText(*state, facts);
+    const std::string json = rip::InfoJson(*state, facts).dump();
     if (text.empty() || json.empty())
         std::abort();
     // The first byte picks the key and one output group (or every one), so
     // that each input exports quickly and all groups are reached.
-    ExportOptions options;
+    rip::ExportOptions options;
     const uint8_t pick = size > 0 ? data[0] : 0;
     options.HasKey = pick & 1;
-    const std::vector<std::string>& groups = OutputGroups();
+    const std::vector<std::string>& groups = rip::OutputGroups();
     if (const size_t group = (pick >> 1) % (groups.size() + 1); group < groups.size())
         options.Only = {groups[group]};
-    MemorySink sink;
-    if (!ExportState(*state, facts, "kit", options, sink, error)) {
+    rip::MemorySink sink;
+    if (!rip::ExportState(*state, facts, "kit", options, sink, error)) {
         std::fprintf(stderr, "export failed: %s\n", error.c_str());
         std::abort();
     }
-    if (sink.Files.size() != OutputFiles(options).size())
+    if (sink.Files.size() != rip::OutputFiles(options).size())
         std::abort();
     return 0;
 }

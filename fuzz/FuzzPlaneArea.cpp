@@ -9,13 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PlaneAreaOptions options;
+    planearea::PlaneAreaOptions options;
     options.HasArguments = true;
     options.NoWindow = true;
     options.SaveState = "state.gs0";
-    static MemoryPlaneAreaIo io;  // its buffer's memory kept from input to input
+    static planearea::MemoryPlaneAreaIo io;  // its buffer's memory kept from input to input
     io.Use({data, size});
-    if (RunPlaneArea(options, io) != 0)
+    if (planearea::RunPlaneArea(options, io) != 0)
         std::abort();  // nothing in a save state may fail the run
     CheckPlaneAreaBuffer({data, size}, io.Store.Memory.Bytes);
     return 0;

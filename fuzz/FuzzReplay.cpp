@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> state(data + 2 + romSize, size - 2 - romSize);
     if (rom.empty())
         return 0;
-    static OpenedState opened;  // its chip state kept from input to input
+    static formats::OpenedState opened;  // its chip state kept from input to input
     std::string error;
-    if (!OpenStateBytes(state, "fuzz", {VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
+    if (!formats::OpenStateBytes(state, "fuzz", {formats::VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
         !formats::CheckM68k(opened.Moment->M68k, error) ||
         !formats::CheckPcInRom(opened.Moment->M68k, "fuzz", rom.size(), error))
         return 0;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             frame.Pixels.Pixels.size() !=
                 static_cast<size_t>(frame.Pixels.Width) * static_cast<size_t>(frame.Pixels.Height))
             std::abort();
-        IndexedImage image;
+        picture::IndexedImage image;
         if (replay::ReplayImage(frame, image)) {
             if (image.Palette.empty() || image.Palette.size() > 256 ||
                 image.Pixels.size() != frame.Pixels.Pixels.size())

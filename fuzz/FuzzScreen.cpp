@@ -12,9 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static OpenedState opened;  // its chip state kept from input to input
+    static formats::OpenedState opened;  // its chip state kept from input to input
     std::string error;
-    if (!OpenStateBytes({data, size}, "fuzz", {}, opened, error))
+    if (!formats::OpenStateBytes({data, size}, "fuzz", {}, opened, error))
         return 0;
     const vdp::VdpState* state = opened.Chip.get();
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (v >= 192)
             std::abort();
     std::vector<uint8_t> png;
-    if (!EncodePng(ScreenImage(*state, frame), png, error))
+    if (!picture::EncodePng(rip::ScreenImage(*state, frame), png, error))
         std::abort();
 
     // Layers left out, picked by the last byte, and one row's layers for readouts.

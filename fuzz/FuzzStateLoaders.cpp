@@ -14,15 +14,15 @@
 namespace {
 
 // A format named, and whole regions exactly when the state is complete.
-void CheckImage(const LoadedState& state)
+void CheckImage(const formats::LoadedState& state)
 {
-    const RegionsPresent& r = state.Regions;
+    const formats::RegionsPresent& r = state.Regions;
     if (state.Info.FormatName.empty() || state.Complete != (r.Registers && r.Cram && r.Vsram && r.Vram) ||
         state.VsramWordsRead > state.Chip.Vsram.size())
         std::abort();
 }
 
-void RawDumps(std::span<const uint8_t> rest, LoadedState& state)
+void RawDumps(std::span<const uint8_t> rest, formats::LoadedState& state)
 {
     // Sizes near the accepted ones, taken from the first byte.
     const uint8_t pick = rest.empty() ? 0 : rest[0];
@@ -33,8 +33,8 @@ void RawDumps(std::span<const uint8_t> rest, LoadedState& state)
     const std::span<const uint8_t> all(bytes);
     const std::span<const uint8_t> regs = all.subspan(vram + cram + vsram, registers);
     std::string error;
-    if (LoadRawDumps(all.first(vram), all.subspan(vram, cram), all.subspan(vram + cram, vsram),
-                     (pick & 16) ? &regs : nullptr, state, error))
+    if (formats::LoadRawDumps(all.first(vram), all.subspan(vram, cram), all.subspan(vram + cram, vsram),
+                              (pick & 16) ? &regs : nullptr, state, error))
         CheckImage(state);
     else if (error.empty())
         std::abort();
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     // Kept from input to input (its 66 KiB of memories are not cleared); the
     // fields a fresh one starts with are set again.
-    static auto state = std::make_unique<LoadedState>();
+    static auto state = std::make_unique<formats::LoadedState>();
     state->Regions = {};
     state->Complete = true;
     state->FileSize = 0;
@@ -76,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(Signatures[choice].begin(), Signatures[choice].end());
     bytes.insert(bytes.end(), rest.begin(), rest.end());
     std::string error;
-    if (!LoadStateBytes(bytes, *state, error)) {
+    if (!formats::LoadStateBytes(bytes, *state, error)) {
         if (error.empty())
             std::abort();
         return 0;
     }
     CheckImage(*state);
-    const VsramOrder applied = ApplyVsramOrder(*state, VsramOrder::Auto);
-    if (applied == VsramOrder::Auto)
+    const formats::VsramOrder applied = formats::ApplyVsramOrder(*state, formats::VsramOrder::Auto);
+    if (applied == formats::VsramOrder::Auto)
         std::abort();
     return 0;
 }

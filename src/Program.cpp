@@ -3,8 +3,8 @@
 // layers and tables the video chip holds. The console driver: it reads the
 // command line (cli/) and hands each command to its room.
 #include "cli/CommandLine.h"
-#include "display/GuiLoader.h"
 #include "export/Export.h"
+#include "gui/Loader.h"
 #include "planearea/PlaneAreaRun.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -31,7 +31,7 @@ bool SameOutput(const std::string& a, const std::string& b)
     std::error_code error, other;
     const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
     const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, other), other);
-    return SameFile(a, b) || (!error && !other && x == y);
+    return platform::SameFile(a, b) || (!error && !other && x == y);
 }
 
 // The files the run writes, each an input it must not replace.
@@ -43,7 +43,7 @@ std::vector<std::string> OutputsOf(const Request& request)
     if (request.Run == Command::RomScreen || request.Run == Command::RomGif)
         outputs = replay::OutputFiles(request.Replay);
     if (request.Run == Command::Export)
-        for (const std::string& file : OutputFiles(request.Rip))
+        for (const std::string& file : rip::OutputFiles(request.Rip))
             outputs.push_back(request.Export + "/" + file);
     return outputs;
 }
@@ -51,9 +51,9 @@ std::vector<std::string> OutputsOf(const Request& request)
 // The raw dump that output would replace, or empty.
 std::string DumpReplacedBy(const Request& request, const std::string& output)
 {
-    const RawDumpPaths& d = request.Dumps;
+    const formats::RawDumpPaths& d = request.Dumps;
     for (const std::string* dump : {&d.Vram, &d.Cram, &d.Vsram, &d.Registers})
-        if (!dump->empty() && SameFile(output, *dump))
+        if (!dump->empty() && platform::SameFile(output, *dump))
             return *dump;
     return {};
 }
@@ -84,23 +84,23 @@ int RunChipCommand(const Request& request)
 {
     if (!OutputsStayApart(request))
         return 1;
-    const OpenOptions open{request.Order};
-    const std::vector<StateSource> sources = request.Sources();
+    const formats::OpenOptions open{request.Order};
+    const std::vector<formats::StateSource> sources = request.Sources();
     switch (request.Run) {
-    case Command::Screen: return RunScreen(sources.front(), request.Screen, open, request.Colours);
-    case Command::Export: return RunExport(sources, request.Export, request.Rip, open);
-    case Command::Info: return RunInfo(sources, request.Json, open);
+    case Command::Screen: return rip::RunScreen(sources.front(), request.Screen, open, request.Colours);
+    case Command::Export: return rip::RunExport(sources, request.Export, request.Rip, open);
+    case Command::Info: return rip::RunInfo(sources, request.Json, open);
     case Command::Explore:
     case Command::RomExplore:
-        return RunExplorerWindow(sources.empty() ? StateSource{} : sources.front(), open, request.Colours,
-                                 request.Run == Command::RomExplore ? &request.Replay : nullptr);
+        return gui::RunExplorerWindow(sources.empty() ? formats::StateSource{} : sources.front(), open, request.Colours,
+                                      request.Run == Command::RomExplore ? &request.Replay : nullptr);
     case Command::RomScreen:
     case Command::RomGif: return replay::RunRomFrames(sources.front(), open, request.Replay);
     case Command::RomInfo: return replay::RunRomInfo(sources, request.Json, open, request.Replay);
     case Command::PlaneArea: break;
     }
-    PrepareConsoleProcess();
-    return RunPlaneArea(request.PlaneArea);
+    platform::PrepareConsoleProcess();
+    return planearea::RunPlaneArea(request.PlaneArea);
 }
 
 }  // namespace

@@ -65,17 +65,17 @@ inline std::vector<std::string> EnvironmentWithout(const std::vector<std::string
 }
 
 // Runs the built program in directory with no display.
-inline ProcessResult RunVistrel(const std::vector<std::string>& args, const std::string& directory,
-                                const std::string& input = {}, const std::vector<std::string>& extraEnv = {})
+inline platform::ProcessResult RunVistrel(const std::vector<std::string>& args, const std::string& directory,
+                                          const std::string& input = {}, const std::vector<std::string>& extraEnv = {})
 {
     std::vector<std::string> argv = {VISTREL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
+    platform::ProcessOptions options;
     options.Input = input;
     options.Directory = directory;
     options.ReplaceEnvironment = true;
     options.Environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}, extraEnv);
     options.CaptureErrors = true;
     options.OutputLimit = 1 << 24;
-    return RunProcess(argv, options);
+    return platform::RunProcess(argv, options);
 }

@@ -24,17 +24,18 @@
 #include <string>
 #include <vector>
 
+namespace web {
 namespace {
 
 struct Page {
     vdp::ColourRamp Ramp = vdp::LinearRamp;
-    std::unique_ptr<OpenedState> State;  // the still state, or null
+    std::unique_ptr<formats::OpenedState> State;  // the still state, or null
     std::vector<vdp::PixelRecord> Records;
-    std::unique_ptr<replay::Session> Replay;  // with a ROM, or null
-    std::vector<IndexedImage> Replayed;       // the frames stepped so far, for the GIF
-    bool Pal = false;                         // the ROM's region runs at 50 frames a second
-    IndexedImage Shown;                       // the frame on screen
-    MemorySink Kit;                           // the export set of the chip shown
+    std::unique_ptr<replay::Session> Replay;      // with a ROM, or null
+    std::vector<picture::IndexedImage> Replayed;  // the frames stepped so far, for the GIF
+    bool Pal = false;                             // the ROM's region runs at 50 frames a second
+    picture::IndexedImage Shown;                  // the frame on screen
+    rip::MemorySink Kit;                          // the export set of the chip shown
     std::vector<uint8_t> Bytes;
     std::string Text;
     int PictureHeight = 0;
@@ -61,7 +62,7 @@ const vdp::VdpState* Chip()
     return page.State ? page.State->Chip.get() : nullptr;
 }
 
-const StateFacts* Facts()
+const formats::StateFacts* Facts()
 {
     Page& page = ThePage();
     if (page.Replay)
@@ -106,12 +107,12 @@ std::string ReadoutText(const vdp::ScreenReadout& r)
 
 // An image's pixels as RGBA bytes into the buffer (transparent where a pixel
 // has no palette entry: a left-out backdrop).
-void ToRgba(const IndexedImage& image, std::vector<uint8_t>& out)
+void ToRgba(const picture::IndexedImage& image, std::vector<uint8_t>& out)
 {
     out.resize(image.Pixels.size() * 4);
     for (size_t i = 0; i < image.Pixels.size(); ++i) {
-        const PaletteColour c =
-            image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]] : PaletteColour{0, 0, 0, 0};
+        const picture::PaletteColour c = image.Pixels[i] < image.Palette.size() ? image.Palette[image.Pixels[i]]
+                                                                                : picture::PaletteColour{0, 0, 0, 0};
         out[i * 4] = c.R;
         out[i * 4 + 1] = c.G;
         out[i * 4 + 2] = c.B;
@@ -132,7 +133,7 @@ constexpr int SheetColumns = 32;  // patterns a row in the Tiles view
 int ShowPicture(const vdp::Frame& frame)
 {
     Page& page = ThePage();
-    ToRgba(ScreenImage(*Chip(), frame, page.Ramp), page.Bytes);
+    ToRgba(rip::ScreenImage(*Chip(), frame, page.Ramp), page.Bytes);
     page.PictureHeight = frame.Height;
     return frame.Width;
 }
@@ -143,10 +144,11 @@ void DrawStill(const vdp::LayerMask& layers)
     Page& page = ThePage();
     vdp::Frame frame;
     vdp::RenderFrame(*page.State->Chip, frame, layers, &page.Records);
-    page.Shown = ScreenImage(*page.State->Chip, frame, page.Ramp);
+    page.Shown = rip::ScreenImage(*page.State->Chip, frame, page.Ramp);
 }
 
 }  // namespace
+}  // namespace web
 
 extern "C" {
 
@@ -154,16 +156,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int vt_colours(const char* name)
 {
     vdp::ColourRamp ramp;
-    if (!ParseColours(name, ramp))
-        return Fail(std::string("--colours: no colour table ") + name);
-    ThePage().Ramp = ramp;
+    if (!rip::ParseColours(name, ramp))
+        return web::Fail(std::string("--colours: no colour table ") + name);
+    web::ThePage().Ramp = ramp;
     return 1;
 }
 
 // The names of the colour tables, one a line.
 EMSCRIPTEN_KEEPALIVE const char* vt_colour_names()
 {
-    std::string& text = ThePage().Text;
+    std::string& text = web::ThePage().Text;
     text.clear();
     for (const vdp::NamedRamp& table : vdp::ColourTables())
         text += std::string(table.Name) + "\n";
@@ -174,18 +176,18 @@ EMSCRIPTEN_KEEPALIVE const char* vt_colour_names()
 // with the error text on failure. The text holds the warnings otherwise.
 EMSCRIPTEN_KEEPALIVE int vt_open(const char* path)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Replay.reset();
     page.Replayed.clear();
     page.Kit.Files.clear();
-    auto opened = std::make_unique<OpenedState>();
+    auto opened = std::make_unique<formats::OpenedState>();
     std::string error;
-    if (!OpenState(StateSource::File(path), {}, *opened, error)) {
+    if (!formats::OpenState(formats::StateSource::File(path), {}, *opened, error)) {
         page.State.reset();
-        return Fail(std::string(path) + ": " + error);
+        return web::Fail(std::string(path) + ": " + error);
     }
     page.State = std::move(opened);
-    DrawStill({});
+    web::DrawStill({});
     page.Text.clear();
     if (!page.State->Facts.Complete)
         page.Text = std::string("vistrel: ") + path + ": warning: the file is cut short; missing bytes read as 0";
@@ -195,15 +197,15 @@ EMSCRIPTEN_KEEPALIVE int vt_open(const char* path)
 // Opens the state with the ROM for replaying, as --rom does; 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_open_replay(const char* path, const char* rom)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     replay::RomOptions options;
     options.Rom = rom;
     options.Colours = page.Ramp;
     std::string error;
     page.Replayed.clear();
-    page.Replay = replay::Session::Open(StateSource::File(path), {}, options, error);
+    page.Replay = replay::Session::Open(formats::StateSource::File(path), {}, options, error);
     if (!page.Replay)
-        return Fail(error);
+        return web::Fail(error);
     std::vector<uint8_t> bytes;
     page.Pal = replay::ReadRom(rom, bytes, error) && machine::IsPal(machine::RegionFromHeader(bytes));
     page.Text.clear();
@@ -213,29 +215,29 @@ EMSCRIPTEN_KEEPALIVE int vt_open_replay(const char* path, const char* rom)
 // Runs the next replayed frame and shows it; 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_step()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     if (!page.Replay)
-        return Fail("no ROM to replay with");
-    IndexedImage image;
+        return web::Fail("no ROM to replay with");
+    picture::IndexedImage image;
     if (!replay::ReplayImage(page.Replay->Step(), image, page.Ramp))
-        return Fail(page.Replay->Facts().Path + ": frame " + std::to_string(page.Replay->Frame()) +
-                    " shows more than 256 colours, more than a palette image holds");
+        return web::Fail(page.Replay->Facts().Path + ": frame " + std::to_string(page.Replay->Frame()) +
+                         " shows more than 256 colours, more than a palette image holds");
     page.Shown = image;
     page.Replayed.push_back(std::move(image));
     return 1;
 }
 
 // Frames a second of the ROM's console: 50 for a PAL region, else 60.
-EMSCRIPTEN_KEEPALIVE int vt_frame_rate() { return ThePage().Pal ? 50 : 60; }
+EMSCRIPTEN_KEEPALIVE int vt_frame_rate() { return web::ThePage().Pal ? 50 : 60; }
 
-EMSCRIPTEN_KEEPALIVE int vt_frame_number() { return ThePage().Replay ? ThePage().Replay->Frame() : 0; }
+EMSCRIPTEN_KEEPALIVE int vt_frame_number() { return web::ThePage().Replay ? web::ThePage().Replay->Frame() : 0; }
 
 // Redraws the still frame with layers left out: bit 0 plane B low, 1 plane B
 // high, 2 plane A low, 3 plane A high, 4 window, 5 sprites low, 6 sprites
 // high, 7 backdrop, 8 shadow/highlight (a set bit draws the layer).
 EMSCRIPTEN_KEEPALIVE int vt_layers(int bits)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     if (!page.State || page.Replay)
         return 0;
     vdp::LayerMask mask;
@@ -243,63 +245,63 @@ EMSCRIPTEN_KEEPALIVE int vt_layers(int bits)
                       &mask.SpritesLow, &mask.SpritesHigh, &mask.Backdrop,  &mask.ShadowHighlight};
     for (int i = 0; i < 9; ++i)
         *layers[i] = (bits >> i) & 1;
-    DrawStill(mask);
+    web::DrawStill(mask);
     return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE int vt_width() { return ThePage().Shown.Width; }
-EMSCRIPTEN_KEEPALIVE int vt_height() { return ThePage().Shown.Height; }
+EMSCRIPTEN_KEEPALIVE int vt_width() { return web::ThePage().Shown.Width; }
+EMSCRIPTEN_KEEPALIVE int vt_height() { return web::ThePage().Shown.Height; }
 
 // The buffer of the last call that returned bytes, and its size.
-EMSCRIPTEN_KEEPALIVE const uint8_t* vt_bytes() { return ThePage().Bytes.data(); }
-EMSCRIPTEN_KEEPALIVE int vt_bytes_size() { return static_cast<int>(ThePage().Bytes.size()); }
-EMSCRIPTEN_KEEPALIVE const char* vt_text() { return ThePage().Text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* vt_bytes() { return web::ThePage().Bytes.data(); }
+EMSCRIPTEN_KEEPALIVE int vt_bytes_size() { return static_cast<int>(web::ThePage().Bytes.size()); }
+EMSCRIPTEN_KEEPALIVE const char* vt_text() { return web::ThePage().Text.c_str(); }
 
 // The frame shown as RGBA bytes, Width x Height x 4 (transparent where a
 // left-out backdrop shows nothing).
 EMSCRIPTEN_KEEPALIVE int vt_rgba()
 {
-    Page& page = ThePage();
-    ToRgba(page.Shown, page.Bytes);
+    web::Page& page = web::ThePage();
+    web::ToRgba(page.Shown, page.Bytes);
     return static_cast<int>(page.Bytes.size());
 }
 
 // The frame shown as the PNG --screen writes; 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_png()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     std::string error;
-    if (!EncodePng(page.Shown, page.Bytes, error))
-        return Fail("frame.png: " + error);
+    if (!picture::EncodePng(page.Shown, page.Bytes, error))
+        return web::Fail("frame.png: " + error);
     return static_cast<int>(page.Bytes.size());
 }
 
 // The frames replayed so far as the GIF --gif writes; 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_gif()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     if (page.Replayed.empty())
-        return Fail("no replayed frames");
+        return web::Fail("no replayed frames");
     const int rate = page.Pal ? 50 : 60;
     std::string error;
     if (!replay::EncodeFramesGif(page.Replayed, rate, page.Bytes, error))
-        return Fail("frames.gif: " + error);
+        return web::Fail("frames.gif: " + error);
     return static_cast<int>(page.Bytes.size());
 }
 
 // What the chip holds under pixel (x, row) of the frame shown.
 EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    const vdp::VdpState* chip = Chip();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip || x < 0 || row < 0 || x >= page.Shown.Width || row >= page.Shown.Height)
         return page.Text.c_str();
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(page.Shown.Width) + static_cast<size_t>(x);
     const vdp::ScreenReadout r = !page.Replay && at < page.Records.size()
                                      ? vdp::ReadScreen(*chip, page.Records[at], x, row)
                                      : vdp::ReadScreen(*chip, x, row);
-    page.Text = ReadoutText(r);
+    page.Text = web::ReadoutText(r);
     return page.Text.c_str();
 }
 
@@ -307,24 +309,24 @@ EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
 // (vt_picture_height the height), 0 with no state.
 EMSCRIPTEN_KEEPALIVE int vt_plane(int plane)
 {
-    const vdp::VdpState* chip = Chip();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip)
         return 0;
     vdp::Frame frame;
-    vdp::RenderWholePlane(*chip, PlaneOf(plane), {}, frame);
-    return ShowPicture(frame);
+    vdp::RenderWholePlane(*chip, web::PlaneOf(plane), {}, frame);
+    return web::ShowPicture(frame);
 }
 
-EMSCRIPTEN_KEEPALIVE int vt_picture_height() { return ThePage().PictureHeight; }
+EMSCRIPTEN_KEEPALIVE int vt_picture_height() { return web::ThePage().PictureHeight; }
 
 // The screen area's outline on a whole plane as the chip scrolls it: one
 // segment a line, "x0 y0 x1 y1" in plane pixels.
 EMSCRIPTEN_KEEPALIVE const char* vt_outline(int plane)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    if (const vdp::VdpState* chip = Chip())
-        for (const vdp::Segment& s : vdp::ScreenOutline(*chip, PlaneOf(plane)))
+    if (const vdp::VdpState* chip = web::Chip())
+        for (const vdp::Segment& s : vdp::ScreenOutline(*chip, web::PlaneOf(plane)))
             page.Text += std::to_string(s.X0) + " " + std::to_string(s.Y0) + " " + std::to_string(s.X1) + " " +
                          std::to_string(s.Y1) + "\n";
     return page.Text.c_str();
@@ -333,49 +335,49 @@ EMSCRIPTEN_KEEPALIVE const char* vt_outline(int plane)
 // What the chip holds under plane pixel (x, y).
 EMSCRIPTEN_KEEPALIVE const char* vt_plane_readout(int plane, int x, int y)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    const vdp::VdpState* chip = Chip();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip)
         return page.Text.c_str();
-    const vdp::CellReadout c = vdp::ReadPlaneCell(*chip, PlaneOf(plane), x, y);
+    const vdp::CellReadout c = vdp::ReadPlaneCell(*chip, web::PlaneOf(plane), x, y);
     page.Text = std::string(vdp::Name(plane == 0   ? vdp::PixelSource::PlaneA
                                       : plane == 1 ? vdp::PixelSource::PlaneB
                                                    : vdp::PixelSource::Window)) +
                 " (" + std::to_string(c.X) + ", " + std::to_string(c.Y) + ") cell " + std::to_string(c.CellX) + "," +
-                std::to_string(c.CellY) + " entry $" + Hex(c.EntryAddress, 4) + " = $" + Hex(c.Entry, 4) + " tile " +
-                std::to_string(c.Tile) + " palette " + std::to_string(c.PaletteLine) + (c.Priority ? " high" : " low") +
-                (c.HFlip ? " hflip" : "") + (c.VFlip ? " vflip" : "") + " pixel " + std::to_string(c.PatternPixel) +
-                " | CRAM " + std::to_string(c.CramIndex);
+                std::to_string(c.CellY) + " entry $" + web::Hex(c.EntryAddress, 4) + " = $" + web::Hex(c.Entry, 4) +
+                " tile " + std::to_string(c.Tile) + " palette " + std::to_string(c.PaletteLine) +
+                (c.Priority ? " high" : " low") + (c.HFlip ? " hflip" : "") + (c.VFlip ? " vflip" : "") + " pixel " +
+                std::to_string(c.PatternPixel) + " | CRAM " + std::to_string(c.CramIndex);
     return page.Text.c_str();
 }
 
 // Every pattern of VRAM in palette line `line`, 32 to a row, as RGBA; its width.
 EMSCRIPTEN_KEEPALIVE int vt_tiles(int line)
 {
-    const vdp::VdpState* chip = Chip();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip)
         return 0;
     vdp::Frame frame;
-    vdp::RenderPatternSheet(*chip, SheetColumns, line & 3, frame);
-    return ShowPicture(frame);
+    vdp::RenderPatternSheet(*chip, web::SheetColumns, line & 3, frame);
+    return web::ShowPicture(frame);
 }
 
 // The pattern under sheet pixel (x, y), -1 outside.
 EMSCRIPTEN_KEEPALIVE int vt_tile_at(int x, int y)
 {
-    const vdp::VdpState* chip = Chip();
-    return chip ? vdp::PatternAtSheet(chip->Regs, SheetColumns, x, y) : -1;
+    const vdp::VdpState* chip = web::Chip();
+    return chip ? vdp::PatternAtSheet(chip->Regs, web::SheetColumns, x, y) : -1;
 }
 
 // The cells naming pattern `tile`, one a line: "PLANE CELLX CELLY" (0 A, 1 B, 2 window).
 EMSCRIPTEN_KEEPALIVE const char* vt_tile_uses(int tile)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    if (const vdp::VdpState* chip = Chip())
+    if (const vdp::VdpState* chip = web::Chip())
         for (int plane = 0; plane < 3; ++plane)
-            for (const vdp::PlanePoint& p : vdp::TileUses(*chip, PlaneOf(plane), tile))
+            for (const vdp::PlanePoint& p : vdp::TileUses(*chip, web::PlaneOf(plane), tile))
                 page.Text += std::to_string(plane) + " " + std::to_string(p.X) + " " + std::to_string(p.Y) + "\n";
     return page.Text.c_str();
 }
@@ -383,11 +385,12 @@ EMSCRIPTEN_KEEPALIVE const char* vt_tile_uses(int tile)
 // The registers, one a line: number, value, name and meaning.
 EMSCRIPTEN_KEEPALIVE const char* vt_registers()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    if (const vdp::VdpState* chip = Chip())
+    if (const vdp::VdpState* chip = web::Chip())
         for (const vdp::RegisterDescription& d : vdp::DescribeRegisters(chip->Regs))
-            page.Text += std::to_string(d.Number) + "\t$" + Hex(d.Value, 2) + "\t" + d.Name + "\t" + d.Meaning() + "\n";
+            page.Text +=
+                std::to_string(d.Number) + "\t$" + web::Hex(d.Value, 2) + "\t" + d.Name + "\t" + d.Meaning() + "\n";
     return page.Text.c_str();
 }
 
@@ -395,16 +398,16 @@ EMSCRIPTEN_KEEPALIVE const char* vt_registers()
 // #RRGGBB in the colour table chosen.
 EMSCRIPTEN_KEEPALIVE const char* vt_palette()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Text.clear();
-    const vdp::VdpState* chip = Chip();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip)
         return page.Text.c_str();
-    const IndexedImage colours = ScreenImage(*chip, vdp::Frame{}, page.Ramp);
+    const picture::IndexedImage colours = rip::ScreenImage(*chip, vdp::Frame{}, page.Ramp);
     for (size_t i = 0; i < 64 && i < colours.Palette.size(); ++i) {
-        const PaletteColour& c = colours.Palette[i];
-        page.Text +=
-            Hex(chip->CramWord(static_cast<uint32_t>(i)), 3) + " #" + Hex(c.R, 2) + Hex(c.G, 2) + Hex(c.B, 2) + "\n";
+        const picture::PaletteColour& c = colours.Palette[i];
+        page.Text += web::Hex(chip->CramWord(static_cast<uint32_t>(i)), 3) + " #" + web::Hex(c.R, 2) +
+                     web::Hex(c.G, 2) + web::Hex(c.B, 2) + "\n";
     }
     return page.Text.c_str();
 }
@@ -412,32 +415,32 @@ EMSCRIPTEN_KEEPALIVE const char* vt_palette()
 // The --info report of the state shown.
 EMSCRIPTEN_KEEPALIVE const char* vt_info()
 {
-    Page& page = ThePage();
-    const vdp::VdpState* chip = Chip();
-    page.Text = chip ? InfoText(*chip, *Facts()) : "";
+    web::Page& page = web::ThePage();
+    const vdp::VdpState* chip = web::Chip();
+    page.Text = chip ? rip::InfoText(*chip, *web::Facts()) : "";
     return page.Text.c_str();
 }
 
 // The --export set of the chip shown, in memory under folder; 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_export(const char* folder)
 {
-    Page& page = ThePage();
-    const vdp::VdpState* chip = Chip();
+    web::Page& page = web::ThePage();
+    const vdp::VdpState* chip = web::Chip();
     if (!chip)
-        return Fail("no state open");
-    ExportOptions options;
+        return web::Fail("no state open");
+    rip::ExportOptions options;
     options.Colours = page.Ramp;
     page.Kit.Files.clear();
     std::string error;
-    if (!ExportState(*chip, *Facts(), folder, options, page.Kit, error))
-        return Fail(error);
+    if (!rip::ExportState(*chip, *web::Facts(), folder, options, page.Kit, error))
+        return web::Fail(error);
     return static_cast<int>(page.Kit.Files.size());
 }
 
 // One file of the export set by its path ("FOLDER/plane-a.png"); 0 when none.
 EMSCRIPTEN_KEEPALIVE int vt_export_file(const char* path)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     const auto found = page.Kit.Files.find(path);
     if (found == page.Kit.Files.end())
         return 0;
@@ -448,7 +451,7 @@ EMSCRIPTEN_KEEPALIVE int vt_export_file(const char* path)
 // The export set as a zip of stored files.
 EMSCRIPTEN_KEEPALIVE int vt_export_zip()
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     page.Bytes = web::StoredZip(page.Kit.Files);
     return static_cast<int>(page.Bytes.size());
 }
@@ -457,7 +460,7 @@ EMSCRIPTEN_KEEPALIVE int vt_export_zip()
 // page's measure against the native benchmark).
 EMSCRIPTEN_KEEPALIVE double vt_bench(int times)
 {
-    Page& page = ThePage();
+    web::Page& page = web::ThePage();
     if (!page.State || times <= 0)
         return 0;
     vdp::Frame frame;

@@ -29,7 +29,9 @@ bool TakeFrames(const std::string& word, Request& r)
 
 bool TakeVsramOrder(const std::string& word, Request& r)
 {
-    r.Order = word == "auto" ? VsramOrder::Auto : word == "low" ? VsramOrder::Low : VsramOrder::High;
+    r.Order = word == "auto"  ? formats::VsramOrder::Auto
+              : word == "low" ? formats::VsramOrder::Low
+                              : formats::VsramOrder::High;
     return word == "auto" || word == "low" || word == "high";
 }
 
@@ -74,7 +76,7 @@ std::string Joined(const std::vector<std::string>& words, const std::string& bet
     return text;
 }
 
-std::string OnlyWords() { return Joined(OutputGroups(), ",", ","); }
+std::string OnlyWords() { return Joined(rip::OutputGroups(), ",", ","); }
 
 std::string ColourWords()
 {
@@ -108,10 +110,10 @@ const std::vector<Option>& Table()
          "memories; several states go into DIR/NAME/",
          TakeText<&Request::Export>},
         {"--only", "LIST", "some of " + OnlyWords(), Bit(Command::Export), "some of: " + OnlyWords(),
-         [](const std::string& v, Request& r) { return ParseOnly(v, r.Rip); }},
+         [](const std::string& v, Request& r) { return rip::ParseOnly(v, r.Rip); }},
         {"--key", "RRGGBB", "a colour RRGGBB in hex", Bit(Command::Export),
          "pattern pixel 0 opaque in this colour instead of transparent",
-         [](const std::string& v, Request& r) { return ParseKey(v, r.Rip); }},
+         [](const std::string& v, Request& r) { return rip::ParseKey(v, r.Rip); }},
         {"--info", "", "", Bit(Command::Info) | Bit(Command::RomInfo),
          "a report of each state: file, registers, sizes, sprites, warnings", NoValue},
         {"--json", "", "", Bit(Command::Info) | Bit(Command::RomInfo),
@@ -157,7 +159,7 @@ const std::vector<Option>& Table()
              "(linear, the default: step x 255 / 14; measured: real consoles)\n"
              "or 15 rising numbers 0-255 split by commas, one for each\n"
              "output step (2L normal, L shadowed, L + 7 highlighted)",
-         [](const std::string& v, Request& r) { return ParseColours(v, r.Colours); }},
+         [](const std::string& v, Request& r) { return rip::ParseColours(v, r.Colours); }},
         {"--vsram-order", "auto|low|high", "auto, low or high", ChipRuns,
          "VSRAM byte order of a Genecyst-layout file (auto: told by the\n"
          "values, which are 11 bits)",
@@ -165,9 +167,9 @@ const std::vector<Option>& Table()
         {"--vram", "FILE", "a FILE", ChipRuns,
          "raw dumps instead of a SAVESTATE, words high byte first:\n"
          "VRAM 65536 bytes (--vram, --cram and --vsram go together)",
-         TakeDump<&RawDumpPaths::Vram>},
-        {"--cram", "FILE", "a FILE", ChipRuns, "CRAM 128 bytes", TakeDump<&RawDumpPaths::Cram>},
-        {"--vsram", "FILE", "a FILE", ChipRuns, "VSRAM 80 (or 128) bytes", TakeDump<&RawDumpPaths::Vsram>},
+         TakeDump<&formats::RawDumpPaths::Vram>},
+        {"--cram", "FILE", "a FILE", ChipRuns, "CRAM 128 bytes", TakeDump<&formats::RawDumpPaths::Cram>},
+        {"--vsram", "FILE", "a FILE", ChipRuns, "VSRAM 80 (or 128) bytes", TakeDump<&formats::RawDumpPaths::Vsram>},
         {"--regs", "FILE", "a FILE", ChipRuns,
          "registers 24 (or 32) bytes. Without --regs: reg 0 = 04,\n"
          "reg 1 = 44 (display on, mode 5), reg 2 = 30 (plane A at C000),\n"
@@ -175,7 +177,7 @@ const std::vector<Option>& Table()
          "reg 5 = 6C (sprites at D800), reg 12 = 81 (H40), reg 13 = 3F\n"
          "(H-scroll at FC00), reg 15 = 02, reg 16 = 01 (64 x 32 cells),\n"
          "the rest 0",
-         TakeDump<&RawDumpPaths::Registers>},
+         TakeDump<&formats::RawDumpPaths::Registers>},
         // Read before anything else, anywhere before "--".
         {"--help", "", "", AllRuns, "this text", nullptr},
         {"--version", "", "", AllRuns, "the version", nullptr},
@@ -410,7 +412,7 @@ bool TakeStates(const Given& given, const CommandRow& command, Request& request,
     request.States = given.States;
     const bool dumps = request.RawDumps();
     const size_t states = request.States.size() + (dumps ? 1 : 0);
-    const RawDumpPaths& d = request.Dumps;
+    const formats::RawDumpPaths& d = request.Dumps;
     if (dumps && (d.Vram.empty() || d.Cram.empty() || d.Vsram.empty()))
         reason = "raw dumps need --vram, --cram and --vsram";
     else if (dumps && !request.States.empty())
@@ -466,13 +468,13 @@ bool Request::RawDumps() const
     return !Dumps.Vram.empty() || !Dumps.Cram.empty() || !Dumps.Vsram.empty() || !Dumps.Registers.empty();
 }
 
-std::vector<StateSource> Request::Sources() const
+std::vector<formats::StateSource> Request::Sources() const
 {
     if (RawDumps())
-        return {StateSource::RawDumps(Dumps)};
-    std::vector<StateSource> sources;
+        return {formats::StateSource::RawDumps(Dumps)};
+    std::vector<formats::StateSource> sources;
     for (const std::string& path : States)
-        sources.push_back(StateSource::File(path));
+        sources.push_back(formats::StateSource::File(path));
     return sources;
 }
 
@@ -596,7 +598,7 @@ std::string HelpText()
     for (const std::string& section : sections)
         text += SectionHelp(section.c_str());
     text += Wrapped("Save states are read by their content, under the names --info gives them: " +
-                    Joined(ReadFormatNames(), "; ", "; and ") + ".") +
+                    Joined(formats::ReadFormatNames(), "; ", "; and ") + ".") +
             "\n";
     std::vector<std::string> chipSections;
     for (const std::string& section : sections)

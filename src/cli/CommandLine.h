@@ -30,20 +30,20 @@ constexpr Commands ChipRuns =
 // Everything the command line asks for.
 struct Request {
     Command Run = Command::PlaneArea;
-    PlaneAreaOptions PlaneArea;                 // the plane-area run: --no-window, --output, its SAVESTATE
-    std::string Screen;                         // --screen FILE.png
-    std::string Export;                         // --export DIR
-    ExportOptions Rip;                          // --only LIST, --key RRGGBB (its colour table is Colours)
-    vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: every picture's colour table
-    bool Json = false;                          // --info --json
-    VsramOrder Order = VsramOrder::Auto;        // --vsram-order auto|low|high
-    RawDumpPaths Dumps;                         // --vram, --cram, --vsram, --regs: raw dumps instead of a state
-    replay::RomOptions Replay;                  // --rom, --frames, --gif, --region (its Screen and Colours filled in)
+    planearea::PlaneAreaOptions PlaneArea;                  // the plane-area run: --no-window, --output, its SAVESTATE
+    std::string Screen;                                     // --screen FILE.png
+    std::string Export;                                     // --export DIR
+    rip::ExportOptions Rip;                                 // --only LIST, --key RRGGBB (its colour table is Colours)
+    vdp::ColourRamp Colours = vdp::LinearRamp;              // --colours: every picture's colour table
+    bool Json = false;                                      // --info --json
+    formats::VsramOrder Order = formats::VsramOrder::Auto;  // --vsram-order auto|low|high
+    formats::RawDumpPaths Dumps;  // --vram, --cram, --vsram, --regs: raw dumps instead of a state
+    replay::RomOptions Replay;    // --rom, --frames, --gif, --region (its Screen and Colours filled in)
     std::vector<std::string> States;
 
     bool RawDumps() const;
     // Where the chip commands' states come from: the raw dumps, or each file named.
-    std::vector<StateSource> Sources() const;
+    std::vector<formats::StateSource> Sources() const;
 };
 
 // One option: its name, the value it takes as --help writes it (null for a

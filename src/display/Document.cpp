@@ -20,21 +20,22 @@ const char* LayerName(int layer)
     return layer >= 0 && layer < LayerCount ? names[layer] : "";
 }
 
-Document::Document(const OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom)
+Document::Document(const formats::OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom)
     : Options(options), Rom(rom), Ramp(colours), Given(colours)
 {}
 
 bool Document::Open(const std::string& path, std::string& error)
 {
     if (Rom) {
-        std::unique_ptr<replay::Session> session = replay::Session::Open(StateSource::File(path), Options, *Rom, error);
+        std::unique_ptr<replay::Session> session =
+            replay::Session::Open(formats::StateSource::File(path), Options, *Rom, error);
         if (!session)
             return false;
         Replay(std::move(session));
         return true;
     }
-    OpenedState opened;
-    if (!OpenState(StateSource::File(path), Options, opened, error)) {
+    formats::OpenedState opened;
+    if (!formats::OpenState(formats::StateSource::File(path), Options, opened, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -42,13 +43,13 @@ bool Document::Open(const std::string& path, std::string& error)
     return true;
 }
 
-void Document::Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts)
+void Document::Show(std::unique_ptr<vdp::VdpState> state, const formats::StateFacts& facts)
 {
     State = std::move(state);
     FileFacts = facts;
     Sprite = -1;
     Tile = -1;
-    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": " + CutShortWarning();
+    StatusLine = FileFacts.Complete ? "opened " + Path() : Path() + ": " + formats::CutShortWarning();
     ChipChanged();
 }
 

@@ -25,13 +25,13 @@ class Document {
 public:
     // colours: the command line's table, the one first shown. With rom,
     // every state opened is replayed with it.
-    Document(const OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom);
+    Document(const formats::OpenOptions& options, const vdp::ColourRamp& colours, const replay::RomOptions* rom);
 
     // Reads a state (with the ROM, to replay it); on failure the current one
     // stays and error says why.
     bool Open(const std::string& path, std::string& error);
     // A state read: shown as it is, the selection cleared.
-    void Show(std::unique_ptr<vdp::VdpState> state, const StateFacts& facts);
+    void Show(std::unique_ptr<vdp::VdpState> state, const formats::StateFacts& facts);
     // A state's replay: the chip as the state holds it, frame 0.
     void Replay(std::unique_ptr<replay::Session> session);
     bool Replaying() const { return Replayer != nullptr; }
@@ -40,7 +40,7 @@ public:
     void StepFrame();
 
     const vdp::VdpState& Chip() const { return *State; }
-    const StateFacts& Facts() const { return FileFacts; }
+    const formats::StateFacts& Facts() const { return FileFacts; }
     const std::string& Path() const { return FileFacts.Path; }
     std::string Title() const;  // "Vistrel - PATH", and " - frame N" while replaying
     const std::string& Status() const { return StatusLine; }
@@ -77,11 +77,11 @@ private:
     void ChipChanged();
     void FindTileUses();
 
-    const OpenOptions& Options;
+    const formats::OpenOptions& Options;
     const replay::RomOptions* Rom;              // --rom: every state opened is replayed
     std::unique_ptr<replay::Session> Replayer;  // the console stepped by StepFrame
     std::unique_ptr<vdp::VdpState> State;
-    StateFacts FileFacts;
+    formats::StateFacts FileFacts;
     std::string StatusLine;
     std::vector<vdp::SpriteListRow> SpriteRows;
     std::vector<vdp::RegisterDescription> RegisterRows;

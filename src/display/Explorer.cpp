@@ -159,8 +159,9 @@ public:
 private:
     void OpenThroughDialog()
     {
-        char path[PathBufferSize] = {};
-        if (FindFile(0, path, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0)
+        char path[platform::PathBufferSize] = {};
+        if (platform::FindFile(0, path, platform::DialogTitle, platform::DialogFilterList,
+                               platform::DialogDefaultExtension) == 0)
             return;
         OpenOrSay(path);
     }
@@ -195,14 +196,14 @@ private:
     // tabs without a picture of their own save the screen.
     void SaveView()
     {
-        const IndexedImage* image = nullptr;
+        const picture::IndexedImage* image = nullptr;
         std::string tag;
         if (!Tabs[Current]->Saved(image, tag))
             Tabs.front()->Saved(image, tag);
         const std::string name = FreeName(StateStem(Doc.Path()), tag, ".png", NameTaken);
         std::vector<uint8_t> png;
         std::string error = "no free name";
-        if (!name.empty() && EncodePng(*image, png, error) && WriteFileAtomically(name, png, error))
+        if (!name.empty() && picture::EncodePng(*image, png, error) && platform::WriteFileAtomically(name, png, error))
             Doc.Say("saved " + name);
         else
             Doc.Say("could not save " + (name.empty() ? StateStem(Doc.Path()) + tag : name) + ": " + error);
@@ -214,9 +215,9 @@ private:
     {
         const std::string folder = FreeName(StateStem(Doc.Path()), "-export", "", NameTaken);
         std::string error = "no free folder name";
-        ExportOptions kit;
+        rip::ExportOptions kit;
         kit.Colours = Doc.Colours();
-        if (!folder.empty() && ExportState(Doc.Chip(), Doc.Facts(), folder, kit, error))
+        if (!folder.empty() && rip::ExportState(Doc.Chip(), Doc.Facts(), folder, kit, error))
             Doc.Say("exported to " + folder);
         else
             Doc.Say("could not export: " + error);
@@ -251,15 +252,17 @@ SDL_Rect FirstWindowSize()
 // The first state: the file dialog's choice when no path is given, read
 // (or its replay opened) before any window. false, with the reason on
 // stderr as "vistrel: ...".
-bool OpenFirst(StateSource source, const OpenOptions& options, const replay::RomOptions* rom, Document& document)
+bool OpenFirst(formats::StateSource source, const formats::OpenOptions& options, const replay::RomOptions* rom,
+               Document& document)
 {
     if (source.Path.empty()) {
-        char chosen[PathBufferSize] = {};
-        if (FindFile(0, chosen, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0) {
+        char chosen[platform::PathBufferSize] = {};
+        if (platform::FindFile(0, chosen, platform::DialogTitle, platform::DialogFilterList,
+                               platform::DialogDefaultExtension) == 0) {
             std::fputs("vistrel: no file was selected\n", stderr);
             return false;
         }
-        source = StateSource::File(chosen);
+        source = formats::StateSource::File(chosen);
     }
     std::string error;
     if (rom) {
@@ -271,8 +274,8 @@ bool OpenFirst(StateSource source, const OpenOptions& options, const replay::Rom
         document.Replay(std::move(session));
         return true;
     }
-    OpenedState opened;
-    if (!OpenState(source, options, opened, error)) {
+    formats::OpenedState opened;
+    if (!formats::OpenState(source, options, opened, error)) {
         std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
         return false;
     }
@@ -387,7 +390,7 @@ void EventLoop(Explorer& explorer, SDL_Renderer* renderer)
 
 }  // namespace
 
-int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+int RunExplorer(const formats::StateSource& first, const formats::OpenOptions& options, const vdp::ColourRamp& colours,
                 const replay::RomOptions* rom)
 {
     // The state first: a file that cannot be read needs no window.

@@ -19,7 +19,7 @@ namespace display {
 // reason is on stderr as "vistrel: ...").
 // With rom, each state opened is replayed with the game's ROM: key N runs the
 // console one frame, every view follows, and the title shows the frame number.
-int RunExplorer(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
+int RunExplorer(const formats::StateSource& first, const formats::OpenOptions& options, const vdp::ColourRamp& colours,
                 const replay::RomOptions* rom = nullptr);
 
 }  // namespace display

@@ -59,7 +59,7 @@ public:
             ColourText(chip, Hovered & 0xFF, static_cast<vdp::Intensity>(Hovered >> 8), doc.Colours());
     }
 
-    bool Saved(const IndexedImage*& image, std::string& tag) const override
+    bool Saved(const picture::IndexedImage*& image, std::string& tag) const override
     {
         image = &Sheet.Image();
         tag = ".palette";

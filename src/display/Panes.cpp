@@ -11,7 +11,7 @@ constexpr float ReadoutWidth = 420;
 
 }  // namespace
 
-void ZoomLevel::Fit(const IndexedImage& image, ImVec2 pane)
+void ZoomLevel::Fit(const picture::IndexedImage& image, ImVec2 pane)
 {
     if (Chosen || image.Width <= 0 || image.Height <= 0)
         return;

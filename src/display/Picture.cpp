@@ -6,25 +6,26 @@
 
 namespace display {
 
-IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp)
+picture::IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp)
 {
-    IndexedImage image = ScreenImage(state, frame, ramp);
+    picture::IndexedImage image = rip::ScreenImage(state, frame, ramp);
     for (uint8_t p : image.Pixels)
         if (p >= image.Palette.size()) {
-            image.Palette.resize(256, PaletteColour{0, 0, 0, 0});
+            image.Palette.resize(256, picture::PaletteColour{0, 0, 0, 0});
             break;
         }
     return image;
 }
 
-void Picture::Set(SDL_Renderer* renderer, IndexedImage image)
+void Picture::Set(SDL_Renderer* renderer, picture::IndexedImage image)
 {
     Drop();
     Indexed = std::move(image);
     std::vector<uint8_t> rgba(Indexed.Pixels.size() * 4);
     for (size_t i = 0; i < Indexed.Pixels.size(); ++i) {
         const uint8_t p = Indexed.Pixels[i];
-        const PaletteColour c = p < Indexed.Palette.size() ? Indexed.Palette[p] : PaletteColour{0, 0, 0, 0};
+        const picture::PaletteColour c =
+            p < Indexed.Palette.size() ? Indexed.Palette[p] : picture::PaletteColour{0, 0, 0, 0};
         const bool clear = c.A == 0;
         rgba[4 * i] = clear ? 48 : c.R;
         rgba[4 * i + 1] = clear ? 48 : c.G;

@@ -13,7 +13,7 @@ namespace display {
 
 // A palette image of the chip's 192 colours; NoPixel (a left-out backdrop)
 // becomes entry 255, transparent.
-IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp);
+picture::IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp);
 
 class Picture {
 public:
@@ -23,14 +23,14 @@ public:
     ~Picture() { Drop(); }
 
     // The image and a texture of it; transparent entries show as the pane's dark grey.
-    void Set(SDL_Renderer* renderer, IndexedImage image);
+    void Set(SDL_Renderer* renderer, picture::IndexedImage image);
     // The picture at a zoom; true with the hovered pixel in (x, y).
     bool Show(int zoom, int& x, int& y, ImVec2& origin) const;
-    const IndexedImage& Image() const { return Indexed; }
+    const picture::IndexedImage& Image() const { return Indexed; }
 
 private:
     void Drop();
-    IndexedImage Indexed;
+    picture::IndexedImage Indexed;
     SDL_Texture* Texture = nullptr;
 };
 

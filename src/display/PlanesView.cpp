@@ -47,7 +47,7 @@ public:
             [&] { Readout(doc, hovered, x, y); });
     }
 
-    bool Saved(const IndexedImage*& image, std::string& tag) const override
+    bool Saved(const picture::IndexedImage*& image, std::string& tag) const override
     {
         image = &Planes[Shown].Image();
         tag = Shown == 0 ? ".plane-a" : Shown == 1 ? ".plane-b" : ".window";

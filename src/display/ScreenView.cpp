@@ -59,7 +59,7 @@ public:
             [&] { Readout(doc, hovered, x, y); });
     }
 
-    bool Saved(const IndexedImage*& image, std::string& tag) const override
+    bool Saved(const picture::IndexedImage*& image, std::string& tag) const override
     {
         image = &Frame.Image();
         tag = ".screen";

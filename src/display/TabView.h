@@ -30,7 +30,7 @@ public:
 
     // S: the picture the tab saves and the tag of its name ("NAME.TAG.png");
     // false when it has none of its own.
-    virtual bool Saved(const IndexedImage*&, std::string&) const { return false; }
+    virtual bool Saved(const picture::IndexedImage*&, std::string&) const { return false; }
     // + and -: false when the tab has no zoom of its own.
     virtual bool Zoom(int) { return false; }
 };

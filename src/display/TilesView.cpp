@@ -49,7 +49,7 @@ public:
             [&] { Readout(doc, hovered, x, y); });
     }
 
-    bool Saved(const IndexedImage*& image, std::string& tag) const override
+    bool Saved(const picture::IndexedImage*& image, std::string& tag) const override
     {
         image = &Sheet.Image();
         tag = ".tiles-" + std::to_string(Line);

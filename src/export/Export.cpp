@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+namespace rip {
+
 namespace {
 
 struct Group {
@@ -68,12 +70,12 @@ public:
     {
         std::vector<uint8_t> png;
         std::string reason;
-        if (EncodePng(image, png, reason))
+        if (picture::EncodePng(image, png, reason))
             return Bytes(name, png);
         error_ = Join(folder_, name) + ": " + reason;
         return false;
     }
-    bool Layers(const std::string& stem, const kit::NametableImages& images)
+    bool Layers(const std::string& stem, const rip::NametableImages& images)
     {
         return Png(stem + ".png", images.Both) && Png(stem + "-low.png", images.Low) &&
                Png(stem + "-high.png", images.High);
@@ -89,8 +91,9 @@ using Task = std::function<bool(Writer&)>;
 
 // The files of one output group as tasks that can run side by side, the
 // heaviest split in two.
-void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const StateFacts& facts,
-                   const std::vector<PaletteColour>& palette, const vdp::ColourRamp& ramp, std::vector<Task>& tasks)
+void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const formats::StateFacts& facts,
+                   const std::vector<picture::PaletteColour>& palette, const vdp::ColourRamp& ramp,
+                   std::vector<Task>& tasks)
 {
     const auto add = [&](Task task) { tasks.push_back(std::move(task)); };
     if (group == "screen") {
@@ -100,38 +103,38 @@ void AddGroupTasks(const std::string& group, const vdp::VdpState& state, const S
             return out.Png("screen.png", ScreenImage(state, frame, ramp));
         });
     } else if (group == "planes") {
-        add([&](Writer& out) { return out.Layers("plane-a", kit::PlaneImages(state, vdp::PlaneId::A, palette)); });
-        add([&](Writer& out) { return out.Layers("plane-b", kit::PlaneImages(state, vdp::PlaneId::B, palette)); });
+        add([&](Writer& out) { return out.Layers("plane-a", rip::PlaneImages(state, vdp::PlaneId::A, palette)); });
+        add([&](Writer& out) { return out.Layers("plane-b", rip::PlaneImages(state, vdp::PlaneId::B, palette)); });
     } else if (group == "window") {
         add([&](Writer& out) {
-            return out.Png("window.png", kit::PlaneImages(state, vdp::PlaneId::Window, palette).Both);
+            return out.Png("window.png", rip::PlaneImages(state, vdp::PlaneId::Window, palette).Both);
         });
     } else if (group == "sprites") {
         add([&](Writer& out) {
-            const kit::SpriteLayer layer = kit::DrawSpriteLayer(state, palette);
+            const rip::SpriteLayer layer = rip::DrawSpriteLayer(state, palette);
             return out.Png("sprites.png", layer.Image) &&
-                   out.Text("sprites.json", kit::SpriteListJson(state, layer).dump(2) + "\n");
+                   out.Text("sprites.json", rip::SpriteListJson(state, layer).dump(2) + "\n");
         });
     } else if (group == "tiles") {
-        add([&](Writer& out) { return out.Png("tiles.png", kit::TilesImage(state, palette)); });
+        add([&](Writer& out) { return out.Png("tiles.png", rip::TilesImage(state, palette)); });
     } else if (group == "maps") {
-        add([&](Writer& out) { return out.Png("tileset.png", kit::TilesetImage(state, palette)); });
+        add([&](Writer& out) { return out.Png("tileset.png", rip::TilesetImage(state, palette)); });
         add([&](Writer& out) {
-            return out.Text("plane-a.tmx", kit::TiledMap(state, vdp::PlaneId::A)) &&
-                   out.Text("plane-b.tmx", kit::TiledMap(state, vdp::PlaneId::B)) &&
-                   out.Text("window.tmx", kit::TiledMap(state, vdp::PlaneId::Window)) &&
-                   out.Text("tileset.tsx", kit::TiledTileset(state));
+            return out.Text("plane-a.tmx", rip::TiledMap(state, vdp::PlaneId::A)) &&
+                   out.Text("plane-b.tmx", rip::TiledMap(state, vdp::PlaneId::B)) &&
+                   out.Text("window.tmx", rip::TiledMap(state, vdp::PlaneId::Window)) &&
+                   out.Text("tileset.tsx", rip::TiledTileset(state));
         });
     } else if (group == "palette") {
         add([&](Writer& out) {
-            return out.Text("palette.gpl", kit::GimpPalette(state, ramp)) &&
-                   out.Text("palette.pal", kit::JascPalette(state, ramp)) &&
-                   out.Bytes("palette.act", kit::AdobeColourTable(state, ramp)) &&
-                   out.Png("palette.png", kit::PaletteImage(state, ramp));
+            return out.Text("palette.gpl", rip::GimpPalette(state, ramp)) &&
+                   out.Text("palette.pal", rip::JascPalette(state, ramp)) &&
+                   out.Bytes("palette.act", rip::AdobeColourTable(state, ramp)) &&
+                   out.Png("palette.png", rip::PaletteImage(state, ramp));
         });
     } else if (group == "raw") {
         add([&](Writer& out) {
-            return out.Bytes("cram.bin", kit::RawCram(state)) && out.Bytes("vsram.bin", kit::RawVsram(state)) &&
+            return out.Bytes("cram.bin", rip::RawCram(state)) && out.Bytes("vsram.bin", rip::RawVsram(state)) &&
                    out.Bytes("vram.bin", state.Vram);
         });
     } else {
@@ -145,7 +148,7 @@ std::string OverwriteCheck(const std::string& folder, const ExportOptions& optio
 {
     for (const std::string& file : OutputFiles(options))
         for (const std::string& state : states)
-            if (SameFile(Join(folder, file), state))
+            if (platform::SameFile(Join(folder, file), state))
                 return Join(folder, file) + " would overwrite the save state " + state;
     return {};
 }
@@ -261,11 +264,14 @@ std::vector<std::string> OutputFiles(const ExportOptions& options)
     return files;
 }
 
-bool DiskSink::MakeFolder(const std::string& folder, std::string& error) { return MakeFolders(folder, error); }
+bool DiskSink::MakeFolder(const std::string& folder, std::string& error)
+{
+    return platform::MakeFolders(folder, error);
+}
 
 bool DiskSink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
-    return WriteFileAtomically(path, bytes, error);
+    return platform::WriteFileAtomically(path, bytes, error);
 }
 
 bool MemorySink::Write(const std::string& path, std::span<const uint8_t> bytes, std::string&)
@@ -275,14 +281,14 @@ bool MemorySink::Write(const std::string& path, std::span<const uint8_t> bytes, 
     return true;
 }
 
-bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+bool ExportState(const vdp::VdpState& state, const formats::StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, std::string& error)
 {
     DiskSink disk;
     return ExportState(state, facts, folder, options, disk, error);
 }
 
-bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+bool ExportState(const vdp::VdpState& state, const formats::StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, FileSink& sink, std::string& error)
 {
     for (const std::string& name : options.Only)
@@ -300,7 +306,7 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
         error = folder + ": " + reason;
         return false;
     }
-    const std::vector<PaletteColour> palette = kit::CramPalette(state, options);
+    const std::vector<picture::PaletteColour> palette = rip::CramPalette(state, options);
     // The files are independent: the heaviest first, shared among the workers.
     std::vector<Task> tasks;
     for (const char* heavy : {"maps", "planes"})
@@ -331,11 +337,11 @@ bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std:
     return true;
 }
 
-int RunExport(const std::vector<StateSource>& sources, const std::string& folder, const ExportOptions& options,
-              const OpenOptions& open)
+int RunExport(const std::vector<formats::StateSource>& sources, const std::string& folder, const ExportOptions& options,
+              const formats::OpenOptions& open)
 {
     std::vector<std::string> states;
-    for (const StateSource& source : sources)
+    for (const formats::StateSource& source : sources)
         states.push_back(source.Path);
     if (!IsFolderOrAbsent(folder)) {
         std::fprintf(stderr, "vistrel: %s: exists and is not a folder\n", folder.c_str());
@@ -356,10 +362,10 @@ int RunExport(const std::vector<StateSource>& sources, const std::string& folder
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const auto work = [&] {
-        OpenedState opened;
+        formats::OpenedState opened;
         for (size_t i; (i = next++) < states.size();) {
             std::string error;
-            if (!OpenState(sources[i], open, opened, error) ||
+            if (!formats::OpenState(sources[i], open, opened, error) ||
                 !ExportState(*opened.Chip, opened.Facts, folders[i], each, error)) {
                 progress.Report("vistrel: " + states[i] + ": " + error + "\n");
                 failed = true;
@@ -377,14 +383,14 @@ int RunExport(const std::vector<StateSource>& sources, const std::string& folder
     return failed ? 1 : 0;
 }
 
-int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open)
+int RunInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open)
 {
     bool failed = false;
     nlohmann::json reports = nlohmann::json::array();
-    OpenedState opened;
-    for (const StateSource& source : states) {
+    formats::OpenedState opened;
+    for (const formats::StateSource& source : states) {
         std::string error;
-        if (!OpenState(source, open, opened, error)) {
+        if (!formats::OpenState(source, open, opened, error)) {
             std::fprintf(stderr, "vistrel: %s: %s\n", source.Path.c_str(), error.c_str());
             failed = true;
         } else if (json) {
@@ -399,26 +405,29 @@ int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions
     return failed ? 1 : 0;
 }
 
-int RunScreen(const StateSource& source, const std::string& png, const OpenOptions& open,
+int RunScreen(const formats::StateSource& source, const std::string& png, const formats::OpenOptions& open,
               const vdp::ColourRamp& colours)
 {
     const auto failure = [](const std::string& path, const std::string& reason) {
         std::fprintf(stderr, "vistrel: %s: %s\n", path.c_str(), reason.c_str());
         return 1;
     };
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    if (!OpenState(source, open, opened, error))
+    if (!formats::OpenState(source, open, opened, error))
         return failure(source.Path, error);
     if (!opened.Facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), CutShortWarning().c_str());
-    if (SameFile(png, source.Path))
+        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
+    if (platform::SameFile(png, source.Path))
         return failure(png, "would overwrite the save state " + source.Path);
     const vdp::VdpState& state = *opened.Chip;
     vdp::Frame frame;
     vdp::RenderFrame(state, frame);
     std::vector<uint8_t> bytes;
-    if (!EncodePng(ScreenImage(state, frame, colours), bytes, error) || !WriteFileAtomically(png, bytes, error))
+    if (!picture::EncodePng(ScreenImage(state, frame, colours), bytes, error) ||
+        !platform::WriteFileAtomically(png, bytes, error))
         return failure(png, error);
     return 0;
 }
+
+}  // namespace rip

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace rip {
+
 struct ExportOptions {
     std::vector<std::string> Only;  // output groups (see OutputGroups); empty = all
     bool HasKey = false;            // pattern pixel 0 opaque in this colour instead of transparent
@@ -67,23 +69,25 @@ private:
 // Writes the rip kit of one state into folder (created if missing), on disk
 // or into sink. false with error = "FILE: reason".
 // Refuses, before writing anything, when an output is the same file as facts.Path.
-bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+bool ExportState(const vdp::VdpState& state, const formats::StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, std::string& error);
-bool ExportState(const vdp::VdpState& state, const StateFacts& facts, const std::string& folder,
+bool ExportState(const vdp::VdpState& state, const formats::StateFacts& facts, const std::string& folder,
                  const ExportOptions& options, FileSink& sink, std::string& error);
 
-nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts);  // the --info --json report
-std::string InfoText(const vdp::VdpState& state, const StateFacts& facts);     // the --info report
+nlohmann::json InfoJson(const vdp::VdpState& state, const formats::StateFacts& facts);  // the --info --json report
+std::string InfoText(const vdp::VdpState& state, const formats::StateFacts& facts);     // the --info report
 
 // --export DIR: one state into DIR, several into DIR/NAME/ (NAME the file's
 // name, NAME-2... when taken), one worker per core, each state opened with
 // open. Failures are reported as "vistrel: PATH: reason" on stderr and the
 // others go on. 0, or 1 when any failed.
-int RunExport(const std::vector<StateSource>& states, const std::string& folder, const ExportOptions& options,
-              const OpenOptions& open);
+int RunExport(const std::vector<formats::StateSource>& states, const std::string& folder, const ExportOptions& options,
+              const formats::OpenOptions& open);
 // --info [--json]: the report of each state on stdout.
-int RunInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open);
+int RunInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open);
 // --screen FILE.png: the frame of one state as ScreenImage draws it, in
 // colours. Refused when the PNG would replace the state; failures as RunExport's.
-int RunScreen(const StateSource& state, const std::string& png, const OpenOptions& open,
+int RunScreen(const formats::StateSource& state, const std::string& png, const formats::OpenOptions& open,
               const vdp::ColourRamp& colours);
+
+}  // namespace rip

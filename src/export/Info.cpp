@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace rip {
+
 namespace {
 
 using vdp::Hex;
@@ -34,7 +36,7 @@ std::string SpriteCacheText(const nlohmann::json& cache)
 
 }  // namespace
 
-nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
+nlohmann::json InfoJson(const vdp::VdpState& state, const formats::StateFacts& facts)
 {
     const vdp::VdpRegisters& r = state.Regs;
     const vdp::PlaneGeometry g = vdp::GetPlaneGeometry(r);
@@ -94,7 +96,7 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
 
     std::vector<std::string> warnings = facts.Warnings;
     if (!facts.Complete)
-        warnings.push_back(CutShortWarning());
+        warnings.push_back(formats::CutShortWarning());
     if (r.WidthCode == vdp::PlaneSizeCode::Prohibited)
         warnings.push_back("reg 16 bits 1-0: prohibited plane width; the chip reads 32 cells, every row as row 0");
     if (r.HeightCode == vdp::PlaneSizeCode::Prohibited)
@@ -114,7 +116,7 @@ nlohmann::json InfoJson(const vdp::VdpState& state, const StateFacts& facts)
     return info;
 }
 
-std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
+std::string InfoText(const vdp::VdpState& state, const formats::StateFacts& facts)
 {
     const nlohmann::json info = InfoJson(state, facts);
     const auto yes = [](const nlohmann::json& v) { return v.get<bool>() ? std::string("yes") : std::string("no"); };
@@ -168,3 +170,5 @@ std::string InfoText(const vdp::VdpState& state, const StateFacts& facts)
         out += "  warning: " + w.get<std::string>() + "\n";
     return out;
 }
+
+}  // namespace rip

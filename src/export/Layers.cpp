@@ -3,28 +3,28 @@
 #include "vdp/Colour.h"
 #include "vdp/Readout.h"
 
-namespace kit {
+namespace rip {
 
-std::vector<PaletteColour> CramPalette(const vdp::VdpState& state, const ExportOptions& options)
+std::vector<picture::PaletteColour> CramPalette(const vdp::VdpState& state, const ExportOptions& options)
 {
     const std::array<vdp::Rgb, 192> colours = vdp::FramePalette(state, options.Colours);
-    std::vector<PaletteColour> palette;
+    std::vector<picture::PaletteColour> palette;
     for (int i = 0; i < 64; ++i) {
         const vdp::Rgb& c = colours[static_cast<size_t>(i)];
         palette.push_back({c.R, c.G, c.B, 255});
         // Pattern pixel 0 is transparent on the chip.
         if (i % 16 == 0)
-            palette.back() = options.HasKey ? PaletteColour{options.KeyR, options.KeyG, options.KeyB, 255}
-                                            : PaletteColour{c.R, c.G, c.B, 0};
+            palette.back() = options.HasKey ? picture::PaletteColour{options.KeyR, options.KeyG, options.KeyB, 255}
+                                            : picture::PaletteColour{c.R, c.G, c.B, 0};
     }
     return palette;
 }
 
 namespace {
 
-IndexedImage BlankImage(int width, int height, const std::vector<PaletteColour>& palette)
+picture::IndexedImage BlankImage(int width, int height, const std::vector<picture::PaletteColour>& palette)
 {
-    IndexedImage image;
+    picture::IndexedImage image;
     image.Width = width;
     image.Height = height;
     image.Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
@@ -34,7 +34,8 @@ IndexedImage BlankImage(int width, int height, const std::vector<PaletteColour>&
 
 }  // namespace
 
-NametableImages PlaneImages(const vdp::VdpState& state, vdp::PlaneId plane, const std::vector<PaletteColour>& palette)
+NametableImages PlaneImages(const vdp::VdpState& state, vdp::PlaneId plane,
+                            const std::vector<picture::PaletteColour>& palette)
 {
     const vdp::PlaneSize size = vdp::WholePlaneSize(state.Regs, plane);
     NametableImages out{BlankImage(size.Width, size.Height, palette), BlankImage(size.Width, size.Height, palette),
@@ -53,7 +54,7 @@ NametableImages PlaneImages(const vdp::VdpState& state, vdp::PlaneId plane, cons
     return out;
 }
 
-SpriteLayer DrawSpriteLayer(const vdp::VdpState& state, const std::vector<PaletteColour>& palette)
+SpriteLayer DrawSpriteLayer(const vdp::VdpState& state, const std::vector<picture::PaletteColour>& palette)
 {
     // The frame with the sprites alone: limits, masking and the left column
     // blank as the frame has them.
@@ -70,4 +71,4 @@ SpriteLayer DrawSpriteLayer(const vdp::VdpState& state, const std::vector<Palett
     return layer;
 }
 
-}  // namespace kit
+}  // namespace rip

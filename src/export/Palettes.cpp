@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kit {
+namespace rip {
 
 namespace {
 
@@ -70,10 +70,10 @@ std::vector<uint8_t> AdobeColourTable(const vdp::VdpState& state, const vdp::Col
     return out;
 }
 
-IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::ColourRamp& ramp)
+picture::IndexedImage PaletteImage(const vdp::VdpState& state, const vdp::ColourRamp& ramp)
 {
     constexpr int Swatch = 16;
-    IndexedImage image;
+    picture::IndexedImage image;
     image.Width = 16 * Swatch;
     image.Height = 4 * Swatch;
     for (const vdp::Rgb& c : Colours(state, ramp))
@@ -93,4 +93,4 @@ std::vector<uint8_t> RawVsram(const vdp::VdpState& state)
     return WordsHighByteFirst(state.Vsram.data(), state.Vsram.size());
 }
 
-}  // namespace kit
+}  // namespace rip

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace rip {
+
 Progress::Progress(int total) : total_(total), shown_(total > 1 && isatty(2) == 1) {}
 
 Progress::~Progress()
@@ -39,3 +41,5 @@ void Progress::Draw()
                  seconds > 0 ? done_ / seconds : 0.0);
     std::fflush(stderr);
 }
+
+}  // namespace rip

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+namespace rip {
+
 class Progress {
 public:
     explicit Progress(int total);
@@ -18,3 +20,5 @@ private:
     bool shown_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+}  // namespace rip

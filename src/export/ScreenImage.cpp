@@ -2,9 +2,11 @@
 
 #include "vdp/Colour.h"
 
-IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp)
+namespace rip {
+
+picture::IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame, const vdp::ColourRamp& ramp)
 {
-    IndexedImage image;
+    picture::IndexedImage image;
     image.Width = frame.Width;
     image.Height = frame.Height;
     image.Pixels = frame.Pixels;
@@ -12,3 +14,5 @@ IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame, co
         image.Palette.push_back({c.R, c.G, c.B, 255});
     return image;
 }
+
+}  // namespace rip

@@ -6,5 +6,9 @@
 #include "vdp/Colour.h"
 #include "vdp/Screen.h"
 
-IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame,
-                         const vdp::ColourRamp& ramp = vdp::LinearRamp);
+namespace rip {
+
+picture::IndexedImage ScreenImage(const vdp::VdpState& state, const vdp::Frame& frame,
+                                  const vdp::ColourRamp& ramp = vdp::LinearRamp);
+
+}  // namespace rip

@@ -2,7 +2,7 @@
 
 #include "vdp/Readout.h"
 
-namespace kit {
+namespace rip {
 
 nlohmann::json SpriteListJson(const vdp::VdpState& state, const SpriteLayer& layer)
 {
@@ -33,4 +33,4 @@ nlohmann::json SpriteListJson(const vdp::VdpState& state, const SpriteLayer& lay
             {"sprites", sprites}};
 }
 
-}  // namespace kit
+}  // namespace rip

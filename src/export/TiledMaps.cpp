@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kit {
+namespace rip {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string TiledTileset(const vdp::VdpState& state)
     return out;
 }
 
-}  // namespace kit
+}  // namespace rip

@@ -64,8 +64,8 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
     return show(width, height, picturePath.c_str());
 }
 
-int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
-                      const replay::RomOptions* rom)
+int RunExplorerWindow(const formats::StateSource& first, const formats::OpenOptions& options,
+                      const vdp::ColourRamp& colours, const replay::RomOptions* rom)
 {
     std::string error;
     const auto run = Find<RunExplorerEntry>(RunExplorerSymbol, error);

@@ -22,7 +22,7 @@ bool ShowPlaneAndScreenWindows(int32_t width, int32_t height, const std::string&
 // The explorer on the first state (the file dialog asks when its path is
 // empty), replayed with rom when given. The process status: 1, with
 // "vistrel: ..." on stderr, when the module cannot be loaded.
-int RunExplorerWindow(const StateSource& first, const OpenOptions& options, const vdp::ColourRamp& colours,
-                      const replay::RomOptions* rom = nullptr);
+int RunExplorerWindow(const formats::StateSource& first, const formats::OpenOptions& options,
+                      const vdp::ColourRamp& colours, const replay::RomOptions* rom = nullptr);
 
 }  // namespace gui

@@ -12,8 +12,8 @@ namespace gui {
 
 extern "C" {
 using ShowPlaneAndScreenEntry = bool (*)(int32_t width, int32_t height, const char* picturePath);
-using RunExplorerEntry = int (*)(const StateSource* first, const OpenOptions* options, const vdp::ColourRamp* colours,
-                                 const replay::RomOptions* rom);
+using RunExplorerEntry = int (*)(const formats::StateSource* first, const formats::OpenOptions* options,
+                                 const vdp::ColourRamp* colours, const replay::RomOptions* rom);
 }
 constexpr const char* ShowPlaneAndScreenSymbol = "VistrelShowPlaneAndScreen";
 constexpr const char* RunExplorerSymbol = "VistrelRunExplorer";

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+namespace picture {
+
 namespace {
 
 int TableSize(size_t colours)
@@ -175,3 +177,5 @@ std::vector<int> FrameDelays(int n, int framesPerSecond)
         delays.push_back(FrameDelay(k, framesPerSecond));
     return delays;
 }
+
+}  // namespace picture

@@ -12,6 +12,8 @@
 
 struct GifFileType;
 
+namespace picture {
+
 struct GifFrame {
     const std::vector<uint8_t>* Pixels = nullptr;         // Width x Height indices into the colour table
     int DelayHundredths = 0;                              // how long the frame shows, in 1/100 s
@@ -53,3 +55,5 @@ private:
 // delay of frame k (from 0) of them.
 std::vector<int> FrameDelays(int n, int framesPerSecond);
 int FrameDelay(long k, int framesPerSecond);
+
+}  // namespace picture

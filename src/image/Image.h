@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace picture {
+
 struct PaletteColour {
     uint8_t R = 0, G = 0, B = 0, A = 255;
 };
@@ -22,3 +24,5 @@ struct RgbaImage {
     int Height = 0;
     std::vector<uint8_t> Pixels;
 };
+
+}  // namespace picture

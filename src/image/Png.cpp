@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace picture {
+
 namespace {
 
 struct ContextFree {
@@ -160,3 +162,5 @@ bool DecodeRgbaPng(const std::vector<uint8_t>& bytes, RgbaImage& image, std::str
     rc = spng_decode_image(ctx.get(), image.Pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     return rc ? Fail(error, "PNG decoding", rc) : true;
 }
+
+}  // namespace picture

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace picture {
+
 // An 8-bit palette PNG; a tRNS chunk is written when a palette entry is not opaque.
 bool EncodePng(const IndexedImage& image, std::vector<uint8_t>& out, std::string& error);
 // An 8-bit RGBA PNG.
@@ -16,3 +18,5 @@ bool EncodePng(const RgbaImage& image, std::vector<uint8_t>& out, std::string& e
 bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, IndexedImage& image, std::string& error);
 // Any PNG decoded to RGBA 8-bit.
 bool DecodeRgbaPng(const std::vector<uint8_t>& bytes, RgbaImage& image, std::string& error);
+
+}  // namespace picture

@@ -76,7 +76,7 @@ bool OpenMovie(const std::string& path, Movie& movie, std::string& error, MovieF
 {
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!ReadRegularFile(path, bytes, reason, MaxMovieFileBytes)) {
+    if (!platform::ReadRegularFile(path, bytes, reason, MaxMovieFileBytes)) {
         movie = Movie{};
         error = path + ": " + reason;
         return false;
@@ -88,7 +88,8 @@ bool SaveTextMovie(const std::string& path, const Movie& movie, std::string& err
 {
     const std::string text = WriteTextMovie(movie);
     std::string reason;
-    if (WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), reason))
+    if (platform::WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                                      reason))
         return true;
     error = path + ": " + reason;
     return false;

@@ -306,6 +306,8 @@ template <bool Signed> void Divide(Core& s)
         s.n = q & 0x8000;
         s.z = (q & 0xFFFF) == 0;
     }
+    if (Signed || !overflow)
+        LongPhase(s, clocks + 4);
     // The prefetch closes the division.
     Idle(s, clocks);
     Prefetch(s);

@@ -120,6 +120,14 @@ void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
 
 inline void Idle(Core& s, int clocks) { s.cycles += clocks; }
 
+// The long phase of an instruction, its cycles from the instruction's start,
+// told to the bus (Bus::LongOperation).
+inline void LongPhase(Core& s, int cycles)
+{
+    if (s.bus.LongOperation)
+        s.bus.LongOperation(s.bus.Context, cycles);
+}
+
 inline uint16_t ReadWord(Core& s, uint32_t address, FunctionCode fc)
 {
     if (address & 1)

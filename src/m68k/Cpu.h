@@ -38,6 +38,11 @@ struct Bus {
     bool TasWritesBack = true;
     // Optional: called before each instruction starts, with its opcode.
     void (*InstructionStart)(void* context, uint16_t opcode) = nullptr;
+    // Optional: an instruction that runs longer than a bus refresh period
+    // (DIVU, DIVS, a shift or rotate by a register's count, MOVEM.L, RESET)
+    // tells the length of its long phase in cycles from its start, for a
+    // bus whose refresh can fall within it.
+    void (*LongOperation)(void* context, int cycles) = nullptr;
 };
 constexpr int AutoVector = -1;
 

@@ -1,5 +1,6 @@
 // Data movement: MOVE, MOVEA, MOVEQ, LEA, PEA, MOVEM, MOVEP, EXG, SWAP, EXT.
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "m68k/Decode.h"
@@ -205,6 +206,8 @@ template <int S> void MovemToMemory(Core& s)
             }
         }
         s.a[reg] = a;
+        if constexpr (S == 4)
+            LongPhase(s, 8 * std::popcount(mask));
         Prefetch(s);
         return;
     }
@@ -216,6 +219,8 @@ template <int S> void MovemToMemory(Core& s)
         Write<S>(s, a, r < 8 ? s.d[r] : s.a[r - 8]);
         a += S;
     }
+    if constexpr (S == 4)
+        LongPhase(s, 8 * std::popcount(mask));
     Prefetch(s);
 }
 
@@ -242,6 +247,8 @@ template <int S> void MovemToRegisters(Core& s)
     ReadWord(s, a, fc);
     if (mode == 3)
         s.a[reg] = a;
+    if constexpr (S == 4)
+        LongPhase(s, 8 * std::popcount(mask));
     Prefetch(s);
 }
 

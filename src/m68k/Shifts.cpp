@@ -47,10 +47,13 @@ template <int S, Kind K, bool Left> uint32_t Shift(Core& s, uint32_t v, int coun
 template <int S, Kind K, bool Left> void OnRegister(Core& s)
 {
     int count = RegField9(s);
-    if (s.opcode & 0x20)
+    if (s.opcode & 0x20) {
         count = int(s.d[count] & 63);
-    else if (count == 0)
+        if (count)
+            LongPhase(s, 2 * count);
+    } else if (count == 0) {
         count = 8;
+    }
     int dn = EaRegField(s);
     SetDn<S>(s, dn, Shift<S, K, Left>(s, s.d[dn], count));
     Prefetch(s);

@@ -260,6 +260,7 @@ void ResetInstruction(Core& s)
     if (s.bus.ResetDevices)
         s.bus.ResetDevices(s.bus.Context);
     Idle(s, 124);
+    LongPhase(s, 132);
     Prefetch(s);
 }
 

@@ -305,10 +305,20 @@ void Map::StartInstruction(uint16_t opcode)
         if (opcode == Rte)
             watcher_->Returned(vdp_.Here());
     }
+    instructionStart_ = now;
     if (now < refreshDue_)
         return;
     refreshDue_ = now + RefreshPeriodCycles;
     cpu_->AddWaitCycles(RefreshWaitCycles);
+    instructionStart_ += RefreshWaitCycles;
+}
+
+// The refresh due within a long instruction takes the bus without a wait:
+// the next one is a period later.
+void Map::LongOperation(int cycles)
+{
+    if (instructionStart_ + cycles >= refreshDue_)
+        refreshDue_ += RefreshPeriodCycles;
 }
 
 void Map::WaitForZ80Area()
@@ -330,6 +340,7 @@ m68k::Bus Map::CpuBus()
     // still come from the byte read).
     bus.TasWritesBack = false;
     bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
+    bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);

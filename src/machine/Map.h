@@ -86,8 +86,10 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
-    int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
+    int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
+    int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
     void StartInstruction(uint16_t opcode);
+    void LongOperation(int cycles);
     Watcher* watcher_ = nullptr;
     uint32_t pc_ = 0;
     void WaitForZ80Area();

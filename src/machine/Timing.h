@@ -33,7 +33,8 @@ constexpr int VIntDelayClocks(bool h40) { return h40 ? VIntDelayClocksH40 : VInt
 
 // DRAM refresh: every 128 68000 cycles the console's bus arbiter takes the
 // bus for a refresh, and the 68000 waits 2 cycles at the start of its next
-// instruction.
+// instruction; a refresh that falls within a long instruction (a division,
+// a shift by a register's count, MOVEM.L, RESET) costs it no wait.
 constexpr int RefreshPeriodCycles = 128;
 constexpr int RefreshWaitCycles = 2;
 // An access from the 68000 to the Z80 area (0xA00000-0xA0FFFF: Z80 RAM, the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace planearea {
+
 StdioCanvasFile::StdioCanvasFile(std::FILE* stream) : Stream(stream)
 {
     std::setvbuf(Stream, nullptr, _IONBF, 0);  // the canvas stream buffers
@@ -149,3 +151,5 @@ bool CanvasStream::Close()
     Open = false;
     return !Failed;
 }
+
+}  // namespace planearea

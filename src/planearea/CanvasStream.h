@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace planearea {
+
 // Random-access bytes under a canvas stream.
 class CanvasFile {
 public:
@@ -116,3 +118,5 @@ private:
     bool Failed = false;
     bool Open = false;  // blocks may hold bytes not yet written back
 };
+
+}  // namespace planearea

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace planearea {
+
 // Creates a window with a black width x height surface, its outer top-left
 // corner at (left, top), shows it and makes it current. With closeFlag,
 // closing it ends the process with status 0. Returns the window's number,
@@ -24,3 +26,5 @@ void putimage(int left, int top, const void* block, int operation);
 // Nonzero when the current window's key queue holds a key; never waits and
 // leaves the key queued.
 int kbhit();
+
+}  // namespace planearea

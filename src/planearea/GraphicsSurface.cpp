@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace planearea {
+
 namespace {
 
 uint32_t Le(std::span<const uint8_t> file, size_t at, size_t bytes)
@@ -136,3 +138,5 @@ bool CountsAsKey(const KeyPress& key)
     default: return true;
     }
 }
+
+}  // namespace planearea

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace planearea {
+
 // Pixels are 0x00RRGGBB, rows top-down.
 struct Surface {
     int32_t Width = 0, Height = 0;
@@ -64,3 +66,5 @@ struct KeyPress {
 // Keys that reach a window's key queue: character keys, the navigation
 // keys and F1 to F9, none held with Alt.
 bool CountsAsKey(const KeyPress& key);
+
+}  // namespace planearea

@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+namespace planearea {
+
 namespace {
 
 struct KitWindow {
@@ -323,3 +325,5 @@ int kbhit()
     kit.Call([&] { queued = kit.Current ? kit.Current->QueuedKeys : 0; });
     return queued;
 }
+
+}  // namespace planearea

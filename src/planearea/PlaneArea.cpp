@@ -4,6 +4,8 @@
 #include "planearea/PlaneBuffer.h"
 #include "planearea/PlaneDrawing.h"
 
+namespace planearea {
+
 namespace {
 
 // Opens the store, runs draw over a canvas stream on it, then writes back
@@ -36,7 +38,7 @@ CanvasFile* FileBufferStore::Open(bool fresh)
 bool FileBufferStore::Close()
 {
     Canvas.reset();
-    return CloseFile(File);
+    return formats::CloseFile(File);
 }
 
 CanvasFile* MemoryBufferStore::Open(bool fresh)
@@ -78,3 +80,5 @@ BufferResult DrawPlaneArea(const std::string& path, const SaveStateImage& image,
     FileBufferStore store(path);
     return DrawPlaneArea(store, image, plane);
 }
+
+}  // namespace planearea

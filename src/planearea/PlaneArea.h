@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace planearea {
+
 struct PlaneLayout {
     int32_t Width = 0, Height = 0, SizeCode = 0;
     int32_t HScrollTable = 0, PlaneBNametable = 0, PlaneANametable = 0;
@@ -37,7 +39,7 @@ public:
 
 private:
     std::string Path;
-    FileHandle File;
+    formats::FileHandle File;
     std::optional<StdioCanvasFile> Canvas;
 };
 
@@ -56,3 +58,5 @@ BufferResult CreatePlaneBuffer(const std::string& path, int32_t sizeCode, int32_
 // Reopens the buffer for update and draws B low, A low, B high, A high.
 BufferResult DrawPlaneArea(BufferStore& store, const SaveStateImage& image, const PlaneLayout& plane);
 BufferResult DrawPlaneArea(const std::string& path, const SaveStateImage& image, const PlaneLayout& plane);
+
+}  // namespace planearea

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace planearea {
+
 namespace {
 
 // Every detected failure: its error line, then, in a run without arguments,
@@ -57,21 +59,21 @@ void DecodeRegisters(const SaveStateImage& image, PlaneLayout& plane, int32_t& b
 // The state of the plane-area run: the Genecyst layout at its fixed offsets
 // (a signed or unrecognised file, read as ever), or another emulator's state
 // read from its own format. Closes the stream.
-bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, PlaneAreaIo& io, SaveStateImage& image,
+bool LoadPlaneAreaState(formats::FileHandle& stream, const std::string& path, PlaneAreaIo& io, SaveStateImage& image,
                         std::string& error)
 {
-    uint8_t head[SignatureBytes] = {};
+    uint8_t head[formats::SignatureBytes] = {};
     const size_t got = std::fread(head, 1, sizeof head, stream.get());
-    const StateFormat format = SignedFormat({head, got});
-    if (format == StateFormat::Genecyst || format == StateFormat::Unrecognised) {
+    const formats::StateFormat format = formats::SignedFormat({head, got});
+    if (format == formats::StateFormat::Genecyst || format == formats::StateFormat::Unrecognised) {
         LoadSaveState(stream.get(), image);
         stream.reset();
         return true;
     }
     stream.reset();
     std::vector<uint8_t> bytes;
-    auto loaded = std::make_unique<LoadedState>();
-    if (!io.ReadState(path, bytes, error) || !LoadStateBytes(bytes, *loaded, error))
+    auto loaded = std::make_unique<formats::LoadedState>();
+    if (!io.ReadState(path, bytes, error) || !formats::LoadStateBytes(bytes, *loaded, error))
         return false;
     ImageOfChip(loaded->Chip, image);
     return true;
@@ -80,15 +82,18 @@ bool LoadPlaneAreaState(FileHandle& stream, const std::string& path, PlaneAreaIo
 // The run's files: the state opened as a regular file, the buffer by its path.
 class FileIo final : public PlaneAreaIo {
 public:
-    FileHandle OpenState(const std::string& path) override
+    formats::FileHandle OpenState(const std::string& path) override
     {
-        return FileHandle(OpenRegularFileForReading(path.c_str()));
+        return formats::FileHandle(platform::OpenRegularFileForReading(path.c_str()));
     }
     bool ReadState(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) override
     {
-        return ReadStateFile(path, bytes, error);
+        return formats::ReadStateFile(path, bytes, error);
     }
-    bool SameFile(const std::string& output, const std::string& state) override { return ::SameFile(output, state); }
+    bool SameFile(const std::string& output, const std::string& state) override
+    {
+        return platform::SameFile(output, state);
+    }
     BufferStore& Buffer(const std::string& output) override
     {
         if (!Store)
@@ -102,13 +107,13 @@ private:
 
 }  // namespace
 
-FileHandle MemoryPlaneAreaIo::OpenState(const std::string&)
+formats::FileHandle MemoryPlaneAreaIo::OpenState(const std::string&)
 {
     // fmemopen reads as a file does: a seek past the end fails, a read there gives EOF.
     // It needs a buffer even for no bytes.
     static uint8_t none = 0;
     uint8_t* bytes = State.empty() ? &none : const_cast<uint8_t*>(State.data());
-    return FileHandle(fmemopen(bytes, State.size(), "rb"));
+    return formats::FileHandle(fmemopen(bytes, State.size(), "rb"));
 }
 
 bool MemoryPlaneAreaIo::ReadState(const std::string&, std::vector<uint8_t>& bytes, std::string&)
@@ -126,17 +131,18 @@ int RunPlaneArea(const PlaneAreaOptions& options)
 int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io)
 {
     std::fputs("Vistrel - by Quorvane\n\n", stdout);
-    char path[PathBufferSize] = {};
+    char path[platform::PathBufferSize] = {};
     if (options.SaveState.empty()) {
         Status(" #Status: Loading search dialog\n");
-        if (FindFile(1, path, DialogTitle, DialogFilterList, DialogDefaultExtension) == 0)
+        if (platform::FindFile(1, path, platform::DialogTitle, platform::DialogFilterList,
+                               platform::DialogDefaultExtension) == 0)
             return FailureExit(options, " #Status: Error, no file was selected\n");
     }
     const std::string statePath = options.SaveState.empty() ? std::string(path) : options.SaveState;
 
     Status(" #Status: Loading file data\n");
     std::string error;
-    FileHandle state = io.OpenState(statePath);
+    formats::FileHandle state = io.OpenState(statePath);
     if (!state)
         return FailureExit(options, " #Status: Error, could not open the file:\n   > " + statePath + "\n");
     auto image = std::make_unique<SaveStateImage>();
@@ -168,3 +174,5 @@ int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io)
         return FailureExit(options, " #Status: Error, could not open the windows\n");
     return 0;
 }
+
+}  // namespace planearea

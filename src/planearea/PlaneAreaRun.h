@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace planearea {
+
 struct PlaneAreaOptions {
     bool HasArguments = false;  // a run with arguments never waits on the console
     bool NoWindow = false;
@@ -22,7 +24,7 @@ struct PlaneAreaOptions {
 class PlaneAreaIo {
 public:
     virtual ~PlaneAreaIo() = default;
-    virtual FileHandle OpenState(const std::string& path) = 0;  // null when it is no regular file
+    virtual formats::FileHandle OpenState(const std::string& path) = 0;  // null when it is no regular file
     virtual bool ReadState(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) = 0;
     virtual bool SameFile(const std::string& output, const std::string& state) = 0;
     virtual BufferStore& Buffer(const std::string& output) = 0;
@@ -34,7 +36,7 @@ class MemoryPlaneAreaIo final : public PlaneAreaIo {
 public:
     explicit MemoryPlaneAreaIo(std::span<const uint8_t> state = {}) : State(state) {}
     void Use(std::span<const uint8_t> state) { State = state; }
-    FileHandle OpenState(const std::string& path) override;
+    formats::FileHandle OpenState(const std::string& path) override;
     bool ReadState(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) override;
     bool SameFile(const std::string&, const std::string&) override { return false; }
     BufferStore& Buffer(const std::string&) override { return Store; }
@@ -49,3 +51,5 @@ private:
 int RunPlaneArea(const PlaneAreaOptions& options);
 // The same stages on io.
 int RunPlaneArea(const PlaneAreaOptions& options, PlaneAreaIo& io);
+
+}  // namespace planearea

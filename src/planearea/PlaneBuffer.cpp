@@ -1,5 +1,7 @@
 #include "planearea/PlaneBuffer.h"
 
+namespace planearea {
+
 void SaveLongword(int32_t value, CanvasStream& file)
 {
     const uint32_t bits = static_cast<uint32_t>(value);
@@ -25,3 +27,5 @@ void ClearPlaneBuffer(CanvasStream& file, int32_t byteCount, int32_t colour)
     file.FillPixels(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour),
                     byteCount / 3);
 }
+
+}  // namespace planearea

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace planearea {
+
 struct CanvasSize {
     int32_t FileSize;   // F = 54 + P
     int32_t Width;      // W
@@ -75,3 +77,5 @@ inline void WritePixel(int32_t pixel, int32_t paletteBase, std::span<const int32
     }
     file.Seek(entry + 3);
 }
+
+}  // namespace planearea

@@ -4,6 +4,8 @@
 #include "planearea/SaveState.h"
 #include "planearea/TileDrawing.h"
 
+namespace planearea {
+
 int32_t ReadVScroll(std::span<const int32_t, 80> vsram, int32_t index)
 {
     const int32_t at = index < 0 ? 0 : index % 79;  // both bytes stay inside VSRAM
@@ -54,3 +56,5 @@ void DrawPlaneTiles(int32_t priority, int32_t width, int32_t height, int32_t siz
         rowEnd -= tileRowStep;
     }
 }
+
+}  // namespace planearea

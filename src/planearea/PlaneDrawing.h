@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+namespace planearea {
+
 // Scroll masks by 2-bit size code: the plane edge in pixels less one.
 constexpr std::array<int32_t, 4> ScrollMaskTable = {255, 511, 1023, 1023};
 
@@ -23,3 +25,5 @@ void DrawPlaneTiles(int32_t priority, int32_t width, int32_t height, int32_t siz
 int32_t ReadVScroll(std::span<const int32_t, 80> vsram, int32_t index);
 // The H-scroll word at address of VRAM, high byte first.
 int32_t ReadHScroll(std::span<const int32_t, 65536> vram, int32_t address);
+
+}  // namespace planearea

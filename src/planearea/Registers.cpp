@@ -1,5 +1,7 @@
 #include "planearea/Registers.h"
 
+namespace planearea {
+
 namespace {
 
 constexpr const char* AlignNotice = "   > Vistrel will align to the next valid value\n";
@@ -30,3 +32,5 @@ int32_t GetBackdropColour(int32_t register7, std::span<const int32_t, 128> cram)
 {
     return GetColour(register7 & 0x3F, cram);
 }
+
+}  // namespace planearea

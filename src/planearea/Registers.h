@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace planearea {
+
 // A colour value is 0x00BBGGRR, each component a 3-bit CRAM level times 32.
 // Colour index: palette line * 16 + entry, 0 to 63.
 // CRAM holds 64 words; the index is taken modulo 64 so that no read leaves
@@ -33,3 +35,5 @@ int32_t GetBackdropColour(int32_t register7, std::span<const int32_t, 128> cram)
 constexpr int32_t PlaneANametableAddress(int32_t register2) { return (register2 & 0xFF) * 0x400; }
 constexpr int32_t PlaneBNametableAddress(int32_t register4) { return (register4 & 0xFF) * 0x2000; }
 constexpr int32_t HScrollTableAddress(int32_t register13) { return (register13 & 0xFF) * 0x400; }
+
+}  // namespace planearea

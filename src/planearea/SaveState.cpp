@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace planearea {
+
 void FileToRam(std::FILE* stream, std::span<int32_t> destination, int32_t offset, int32_t count)
 {
     const size_t entries = std::min(destination.size(), static_cast<size_t>(std::max(count, 0)));
@@ -17,13 +19,13 @@ void FileToRam(std::FILE* stream, std::span<int32_t> destination, int32_t offset
 
 void LoadSaveState(std::FILE* stream, SaveStateImage& image)
 {
-    FileToRam(stream, image.VdpRegisters, RegistersOffset, 24);
-    FileToRam(stream, image.Vram, VramOffset, 65536);
-    FileToRam(stream, image.Cram, CramOffset, 128);
-    FileToRam(stream, image.Vsram, VsramOffset, 80);
+    FileToRam(stream, image.VdpRegisters, formats::RegistersOffset, 24);
+    FileToRam(stream, image.Vram, formats::VramOffset, 65536);
+    FileToRam(stream, image.Cram, formats::CramOffset, 128);
+    FileToRam(stream, image.Vsram, formats::VsramOffset, 80);
 }
 
-void ImageOfChip(const ChipMemories& chip, SaveStateImage& image)
+void ImageOfChip(const formats::ChipMemories& chip, SaveStateImage& image)
 {
     std::copy(chip.Registers.begin(), chip.Registers.end(), image.VdpRegisters.begin());
     std::copy(chip.Vram.begin(), chip.Vram.end(), image.Vram.begin());
@@ -36,3 +38,5 @@ void ImageOfChip(const ChipMemories& chip, SaveStateImage& image)
         image.Vsram[2 * i + 1] = chip.Vsram[i] >> 8;
     }
 }
+
+}  // namespace planearea

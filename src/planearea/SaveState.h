@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <span>
 
+namespace formats {
+struct ChipMemories;
+}
+
+namespace planearea {
+
 // One file byte per entry: 0 to 255, or -1 where the file ended before it.
 struct SaveStateImage {
     std::array<int32_t, 24> VdpRegisters;  // entry n is register n
@@ -30,5 +36,6 @@ void FileToRam(std::FILE* stream, std::span<int32_t> destination, int32_t offset
 void LoadSaveState(std::FILE* stream, SaveStateImage& image);
 
 // The image of memories a format's loader read, every byte present.
-struct ChipMemories;
-void ImageOfChip(const ChipMemories& chip, SaveStateImage& image);
+void ImageOfChip(const formats::ChipMemories& chip, SaveStateImage& image);
+
+}  // namespace planearea

@@ -3,6 +3,8 @@
 #include "planearea/PlaneBuffer.h"
 #include "planearea/SaveState.h"
 
+namespace planearea {
+
 int32_t GetMapTile(int32_t address, std::span<const int32_t, 65536> vram)
 {
     return ReadVram(vram, address) * 256 + (ReadVram(vram, address + 1) & 0xFF);
@@ -88,3 +90,5 @@ void DrawTile_FlipMirror(int32_t stride, std::span<const int32_t, 65536> vram, s
 }
 
 const DrawTileFunction DrawTileByFlipCode[4] = {DrawTile_Normal, DrawTile_Mirror, DrawTile_Flip, DrawTile_FlipMirror};
+
+}  // namespace planearea

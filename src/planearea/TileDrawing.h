@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace planearea {
+
 // The nametable entry at address, high byte first: the first byte is taken
 // with its sign (-1 past a short file), the second masked to 8 bits.
 int32_t GetMapTile(int32_t address, std::span<const int32_t, 65536> vram);
@@ -34,3 +36,5 @@ DrawTileSignature DrawTile_FlipMirror;  // 3: both
 
 // Indexed by flip code: Normal, Mirror, Flip, FlipMirror.
 extern const DrawTileFunction DrawTileByFlipCode[4];
+
+}  // namespace planearea

@@ -7,6 +7,8 @@
 #include <new>
 #include <thread>
 
+namespace planearea {
+
 namespace {
 
 // A key ends the wait within this time, without keeping a processor busy.
@@ -40,3 +42,5 @@ bool ShowPlaneAndScreen(int32_t width, int32_t height, const std::string& pictur
     WaitForKey();
     return true;
 }
+
+}  // namespace planearea

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 
+namespace platform {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,3 +112,5 @@ int32_t ShowFileDialog(const FileDialogRequest& request, std::string& path)
     }
     return RunConsoleFileDialog(request, std::cin, std::cout, path);
 }
+
+}  // namespace platform

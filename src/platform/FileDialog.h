@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 struct FileFilter {
     std::string Description;  // "genecyst (*.gs*)"
     std::string Pattern;      // "*.gs*"; several patterns are separated by ';'
@@ -44,3 +46,5 @@ bool MatchesPattern(const std::string& name, const std::string& patterns);  // '
 // The name as chosen, or completed with the default extension; empty when
 // the request's rules do not accept it.
 std::string AcceptChosenName(const FileDialogRequest& request, const std::string& name);
+
+}  // namespace platform

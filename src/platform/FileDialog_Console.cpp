@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace platform {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -93,3 +95,5 @@ int32_t RunConsoleFileDialog(const FileDialogRequest& request, std::istream& in,
         return 1;
     }
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace platform {
+
 namespace {
 
 // A dialog program that keeps answering with names that are no file is
@@ -81,3 +83,5 @@ int32_t RunGraphicalFileDialog(const FileDialogRequest& request, DialogProgram k
     }
     return 0;
 }
+
+}  // namespace platform

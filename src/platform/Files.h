@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // Opens path for reading when it names a regular file (a link to one
 // counts); a folder, FIFO, device or socket gives nullptr, as does any
 // failure. Never blocks on opening.
@@ -62,3 +64,5 @@ bool SameFile(const std::string& a, const std::string& b);
 // Creates a folder and its parents; false with a reason when path exists as
 // something else or cannot be made.
 bool MakeFolders(const std::string& path, std::string& error);
+
+}  // namespace platform

@@ -1,9 +1,18 @@
 #include "platform/Files.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace platform {
 
 std::FILE* OpenRegularFileForReading(const char* path)
 {
@@ -24,14 +33,6 @@ std::FILE* OpenRegularFileForReading(const char* path)
         close(fd);
     return stream;
 }
-
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
-#include <iterator>
-#include <mutex>
 
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxBytes)
 {
@@ -293,3 +294,5 @@ bool MakeFolders(const std::string& path, std::string& error)
     }
     return true;
 }
+
+}  // namespace platform

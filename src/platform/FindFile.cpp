@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace platform {
+
 std::vector<FileFilter> ParseFilterList(std::string_view list)
 {
     std::vector<FileFilter> filters;
@@ -44,3 +46,5 @@ int32_t FindFile(int32_t mode, char (&path)[PathBufferSize], const char* title, 
     std::memcpy(path, chosen.data(), chosen.size());
     return 1;
 }
+
+}  // namespace platform

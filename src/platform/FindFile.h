@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+
 // The dialog texts of a run.
 constexpr const char* DialogTitle = "Please select a savestate";
 constexpr std::string_view DialogFilterList{"genecyst (*.gs*)\0*.gs*\0All Files (*.*)\0*.*\0", 44};
@@ -27,3 +29,5 @@ int32_t FindFile(int32_t mode, char (&path)[PathBufferSize], const char* title, 
 // The request that FindFile hands to the dialog.
 FileDialogRequest MakeDialogRequest(int32_t mode, const char* title, std::string_view filterList,
                                     const char* defaultExtension);
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 struct ProcessOptions {
     std::string Input;                     // fed to the child's standard input
     std::string Directory;                 // the child's working directory, or ours
@@ -33,3 +35,5 @@ bool HasDisplay();
 // Lets a write past a file-size limit fail with an error the program can
 // report, instead of ending the process (SIGXFSZ); likewise a closed pipe.
 void PrepareConsoleProcess();
+
+}  // namespace platform

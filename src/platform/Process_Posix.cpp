@@ -13,6 +13,8 @@
 
 extern char** environ;
 
+namespace platform {
+
 namespace {
 
 struct Pipe {
@@ -164,3 +166,5 @@ void PrepareConsoleProcess()
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 }
+
+}  // namespace platform

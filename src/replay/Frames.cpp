@@ -35,11 +35,11 @@ bool ShownAsFirstRow(const machine::ReplayFrame& frame, const std::array<vdp::Rg
 }
 
 // One palette entry per colour shown, entered as first used; false past 256.
-bool PerColourImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ramp, IndexedImage& image)
+bool PerColourImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ramp, picture::IndexedImage& image)
 {
     const vdp::Frame& f = frame.Pixels;
     std::vector<uint8_t> pixels(f.Pixels.size());
-    std::vector<PaletteColour> palette;
+    std::vector<picture::PaletteColour> palette;
     for (int y = 0; y < f.Height; ++y) {
         const machine::RowColours& row = frame.Rows[static_cast<size_t>(y)];
         // This row's colours, each looked up once.
@@ -50,7 +50,9 @@ bool PerColourImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ra
             const uint8_t v = f.Pixels[at];
             if (index[v] < 0) {
                 const vdp::Rgb c = vdp::CramColour(row.Cram[v & 63], row.FullColour, vdp::PixelShade(v), ramp);
-                const auto same = [&](const PaletteColour& p) { return p.R == c.R && p.G == c.G && p.B == c.B; };
+                const auto same = [&](const picture::PaletteColour& p) {
+                    return p.R == c.R && p.G == c.G && p.B == c.B;
+                };
                 const auto found = std::find_if(palette.begin(), palette.end(), same);
                 index[v] = static_cast<int>(found - palette.begin());
                 if (found == palette.end()) {
@@ -71,7 +73,7 @@ bool PerColourImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ra
 
 }  // namespace
 
-bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp)
+bool ReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image, const vdp::ColourRamp& ramp)
 {
     image = {};
     if (frame.Rows.empty() || frame.Pixels.Height <= 0)
@@ -100,11 +102,11 @@ std::string NumberedName(const std::string& path, int n, int count)
     return stem + "-" + number + extension;
 }
 
-FramesGif::FramesGif(int framesPerSecond, GifEncoder::Sink sink)
+FramesGif::FramesGif(int framesPerSecond, picture::GifEncoder::Sink sink)
     : encoder_(std::move(sink)), framesPerSecond_(framesPerSecond)
 {}
 
-bool FramesGif::Add(const IndexedImage& frame, std::string& error)
+bool FramesGif::Add(const picture::IndexedImage& frame, std::string& error)
 {
     if (count_ == 0) {
         width_ = frame.Width;
@@ -118,11 +120,12 @@ bool FramesGif::Add(const IndexedImage& frame, std::string& error)
                 std::to_string(height_) + ": a GIF keeps one size";
         return false;
     }
-    const bool samePalette = std::equal(
-        frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
-        [](const PaletteColour& a, const PaletteColour& b) { return a.R == b.R && a.G == b.G && a.B == b.B; });
-    const GifFrame gifFrame{&frame.Pixels, FrameDelay(count_, framesPerSecond_),
-                            samePalette ? nullptr : &frame.Palette};
+    const bool samePalette = std::equal(frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
+                                        [](const picture::PaletteColour& a, const picture::PaletteColour& b) {
+                                            return a.R == b.R && a.G == b.G && a.B == b.B;
+                                        });
+    const picture::GifFrame gifFrame{&frame.Pixels, picture::FrameDelay(count_, framesPerSecond_),
+                                     samePalette ? nullptr : &frame.Palette};
     ++count_;
     return encoder_.Add(gifFrame, error);
 }
@@ -136,7 +139,7 @@ bool FramesGif::Finish(std::string& error)
     return encoder_.Finish(error);
 }
 
-bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
+bool EncodeFramesGif(const std::vector<picture::IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
                      std::string& error)
 {
     out.clear();
@@ -144,7 +147,7 @@ bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecon
         out.insert(out.end(), bytes.begin(), bytes.end());
         return true;
     });
-    for (const IndexedImage& frame : frames)
+    for (const picture::IndexedImage& frame : frames)
         if (!gif.Add(frame, error))
             return false;
     return gif.Finish(error);

@@ -18,7 +18,8 @@ namespace replay {
 // them, pixel = CRAM index + 64 x shade over that palette (the still frame's
 // form); otherwise one palette entry per colour shown. false, and image left
 // empty, when the frame shows more than 256 colours.
-bool ReplayImage(const machine::ReplayFrame& frame, IndexedImage& image, const vdp::ColourRamp& ramp = vdp::LinearRamp);
+bool ReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image,
+                 const vdp::ColourRamp& ramp = vdp::LinearRamp);
 
 // Frame n of count as PATH-nnn.ext: as many digits as count needs, at least 3.
 std::string NumberedName(const std::string& path, int n, int count);
@@ -26,23 +27,23 @@ std::string NumberedName(const std::string& path, int n, int count);
 // The frames as a looping GIF, framesPerSecond setting the delays: the first
 // frame's palette is the global colour table, a frame with other colours
 // carries its own. Frames must share the first one's size.
-bool EncodeFramesGif(const std::vector<IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
+bool EncodeFramesGif(const std::vector<picture::IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
                      std::string& error);
 
 // The same GIF written frame by frame into a sink as the frames come, so a
 // long replay holds one frame at a time: Add each, then Finish.
 class FramesGif {
 public:
-    FramesGif(int framesPerSecond, GifEncoder::Sink sink);
-    bool Add(const IndexedImage& frame, std::string& error);
+    FramesGif(int framesPerSecond, picture::GifEncoder::Sink sink);
+    bool Add(const picture::IndexedImage& frame, std::string& error);
     bool Finish(std::string& error);
 
 private:
-    GifEncoder encoder_;
+    picture::GifEncoder encoder_;
     int framesPerSecond_;
     long count_ = 0;
     int width_ = 0, height_ = 0;
-    std::vector<PaletteColour> palette_;  // the first frame's: the global colour table
+    std::vector<picture::PaletteColour> palette_;  // the first frame's: the global colour table
 };
 
 }  // namespace replay

@@ -24,8 +24,8 @@ std::string Field(std::span<const uint8_t> rom, size_t at, size_t length)
 
 bool ReadRom(const std::string& path, std::vector<uint8_t>& rom, std::string& error)
 {
-    if (!ReadRegularFile(path, rom, error, RomLimit)) {
-        if (error == FileTooLarge)
+    if (!platform::ReadRegularFile(path, rom, error, RomLimit)) {
+        if (error == platform::FileTooLarge)
             error = "larger than 8 MiB, more than the cartridge space holds: not a Mega Drive ROM";
         return false;
     }

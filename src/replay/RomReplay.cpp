@@ -35,7 +35,7 @@ bool LoadRom(const std::string& path, std::vector<uint8_t>& rom, RomHeader& head
 }
 
 // Why the opened state cannot be replayed from this ROM, or "".
-std::string ReplayRefusal(const OpenedState& state, const std::string& romPath, size_t romSize)
+std::string ReplayRefusal(const formats::OpenedState& state, const std::string& romPath, size_t romSize)
 {
     if (state.CpuResult == formats::CpuPartResult::NoCpuState)
         return "this state holds no 68000 state, which --rom needs";
@@ -49,12 +49,12 @@ std::string ReplayRefusal(const OpenedState& state, const std::string& romPath, 
 }
 
 // The state with its moment, which must be able to run from this ROM.
-bool OpenForReplay(const StateSource& source, OpenOptions open, const std::string& romPath, size_t romSize,
-                   OpenedState& state, std::string& error)
+bool OpenForReplay(const formats::StateSource& source, formats::OpenOptions open, const std::string& romPath,
+                   size_t romSize, formats::OpenedState& state, std::string& error)
 {
     open.Cpu = true;
     std::string reason;
-    if (OpenState(source, open, state, reason))
+    if (formats::OpenState(source, open, state, reason))
         reason = ReplayRefusal(state, romPath, romSize);
     else if (reason.empty())
         reason = "the state cannot be read";
@@ -64,8 +64,8 @@ bool OpenForReplay(const StateSource& source, OpenOptions open, const std::strin
 }
 
 // The ROM and the state, or false after reporting why.
-bool Prepare(const std::string& romPath, const StateSource& source, const OpenOptions& open, std::vector<uint8_t>& rom,
-             OpenedState& state)
+bool Prepare(const std::string& romPath, const formats::StateSource& source, const formats::OpenOptions& open,
+             std::vector<uint8_t>& rom, formats::OpenedState& state)
 {
     RomHeader header;
     std::string error;
@@ -75,7 +75,7 @@ bool Prepare(const std::string& romPath, const StateSource& source, const OpenOp
         return false;
     }
     if (!state.Facts.Complete)
-        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), CutShortWarning().c_str());
+        std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
     return true;
 }
 
@@ -84,7 +84,7 @@ bool InputsStayWhole(const std::string& state, const std::string& rom, const std
 {
     for (const std::string& output : outputs)
         for (const std::string* input : {&state, &rom})
-            if (SameFile(output, *input)) {
+            if (platform::SameFile(output, *input)) {
                 Report(output,
                        "would overwrite " + std::string(input == &state ? "the save state " : "the ROM ") + *input);
                 return false;
@@ -92,11 +92,11 @@ bool InputsStayWhole(const std::string& state, const std::string& rom, const std
     return true;
 }
 
-bool WritePng(const IndexedImage& image, const std::string& path)
+bool WritePng(const picture::IndexedImage& image, const std::string& path)
 {
     std::vector<uint8_t> png;
     std::string error;
-    if (EncodePng(image, png, error) && WriteFileAtomically(path, png, error))
+    if (picture::EncodePng(image, png, error) && platform::WriteFileAtomically(path, png, error))
         return true;
     Report(path, error);
     return false;
@@ -105,7 +105,7 @@ bool WritePng(const IndexedImage& image, const std::string& path)
 // A GIF that could not be made: the file's own write error (no space, a
 // size limit) where one is behind it, else the encoder's, reported. Nothing
 // is left.
-void DiscardGif(AtomicFileWriter& file, const std::string& path, std::string error)
+void DiscardGif(platform::AtomicFileWriter& file, const std::string& path, std::string error)
 {
     if (!file.Good())
         file.Commit(error);
@@ -197,10 +197,10 @@ const char* RegionWord(machine::Region region)
     return "?";
 }
 
-int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOptions& options)
+int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options)
 {
     std::vector<uint8_t> rom;
-    auto opened = std::make_unique<OpenedState>();
+    auto opened = std::make_unique<formats::OpenedState>();
     const std::vector<std::string> outputs = OutputFiles(options);
     std::vector<std::string> written = outputs;
     for (const std::string& file : options.Watch.Outputs())
@@ -214,7 +214,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     if (!StartWatching(replay, options.Watch, watching))
         return 1;
     // The GIF goes to its file frame by frame, under a temporary name until whole.
-    AtomicFileWriter gifFile;
+    platform::AtomicFileWriter gifFile;
     std::string error;
     if (!options.Gif.empty() && !gifFile.Open(options.Gif, error)) {
         Report(options.Gif, error);
@@ -223,7 +223,7 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     FramesGif gif(machine::IsPal(replay.ConsoleRegion()) ? 50 : 60,
                   [&gifFile](std::span<const uint8_t> bytes) { return gifFile.Write(bytes); });
     for (int n = 1; n <= options.Frames; ++n) {
-        IndexedImage image;
+        picture::IndexedImage image;
         if (!ReplayImage(replay.NextFrame(), image, options.Colours)) {
             Report(state.Path,
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
@@ -251,7 +251,8 @@ int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOpt
     return 1;
 }
 
-int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options)
+int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
+               const RomOptions& options)
 {
     std::vector<uint8_t> rom;
     RomHeader header;
@@ -266,8 +267,8 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     }
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
-    for (const StateSource& source : states) {
-        auto opened = std::make_unique<OpenedState>();
+    for (const formats::StateSource& source : states) {
+        auto opened = std::make_unique<formats::OpenedState>();
         if (!Prepare(options.Rom, source, open, rom, *opened) ||
             !InputsStayWhole(source.Path, options.Rom, options.Watch.Outputs())) {
             status = 1;
@@ -283,12 +284,12 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
             return 1;
         const ReplaySummary replayed = Summarise(replay, 1);
         if (json) {
-            nlohmann::json info = InfoJson(*opened->Chip, opened->Facts);
+            nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
             info["replay"] = ReplayJson(replayed);
             reports.push_back(info);
         } else {
-            std::fputs((InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
+            std::fputs((rip::InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
                         ReplayText(replayed))
                            .c_str(),
                        stdout);
@@ -300,12 +301,12 @@ int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOpti
     return status;
 }
 
-std::unique_ptr<Session> Session::Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
-                                       std::string& error)
+std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const formats::OpenOptions& open,
+                                       const RomOptions& options, std::string& error)
 {
     std::unique_ptr<Session> session(new Session);
     RomHeader header;
-    session->state_ = std::make_unique<OpenedState>();
+    session->state_ = std::make_unique<formats::OpenedState>();
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
         !OpenForReplay(state, open, options.Rom, session->rom_.size(), *session->state_, error))
         return nullptr;

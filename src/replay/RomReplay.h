@@ -47,11 +47,12 @@ std::vector<std::string> OutputFiles(const RomOptions& options);
 // --rom with --screen and/or --gif: replays options.Frames frames after the
 // state's moment and writes them. Failures are reported as
 // "vistrel: PATH: reason" on stderr; 0, or 1 on failure.
-int RunRomFrames(const StateSource& state, const OpenOptions& open, const RomOptions& options);
+int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options);
 
 // --rom with --info [--json]: each state's report, the ROM's header and the
 // changes of the first replayed frame.
-int RunRomInfo(const std::vector<StateSource>& states, bool json, const OpenOptions& open, const RomOptions& options);
+int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
+               const RomOptions& options);
 
 // A replay stepped frame by frame, as the explorer does: the ROM, the
 // state and the console held together.
@@ -59,18 +60,18 @@ class Session {
 public:
     // The ROM and the state's moment, checked as --rom checks them; null
     // with error = "PATH: reason" when either fails.
-    static std::unique_ptr<Session> Open(const StateSource& state, const OpenOptions& open, const RomOptions& options,
-                                         std::string& error);
+    static std::unique_ptr<Session> Open(const formats::StateSource& state, const formats::OpenOptions& open,
+                                         const RomOptions& options, std::string& error);
     // Runs the next frame; the chip then stands at the end of its last active line.
     const machine::ReplayFrame& Step();
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
-    const StateFacts& Facts() const { return state_->Facts; }
+    const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment
 
 private:
     Session() = default;
     std::vector<uint8_t> rom_;
-    std::unique_ptr<OpenedState> state_;
+    std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
     int frame_ = 0;
 };

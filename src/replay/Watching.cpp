@@ -13,7 +13,7 @@ std::vector<std::string> WatchOptions::Outputs() const
 
 struct Watching::Output {
     std::string Path;
-    AtomicFileWriter File;
+    platform::AtomicFileWriter File;
     watch::Sink Sink()
     {
         return [this](std::string_view text) {
@@ -49,7 +49,7 @@ bool Watching::Open(const WatchOptions& options, bool pal, std::string& error)
     if (!options.Symbols.empty()) {
         std::vector<uint8_t> bytes;
         std::string reason;
-        if (!ReadRegularFile(options.Symbols, bytes, reason) || !watch::ReadSymbols(bytes, symbols, reason)) {
+        if (!platform::ReadRegularFile(options.Symbols, bytes, reason) || !watch::ReadSymbols(bytes, symbols, reason)) {
             error = options.Symbols + ": " + reason;
             return false;
         }

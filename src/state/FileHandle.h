@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace formats {
+
 struct FileCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -11,3 +13,5 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Closes the stream now; false when the close failed (its last write did).
 inline bool CloseFile(FileHandle& file) { return std::fclose(file.release()) == 0; }
+
+}  // namespace formats

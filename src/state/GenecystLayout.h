@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace formats {
+
 constexpr int32_t RegistersOffset = 250;  // 0xFA
 constexpr int32_t CramOffset = 274;       // 0x112
 constexpr int32_t VsramOffset = 402;      // 0x192
 constexpr int32_t VramOffset = 74872;     // 0x12478
 constexpr int32_t SaveStateSize = VramOffset + 65536;
+
+}  // namespace formats

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+namespace formats {
+
 namespace {
 
 const char* OrderName(VsramOrder order) { return order == VsramOrder::High ? "high" : "low"; }
@@ -147,3 +149,5 @@ std::string SignatureText(std::span<const uint8_t> head)
 }
 
 std::string CutShortWarning() { return "the file is cut short; missing bytes read as 0"; }
+
+}  // namespace formats

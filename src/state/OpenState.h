@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace formats {
+
 // What the loader knows of the file beyond the chip's state.
 struct StateFacts {
     std::string Path;
@@ -49,8 +51,8 @@ struct StateSource {
 
 // How a state is read.
 struct OpenOptions {
-    ::VsramOrder Order = ::VsramOrder::Auto;  // of a Genecyst-layout file
-    bool Cpu = false;                         // also read the 68000 part (OpenedState::Moment)
+    VsramOrder Order = VsramOrder::Auto;  // of a Genecyst-layout file
+    bool Cpu = false;                     // also read the 68000 part (OpenedState::Moment)
 };
 
 // An opened state: the chip's state and the facts of its file.
@@ -84,3 +86,5 @@ vdp::VdpState ToVdpState(const ChipMemories& chip);
 // A file's first bytes as --info names its signature: "GST" and the bytes
 // after it in hex (the forms seen differ there), or "none".
 std::string SignatureText(std::span<const uint8_t> head);
+
+}  // namespace formats

@@ -17,7 +17,6 @@ bool CheckSize(Bytes dump, std::string_view name, size_t size, size_t alsoAccept
 }
 
 }  // namespace
-}  // namespace formats
 
 std::array<uint8_t, 24> DefaultRawDumpRegisters()
 {
@@ -38,7 +37,6 @@ std::array<uint8_t, 24> DefaultRawDumpRegisters()
 bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, std::span<const uint8_t> vsram,
                   const std::span<const uint8_t>* registers, LoadedState& out, std::string& error)
 {
-    using namespace formats;
     if (!CheckSize(vram, "VRAM", 0x10000, 0x10000, error) || !CheckSize(cram, "CRAM", 128, 128, error) ||
         !CheckSize(vsram, "VSRAM", 80, 128, error) || (registers && !CheckSize(*registers, "register", 24, 32, error)))
         return false;
@@ -57,3 +55,5 @@ bool LoadRawDumps(std::span<const uint8_t> vram, std::span<const uint8_t> cram, 
                          registers ? "registers from their dump" : "default registers", ""};
     return true;
 }
+
+}  // namespace formats

@@ -40,11 +40,7 @@ std::string Printable(Bytes bytes, size_t count)
     return text;
 }
 
-}  // namespace formats
-
 namespace {
-
-using namespace formats;
 
 bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error);
 
@@ -145,7 +141,6 @@ bool LoadStateBytes(std::span<const uint8_t> bytes, LoadedState& out, std::strin
 
 std::vector<std::string> ReadFormatNames()
 {
-    using namespace formats;
     const std::string inner =
         std::string(GenesisPlusGxName) + ", " + std::string(BlastEmName) + " or " + std::string(PicoDriveName);
     return {std::string(GenecystGensName) + " (also Kega Fusion's, and BlastEm's .gst)",
@@ -159,3 +154,5 @@ std::vector<std::string> ReadFormatNames()
             std::string(RetroArchName) + " (" + inner + "), compressed or not",
             "any of them gzip-compressed"};
 }
+
+}  // namespace formats

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace formats {
+
 // Gzip is what SignedFormat names a gzip file, whose format its content tells.
 enum class StateFormat {
     Genecyst,
@@ -143,3 +145,5 @@ VsramOrder ApplyVsramOrder(LoadedState& state, VsramOrder chosen);
 constexpr size_t StateFileLimit = size_t{64} << 20;
 bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                    size_t limit = StateFileLimit);
+
+}  // namespace formats

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace formats {
+
 namespace {
 
 uint16_t Swapped(uint16_t word) { return static_cast<uint16_t>(word << 8 | word >> 8); }
@@ -33,3 +35,5 @@ VsramOrder ApplyVsramOrder(LoadedState& state, VsramOrder chosen)
         std::transform(vsram.begin(), vsram.end(), vsram.begin(), Swapped);
     return chosen;
 }
+
+}  // namespace formats

@@ -21,7 +21,7 @@ protected:
     }
     TempDir Dir;
     const std::string Path = Dir / "scene.gs0";
-    OpenOptions Options;
+    formats::OpenOptions Options;
     Document Doc{Options, vdp::LinearRamp, nullptr};
 };
 
@@ -49,7 +49,7 @@ TEST_F(DocumentOnAState, AFileThatCannotBeOpenedLeavesTheCurrentState)
 
 TEST_F(DocumentOnAState, AStateCutShortSaysSo)
 {
-    StateFacts facts;
+    formats::StateFacts facts;
     facts.Path = "cut.gs0";
     facts.Complete = false;
     Doc.Show(std::make_unique<vdp::VdpState>(Doc.Chip()), facts);

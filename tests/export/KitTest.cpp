@@ -13,15 +13,18 @@
 
 namespace {
 
-IndexedImage ReadIndexed(const std::string& path)
+picture::IndexedImage ReadIndexed(const std::string& path)
 {
-    IndexedImage image;
+    picture::IndexedImage image;
     std::string error;
-    EXPECT_TRUE(DecodeIndexedPng(ReadAll(path), image, error)) << path << ": " << error;
+    EXPECT_TRUE(picture::DecodeIndexedPng(ReadAll(path), image, error)) << path << ": " << error;
     return image;
 }
 
-uint8_t At(const IndexedImage& image, int x, int y) { return image.Pixels[static_cast<size_t>(y * image.Width + x)]; }
+uint8_t At(const picture::IndexedImage& image, int x, int y)
+{
+    return image.Pixels[static_cast<size_t>(y * image.Width + x)];
+}
 
 // Pattern 1's pixel (x, y) as a cell with these flips shows it.
 uint8_t Pattern1(int x, int y, bool hflip, bool vflip)
@@ -34,10 +37,10 @@ uint8_t Pattern1(int x, int y, bool hflip, bool vflip)
 
 class Kit : public testing::Test {
 protected:
-    bool Export(const Scene& scene, const ExportOptions& options = {})
+    bool Export(const Scene& scene, const rip::ExportOptions& options = {})
     {
         std::string error;
-        const bool ok = ExportState(*StateOf(scene), {}, dir.Path.string(), options, error);
+        const bool ok = rip::ExportState(*StateOf(scene), {}, dir.Path.string(), options, error);
         EXPECT_EQ(error, "");
         return ok;
     }
@@ -47,9 +50,9 @@ protected:
 TEST_F(Kit, PlanePicturesHoldTheWholePlaneWithIndexLineTimes16PlusPixel)
 {
     ASSERT_TRUE(Export(RipScene()));
-    const IndexedImage both = ReadIndexed(dir / "plane-a.png"), low = ReadIndexed(dir / "plane-a-low.png"),
-                       high = ReadIndexed(dir / "plane-a-high.png");
-    for (const IndexedImage* image : {&both, &low, &high}) {
+    const picture::IndexedImage both = ReadIndexed(dir / "plane-a.png"), low = ReadIndexed(dir / "plane-a-low.png"),
+                                high = ReadIndexed(dir / "plane-a-high.png");
+    for (const picture::IndexedImage* image : {&both, &low, &high}) {
         EXPECT_EQ(image->Width, 512);
         EXPECT_EQ(image->Height, 256);
         ASSERT_EQ(image->Palette.size(), 64u);
@@ -69,7 +72,7 @@ TEST_F(Kit, PlanePicturesHoldTheWholePlaneWithIndexLineTimes16PlusPixel)
                     EXPECT_EQ(At(priority ? low : high, ix, iy), 0);
                 }
         }
-    const IndexedImage window = ReadIndexed(dir / "window.png");
+    const picture::IndexedImage window = ReadIndexed(dir / "window.png");
     EXPECT_EQ(window.Width, 256);  // H32: 32 cells
     EXPECT_EQ(window.Height, 256);
     EXPECT_EQ(At(window, 0, 20 * 8), 15);  // pattern 2's first pixel, line 0
@@ -85,36 +88,36 @@ TEST_F(Kit, PlanePicturesAreTheSizeTheModelGivesThePlane)
     for (const auto& [file, plane] :
          {std::pair{"plane-a.png", vdp::PlaneId::A}, std::pair{"plane-b.png", vdp::PlaneId::B},
           std::pair{"window.png", vdp::PlaneId::Window}}) {
-        const IndexedImage image = ReadIndexed(dir / file);
+        const picture::IndexedImage image = ReadIndexed(dir / file);
         vdp::Frame whole;
         vdp::RenderWholePlane(*state, plane, {}, whole);
         EXPECT_EQ(image.Width, whole.Width) << file;
         EXPECT_EQ(image.Height, whole.Height) << file;
     }
-    const IndexedImage a = ReadIndexed(dir / "plane-a.png");
+    const picture::IndexedImage a = ReadIndexed(dir / "plane-a.png");
     EXPECT_EQ(a.Height, 1024);
     EXPECT_EQ(At(a, 3 * 8, 8), At(a, 3 * 8, 64 * 8 + 8));  // row 65 repeats row 1
 }
 
 TEST_F(Kit, KeyColourMakesPixel0OpaqueAndTilesUseLine0)
 {
-    ExportOptions options;
-    ASSERT_TRUE(ParseKey("FF00c8", options));
+    rip::ExportOptions options;
+    ASSERT_TRUE(rip::ParseKey("FF00c8", options));
     ASSERT_TRUE(Export(RipScene(), options));
-    const IndexedImage plane = ReadIndexed(dir / "plane-b.png");
+    const picture::IndexedImage plane = ReadIndexed(dir / "plane-b.png");
     for (size_t i : {0u, 16u, 32u, 48u}) {
         EXPECT_EQ(plane.Palette[i].A, 255);
         EXPECT_EQ(plane.Palette[i].R, 0xFF);
         EXPECT_EQ(plane.Palette[i].B, 0xC8);
     }
-    const IndexedImage tiles = ReadIndexed(dir / "tiles.png");
+    const picture::IndexedImage tiles = ReadIndexed(dir / "tiles.png");
     EXPECT_EQ(tiles.Width, 128);
     EXPECT_EQ(tiles.Height, 1024);  // 2048 tiles, 16 a row
     for (int px = 0; px < 8; ++px)
         EXPECT_EQ(At(tiles, 8 + px, 1), Pattern1(px, 1, false, false));
-    RgbaImage tileset;
+    picture::RgbaImage tileset;
     std::string error;
-    ASSERT_TRUE(DecodeRgbaPng(ReadAll(dir / "tileset.png"), tileset, error));
+    ASSERT_TRUE(picture::DecodeRgbaPng(ReadAll(dir / "tileset.png"), tileset, error));
     EXPECT_EQ(tileset.Width, 128);
     EXPECT_EQ(tileset.Height, 4096);  // 4 x 2048 tiles
 }
@@ -122,7 +125,7 @@ TEST_F(Kit, KeyColourMakesPixel0OpaqueAndTilesUseLine0)
 TEST_F(Kit, InterlaceMode2Has1024TilesOf8x16AndTallCells)
 {
     ASSERT_TRUE(Export(RipScene(true)));
-    const IndexedImage tiles = ReadIndexed(dir / "tiles.png");
+    const picture::IndexedImage tiles = ReadIndexed(dir / "tiles.png");
     EXPECT_EQ(tiles.Width, 128);
     EXPECT_EQ(tiles.Height, 1024);  // 64 rows of 16 lines
     // Tile 0 of 8 x 16 is patterns 0 and 1 stacked: its row 9 is pattern 1's row 1.
@@ -154,7 +157,7 @@ TEST_F(Kit, PaletteFilesInTheirFormats)
     const std::vector<uint8_t> act = ReadAll(dir / "palette.act");
     ASSERT_EQ(act.size(), 772u);
     EXPECT_EQ(act[768] << 8 | act[769], 64);
-    const IndexedImage swatches = ReadIndexed(dir / "palette.png");
+    const picture::IndexedImage swatches = ReadIndexed(dir / "palette.png");
     EXPECT_EQ(swatches.Width, 256);
     EXPECT_EQ(swatches.Height, 64);
     EXPECT_EQ(At(swatches, 16 * 5 + 3, 16 * 2 + 15), 37);
@@ -209,7 +212,7 @@ TEST_F(Kit, EverySpriteOfTheLinkListWithItsFate)
     EXPECT_EQ(first["y"], 8);
     EXPECT_EQ(first["width"], 2);
     EXPECT_EQ(first["palette"], 2);
-    const IndexedImage layer = ReadIndexed(dir / "sprites.png");
+    const picture::IndexedImage layer = ReadIndexed(dir / "sprites.png");
     EXPECT_EQ(layer.Width, 256);
     EXPECT_EQ(layer.Height, 224);
     for (int px = 0; px < 8; ++px)
@@ -236,24 +239,24 @@ TEST(Info, WarningsForProhibitedSizesAndLinks)
          "loops"},
         {"past", [](Scene& s) { s.SetWord(Sprites + 2, 0x0070); }, "past the table: 112"},
     };
-    const nlohmann::json clean = InfoJson(*StateOf(RipScene()), {});
+    const nlohmann::json clean = rip::InfoJson(*StateOf(RipScene()), {});
     EXPECT_TRUE(clean["warnings"].empty()) << clean["warnings"].dump();
     for (const Case& c : cases) {
         Scene scene = RipScene();
         c.Change(scene);
-        const nlohmann::json info = InfoJson(*StateOf(scene), {});
+        const nlohmann::json info = rip::InfoJson(*StateOf(scene), {});
         EXPECT_NE(info["warnings"].dump().find(c.Warning), std::string::npos) << c.Name << ": " << info["warnings"];
-        EXPECT_NE(InfoText(*StateOf(scene), {}).find(c.Warning), std::string::npos) << c.Name;
+        EXPECT_NE(rip::InfoText(*StateOf(scene), {}).find(c.Warning), std::string::npos) << c.Name;
     }
 }
 
 TEST(Info, ReportsSizesAddressesAndSprites)
 {
-    StateFacts facts;
+    formats::StateFacts facts;
     facts.FileSize = 450;  // cut short in the VSRAM
     facts.Complete = false;
     facts.VsramWhole = facts.VramWhole = false;
-    const nlohmann::json info = InfoJson(*StateOf(RipScene()), facts);
+    const nlohmann::json info = rip::InfoJson(*StateOf(RipScene()), facts);
     EXPECT_EQ(info["regions"],
               nlohmann::json({{"registers", true}, {"cram", true}, {"vsram", false}, {"vram", false}}));
     EXPECT_EQ(info["addresses"]["plane_a"], PlaneA);
@@ -268,13 +271,13 @@ TEST(Info, ReportsSizesAddressesAndSprites)
 
 TEST(Options, OnlyAndKeyParsing)
 {
-    ExportOptions options;
-    EXPECT_TRUE(ParseOnly("planes,maps", options));
+    rip::ExportOptions options;
+    EXPECT_TRUE(rip::ParseOnly("planes,maps", options));
     EXPECT_EQ(options.Only, (std::vector<std::string>{"planes", "maps"}));
     for (const char* bad : {"", "planes,", "plane", "planes,,maps", "../x"})
-        EXPECT_FALSE(ParseOnly(bad, options)) << bad;
+        EXPECT_FALSE(rip::ParseOnly(bad, options)) << bad;
     for (const char* bad : {"", "12345", "1234567", "GG0000", "-12345"})
-        EXPECT_FALSE(ParseKey(bad, options)) << bad;
+        EXPECT_FALSE(rip::ParseKey(bad, options)) << bad;
 }
 
 }  // namespace

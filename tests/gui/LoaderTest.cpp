@@ -10,7 +10,7 @@ TEST(Loader, WithoutTheModuleEachStageSaysWhyAndFails)
 {
     const std::string why = "cannot find vistrel-gui.so beside the program or in ../lib/vistrel/";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gui::RunExplorerWindow(StateSource::File("any.gs0"), {}, vdp::LinearRamp), 1);
+    EXPECT_EQ(gui::RunExplorerWindow(formats::StateSource::File("any.gs0"), {}, vdp::LinearRamp), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "vistrel: cannot open the explorer: " + why + "\n");
 
     testing::internal::CaptureStdout();

@@ -24,21 +24,21 @@ int ReadBytes(GifFileType* gif, GifByteType* to, int length)
 TEST(Gif, FramesReadBackWithTableDelaysAndLoop)
 {
     const int w = 5, h = 3;
-    std::vector<PaletteColour> palette(192);
+    std::vector<picture::PaletteColour> palette(192);
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3), 255};
     std::vector<std::vector<uint8_t>> pictures(3, std::vector<uint8_t>(w * h));
     for (size_t f = 0; f < pictures.size(); ++f)
         for (size_t i = 0; i < pictures[f].size(); ++i)
             pictures[f][i] = static_cast<uint8_t>((i * 37 + f * 61) % 192);
-    const std::vector<int> delays = FrameDelays(3, 60);
-    std::vector<GifFrame> frames;
+    const std::vector<int> delays = picture::FrameDelays(3, 60);
+    std::vector<picture::GifFrame> frames;
     for (size_t f = 0; f < pictures.size(); ++f)
         frames.push_back({&pictures[f], delays[f]});
 
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(EncodeGif(w, h, palette, frames, bytes, error)) << error;
+    ASSERT_TRUE(picture::EncodeGif(w, h, palette, frames, bytes, error)) << error;
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
 
     Reader reader{&bytes};
@@ -74,7 +74,7 @@ TEST(Gif, RefusesFramesOfAnotherSize)
 {
     std::vector<uint8_t> small(4), out;
     std::string error;
-    EXPECT_FALSE(EncodeGif(5, 3, std::vector<PaletteColour>(192), {{&small, 2}}, out, error));
+    EXPECT_FALSE(picture::EncodeGif(5, 3, std::vector<picture::PaletteColour>(192), {{&small, 2}}, out, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -82,10 +82,10 @@ TEST(Gif, RefusesFramesOfAnotherSize)
 // frames the shown time never drifts more than half a hundredth.
 TEST(Gif, FrameDelaysFollowTheClock)
 {
-    EXPECT_EQ(FrameDelays(6, 60), (std::vector<int>{2, 1, 2, 2, 1, 2}));
-    EXPECT_EQ(FrameDelays(3, 50), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(picture::FrameDelays(6, 60), (std::vector<int>{2, 1, 2, 2, 1, 2}));
+    EXPECT_EQ(picture::FrameDelays(3, 50), (std::vector<int>{2, 2, 2}));
     for (int fps : {50, 60}) {
-        const std::vector<int> delays = FrameDelays(600, fps);
+        const std::vector<int> delays = picture::FrameDelays(600, fps);
         long shown = 0;
         for (size_t k = 0; k < delays.size(); ++k) {
             shown += delays[k];
@@ -98,10 +98,11 @@ TEST(Gif, FrameDelaysFollowTheClock)
 
 TEST(Gif, AFrameWithItsOwnTableKeepsIt)
 {
-    const std::vector<PaletteColour> global(4, {10, 20, 30, 255}), local = {{200, 0, 0, 255}, {0, 200, 0, 255}};
+    const std::vector<picture::PaletteColour> global(4, {10, 20, 30, 255}),
+        local = {{200, 0, 0, 255}, {0, 200, 0, 255}};
     std::vector<uint8_t> pixels = {0, 1, 1, 0}, bytes;
     std::string error;
-    ASSERT_TRUE(EncodeGif(2, 2, global, {{&pixels, 2}, {&pixels, 1, &local}}, bytes, error)) << error;
+    ASSERT_TRUE(picture::EncodeGif(2, 2, global, {{&pixels, 2}, {&pixels, 1, &local}}, bytes, error)) << error;
     Reader reader{&bytes};
     int status = 0;
     GifFileType* gif = DGifOpen(&reader, ReadBytes, &status);
@@ -112,6 +113,6 @@ TEST(Gif, AFrameWithItsOwnTableKeepsIt)
     ASSERT_NE(gif->SavedImages[1].ImageDesc.ColorMap, nullptr);
     EXPECT_EQ(gif->SavedImages[1].ImageDesc.ColorMap->Colors[1].Green, 200);
     DGifCloseFile(gif, &status);
-    const std::vector<PaletteColour> none;
-    EXPECT_FALSE(EncodeGif(2, 2, global, {{&pixels, 2, &none}}, bytes, error));
+    const std::vector<picture::PaletteColour> none;
+    EXPECT_FALSE(picture::EncodeGif(2, 2, global, {{&pixels, 2, &none}}, bytes, error));
 }

@@ -143,7 +143,8 @@ TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
 
 // The bus's own waits, timed with the 68000 running from the map: a refresh
 // wait of 2 cycles at the first instruction starting 128 cycles or more after
-// the last one, and 1 wait cycle an access to the Z80 area.
+// the last one (none when it fell within a long instruction), and 1 wait
+// cycle an access to the Z80 area.
 TEST(Map, RefreshAndZ80AreaWaits)
 {
     struct Case {
@@ -156,6 +157,9 @@ TEST(Map, RefreshAndZ80AreaWaits)
         {"nops", {0x4E71}, 64, 64 * 4 + 2 * 2},
         // MOVE.B ($A00000).L,D0: 16 cycles and a wait; refreshes before the 1st and the 9th.
         {"z80 reads", {0x1039, 0x00A0, 0x0000}, 16, 16 * 17 + 2 * 2},
+        // MOVEM.L D0-D7/A0-A7,(A0): 136 cycles, its 128 a register phase
+        // long enough to hold each next refresh: only the first waits.
+        {"movem.l", {0x48D0, 0xFFFF}, 4, 4 * 136 + 2},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> rom = Rom(0x400);

@@ -33,11 +33,12 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t> rom = ReadAll(argv[1]);
     const int frames = std::atoi(argv[4]);
-    OpenedState opened;
-    OpenOptions options;
+    formats::OpenedState opened;
+    formats::OpenOptions options;
     options.Cpu = true;
     std::string error;
-    if (rom.empty() || !OpenState(StateSource::File(argv[2]), options, opened, error) || !opened.Moment) {
+    if (rom.empty() || !formats::OpenState(formats::StateSource::File(argv[2]), options, opened, error) ||
+        !opened.Moment) {
         std::fprintf(stderr, "replay_tool: %s\n",
                      rom.empty()     ? "the ROM is empty or unreadable"
                      : error.empty() ? opened.CpuError.c_str()
@@ -52,9 +53,9 @@ int main(int argc, char** argv)
     machine::Replay replay(rom, *opened.Moment);
     for (int n = 1; n <= frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
-        IndexedImage image;
+        picture::IndexedImage image;
         std::vector<uint8_t> png;
-        if (!replay::ReplayImage(frame, image) || !EncodePng(image, png, error)) {
+        if (!replay::ReplayImage(frame, image) || !picture::EncodePng(image, png, error)) {
             std::fprintf(stderr, "replay_tool: frame %d: %s\n", n, error.empty() ? "over 256 colours" : error.c_str());
             return 1;
         }

@@ -6,16 +6,16 @@
 
 namespace {
 
-static_assert(CanvasStream::BlockBytes * CanvasStream::BlockCount <= 256 * 1024);
+static_assert(planearea::CanvasStream::BlockBytes * planearea::CanvasStream::BlockCount <= 256 * 1024);
 
 TEST(CanvasStream, ScatteredWritesOverAFileLargerThanTheCacheLandExactly)
 {
-    MemoryCanvasFile file;
+    planearea::MemoryCanvasFile file;
     file.Bytes.assign(3145782, 0x11);
     std::vector<uint8_t> model = file.Bytes;
     std::mt19937 random(7);
     {
-        CanvasStream canvas(file);
+        planearea::CanvasStream canvas(file);
         for (int i = 0; i < 200000; ++i) {
             const int32_t at = static_cast<int32_t>(random() % (model.size() - 3));
             const uint8_t b = static_cast<uint8_t>(random());
@@ -36,9 +36,9 @@ TEST(CanvasStream, ScatteredWritesOverAFileLargerThanTheCacheLandExactly)
 
 TEST(CanvasStream, PositionsBeforeTheStartMoveButWriteNothing)
 {
-    MemoryCanvasFile file;
+    planearea::MemoryCanvasFile file;
     file.Bytes.assign(100, 0);
-    CanvasStream canvas(file);
+    planearea::CanvasStream canvas(file);
     canvas.Seek(-2);
     canvas.PutPixel(1, 2, 3);  // bytes at -2 and -1 are dropped, 0 is written
     EXPECT_EQ(canvas.Tell(), 1);
@@ -53,8 +53,8 @@ TEST(CanvasStream, PositionsBeforeTheStartMoveButWriteNothing)
 
 TEST(CanvasStream, GrowsAnEmptyFileOnlyAsFarAsWritten)
 {
-    MemoryCanvasFile file;
-    CanvasStream canvas(file);
+    planearea::MemoryCanvasFile file;
+    planearea::CanvasStream canvas(file);
     for (int32_t i = 0; i < 70000; ++i)
         canvas.PutByte(static_cast<uint8_t>(i));
     ASSERT_TRUE(canvas.Close());
@@ -63,7 +63,7 @@ TEST(CanvasStream, GrowsAnEmptyFileOnlyAsFarAsWritten)
 }
 
 // A file whose writes fail, as on a full disk.
-class FullDisk final : public CanvasFile {
+class FullDisk final : public planearea::CanvasFile {
 public:
     int64_t ReadAt(int64_t, std::span<uint8_t>) override { return 0; }
     bool WriteAt(int64_t, std::span<const uint8_t>) override { return false; }
@@ -73,7 +73,7 @@ public:
 TEST(CanvasStream, ReportsAFailedWriteBackAtClose)
 {
     FullDisk file;
-    CanvasStream canvas(file);
+    planearea::CanvasStream canvas(file);
     canvas.PutByte(1);
     EXPECT_TRUE(canvas.Good());
     EXPECT_FALSE(canvas.Close());

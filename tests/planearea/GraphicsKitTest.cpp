@@ -38,7 +38,7 @@ void PushKey(uint32_t windowId, SDL_Keycode key, uint16_t modifiers = 0)
 bool KeyArrives()
 {
     for (int i = 0; i < 100; ++i) {
-        if (kbhit())
+        if (planearea::kbhit())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -55,25 +55,25 @@ TEST_F(GraphicsKit, OperationsActOnTheCurrentWindowAndKeysOnItsQueue)
     WriteText(dir / "p.bmp", std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
     WriteText(dir / "junk.bmp", "not a picture");
 
-    EXPECT_EQ(kbhit(), 0);  // no window yet: nothing to ask
-    ASSERT_GE(initwindow(4, 2, "first", 0, 0, false, true), 0);
-    readimagefile((dir / "junk.bmp").c_str(), 0, 0, 3, 1);  // draws nothing
-    std::vector<uint32_t> block(imagesize(0, 0, 3, 1) / 4);
-    getimage(0, 0, 3, 1, block.data());
+    EXPECT_EQ(planearea::kbhit(), 0);  // no window yet: nothing to ask
+    ASSERT_GE(planearea::initwindow(4, 2, "first", 0, 0, false, true), 0);
+    planearea::readimagefile((dir / "junk.bmp").c_str(), 0, 0, 3, 1);  // draws nothing
+    std::vector<uint32_t> block(planearea::imagesize(0, 0, 3, 1) / 4);
+    planearea::getimage(0, 0, 3, 1, block.data());
     EXPECT_EQ(std::vector<uint32_t>(block.begin() + 2, block.end()), std::vector<uint32_t>(8, 0));
-    readimagefile((dir / "p.bmp").c_str(), 0, 0, 3, 1);  // scaled to 4 x 2
-    getimage(0, 0, 3, 1, block.data());
+    planearea::readimagefile((dir / "p.bmp").c_str(), 0, 0, 3, 1);  // scaled to 4 x 2
+    planearea::getimage(0, 0, 3, 1, block.data());
     EXPECT_EQ(block[0], 4u);
     EXPECT_EQ(block[1], 2u);
     EXPECT_EQ(block[2], 0x0000FFu);
     EXPECT_EQ(block[5], 0xFFFFFFu);
 
-    ASSERT_GE(initwindow(4, 2, "second", 64, 64, false, true), 0);
+    ASSERT_GE(planearea::initwindow(4, 2, "second", 64, 64, false, true), 0);
     std::vector<uint32_t> second(block.size());
-    getimage(0, 0, 3, 1, second.data());
+    planearea::getimage(0, 0, 3, 1, second.data());
     EXPECT_EQ(std::vector<uint32_t>(second.begin() + 2, second.end()), std::vector<uint32_t>(8, 0));
-    putimage(0, 0, block.data(), 1);
-    getimage(0, 0, 3, 1, second.data());
+    planearea::putimage(0, 0, block.data(), 1);
+    planearea::getimage(0, 0, 3, 1, second.data());
     EXPECT_EQ(second, block);  // exclusive-or onto black
 
     const uint32_t first = WindowId("first"), current = WindowId("second");
@@ -86,7 +86,7 @@ TEST_F(GraphicsKit, OperationsActOnTheCurrentWindowAndKeysOnItsQueue)
     EXPECT_FALSE(KeyArrives());
     PushKey(current, SDLK_F9);
     EXPECT_TRUE(KeyArrives());
-    EXPECT_NE(kbhit(), 0);  // the key stays queued
+    EXPECT_NE(planearea::kbhit(), 0);  // the key stays queued
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ TEST(DecodeBmp, ReadsBottomUpAndTopDownRowsWithPadding)
 {
     for (bool topDown : {false, true})
         for (int32_t width : {5, 8}) {
-            Surface picture;
-            ASSERT_TRUE(DecodeBmp(Bmp(width, 3, topDown), picture)) << width << topDown;
+            planearea::Surface picture;
+            ASSERT_TRUE(planearea::DecodeBmp(Bmp(width, 3, topDown), picture)) << width << topDown;
             ASSERT_EQ(picture.Width, width);
             ASSERT_EQ(picture.Height, 3);
             for (int32_t y = 0; y < 3; ++y)
@@ -85,60 +85,60 @@ TEST(DecodeBmp, RefusesEverythingElse)
             bytes.resize(c.At);
         else
             Put32(bytes, c.At, c.Value);
-        Surface picture(2, 2);
-        EXPECT_FALSE(DecodeBmp(bytes, picture)) << c.What;
+        planearea::Surface picture(2, 2);
+        EXPECT_FALSE(planearea::DecodeBmp(bytes, picture)) << c.What;
         EXPECT_EQ(picture.Width, 2) << c.What;  // untouched
     }
 }
 
 TEST(DrawScaled, FillsTheInclusiveRectangleClippedToTheSurface)
 {
-    Surface picture;
-    ASSERT_TRUE(DecodeBmp(Bmp(4, 2), picture));
-    Surface same(4, 2);
-    DrawScaled(same, picture, 0, 0, 3, 1);
+    planearea::Surface picture;
+    ASSERT_TRUE(planearea::DecodeBmp(Bmp(4, 2), picture));
+    planearea::Surface same(4, 2);
+    planearea::DrawScaled(same, picture, 0, 0, 3, 1);
     EXPECT_EQ(same.Pixels, picture.Pixels);
 
-    Surface doubled(10, 10);
-    DrawScaled(doubled, picture, 1, 1, 8, 4);  // 8 x 4: each pixel twice each way
+    planearea::Surface doubled(10, 10);
+    planearea::DrawScaled(doubled, picture, 1, 1, 8, 4);  // 8 x 4: each pixel twice each way
     EXPECT_EQ(doubled.Pixels[0], 0u);
     EXPECT_EQ(doubled.Pixels[1 * 10 + 1], Expected(0, 0));
     EXPECT_EQ(doubled.Pixels[4 * 10 + 8], Expected(3, 1));
     EXPECT_EQ(doubled.Pixels[2 * 10 + 3], Expected(1, 0));
     EXPECT_EQ(doubled.Pixels[5 * 10 + 5], 0u);
 
-    Surface clipped(3, 3);
-    DrawScaled(clipped, picture, -2, -1, 1, 0);  // only the right half of row 1 lands
+    planearea::Surface clipped(3, 3);
+    planearea::DrawScaled(clipped, picture, -2, -1, 1, 0);  // only the right half of row 1 lands
     EXPECT_EQ(clipped.Pixels[0], Expected(2, 1));
     EXPECT_EQ(clipped.Pixels[1], Expected(3, 1));
     EXPECT_EQ(clipped.Pixels[3], 0u);
 
-    Surface untouched(3, 3);
-    DrawScaled(untouched, picture, 2, 0, 1, 2);  // right before left: nothing
+    planearea::Surface untouched(3, 3);
+    planearea::DrawScaled(untouched, picture, 2, 0, 1, 2);  // right before left: nothing
     EXPECT_EQ(untouched.Pixels, std::vector<uint32_t>(9, 0));
 }
 
 TEST(ImageBlock, CaptureAndExclusiveOrPut)
 {
-    EXPECT_EQ(ImageBlockSize(0, 0, 319, 223), 8u + 320 * 224 * 4);
-    EXPECT_EQ(ImageBlockSize(5, 5, 4, 4), 8u);
+    EXPECT_EQ(planearea::ImageBlockSize(0, 0, 319, 223), 8u + 320 * 224 * 4);
+    EXPECT_EQ(planearea::ImageBlockSize(5, 5, 4, 4), 8u);
 
-    Surface plane(256, 256);
+    planearea::Surface plane(256, 256);
     for (size_t i = 0; i < plane.Pixels.size(); ++i)
         plane.Pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0x00FFFFFF;
-    std::vector<uint8_t> block(ImageBlockSize(0, 0, 319, 223));
-    CopyToBlock(plane, 0, 0, 319, 223, block.data());
+    std::vector<uint8_t> block(planearea::ImageBlockSize(0, 0, 319, 223));
+    planearea::CopyToBlock(plane, 0, 0, 319, 223, block.data());
 
-    Surface screen(320, 224);
-    PutBlock(screen, 0, 0, block.data(), XOR_PUT);
+    planearea::Surface screen(320, 224);
+    planearea::PutBlock(screen, 0, 0, block.data(), planearea::XOR_PUT);
     for (int32_t y = 0; y < 224; ++y)
         for (int32_t x = 0; x < 320; ++x)
             ASSERT_EQ(screen.Pixels[y * 320 + x], x < 256 ? plane.Pixels[y * 256 + x] : 0u) << x << "," << y;
-    PutBlock(screen, 0, 0, block.data(), XOR_PUT);  // twice: black again
+    planearea::PutBlock(screen, 0, 0, block.data(), planearea::XOR_PUT);  // twice: black again
     EXPECT_EQ(screen.Pixels, std::vector<uint32_t>(320 * 224, 0));
 
-    Surface small(4, 4);
-    PutBlock(small, 2, -1, block.data(), COPY_PUT);  // clipped, no write outside
+    planearea::Surface small(4, 4);
+    planearea::PutBlock(small, 2, -1, block.data(), planearea::COPY_PUT);  // clipped, no write outside
     EXPECT_EQ(small.Pixels[0 * 4 + 2], plane.Pixels[1 * 256 + 0]);
     EXPECT_EQ(small.Pixels[3 * 4 + 3], plane.Pixels[4 * 256 + 1]);
     EXPECT_EQ(small.Pixels[0], 0u);
@@ -147,34 +147,35 @@ TEST(ImageBlock, CaptureAndExclusiveOrPut)
 TEST(CountsAsKey, TheKeysOfTheKeyQueue)
 {
     struct Case {
-        KeyPress Key;
+        planearea::KeyPress Key;
         bool Counts;
     };
     const Case cases[] = {
-        {{KeyKind::Character}, true},
-        {{KeyKind::PageUp}, true},
-        {{KeyKind::PageDown}, true},
-        {{KeyKind::Home}, true},
-        {{KeyKind::End}, true},
-        {{KeyKind::Left}, true},
-        {{KeyKind::Right}, true},
-        {{KeyKind::Up}, true},
-        {{KeyKind::Down}, true},
-        {{KeyKind::Insert}, true},
-        {{KeyKind::Delete}, true},
-        {{KeyKind::Clear}, true},
-        {{KeyKind::Function, 1}, true},
-        {{KeyKind::Function, 9}, true},
-        {{KeyKind::Function, 10}, false},
-        {{KeyKind::Function, 12}, false},
-        {{KeyKind::Modifier}, false},
-        {{KeyKind::Other}, false},
-        {{KeyKind::Character, 0, true}, false},
-        {{KeyKind::Function, 4, true}, false},
-        {{KeyKind::Home, 0, true}, false},
+        {{planearea::KeyKind::Character}, true},
+        {{planearea::KeyKind::PageUp}, true},
+        {{planearea::KeyKind::PageDown}, true},
+        {{planearea::KeyKind::Home}, true},
+        {{planearea::KeyKind::End}, true},
+        {{planearea::KeyKind::Left}, true},
+        {{planearea::KeyKind::Right}, true},
+        {{planearea::KeyKind::Up}, true},
+        {{planearea::KeyKind::Down}, true},
+        {{planearea::KeyKind::Insert}, true},
+        {{planearea::KeyKind::Delete}, true},
+        {{planearea::KeyKind::Clear}, true},
+        {{planearea::KeyKind::Function, 1}, true},
+        {{planearea::KeyKind::Function, 9}, true},
+        {{planearea::KeyKind::Function, 10}, false},
+        {{planearea::KeyKind::Function, 12}, false},
+        {{planearea::KeyKind::Modifier}, false},
+        {{planearea::KeyKind::Other}, false},
+        {{planearea::KeyKind::Character, 0, true}, false},
+        {{planearea::KeyKind::Function, 4, true}, false},
+        {{planearea::KeyKind::Home, 0, true}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CountsAsKey(c.Key), c.Counts) << static_cast<int>(c.Key.Kind) << " " << c.Key.FunctionNumber;
+        EXPECT_EQ(planearea::CountsAsKey(c.Key), c.Counts)
+            << static_cast<int>(c.Key.Kind) << " " << c.Key.FunctionNumber;
 }
 
 }  // namespace

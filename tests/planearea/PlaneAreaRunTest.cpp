@@ -14,16 +14,16 @@ void ExpectSameBuffer(const std::vector<uint8_t>& state, const std::string& what
 {
     TempDir dir;
     ASSERT_TRUE(WriteBytes(state, dir / "s.gs0"));
-    PlaneAreaOptions options;
+    planearea::PlaneAreaOptions options;
     options.HasArguments = options.NoWindow = true;
     options.SaveState = dir / "s.gs0";
     options.Output = dir / "Buffer.vtr";
     testing::internal::CaptureStdout();
-    const int onFiles = RunPlaneArea(options);
+    const int onFiles = planearea::RunPlaneArea(options);
     const std::string fileLines = testing::internal::GetCapturedStdout();
-    MemoryPlaneAreaIo memory(state);
+    planearea::MemoryPlaneAreaIo memory(state);
     testing::internal::CaptureStdout();
-    const int inMemory = RunPlaneArea(options, memory);
+    const int inMemory = planearea::RunPlaneArea(options, memory);
     const std::string memoryLines = testing::internal::GetCapturedStdout();
     EXPECT_EQ(onFiles, 0) << what;
     EXPECT_EQ(inMemory, 0) << what;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, Header,
 
 TEST(CanvasSizeTable, NonZeroRowsAgreeWithTheirSizes)
 {
-    for (const CanvasSize& row : CanvasSizeTable) {
+    for (const planearea::CanvasSize& row : planearea::CanvasSizeTable) {
         if (row.FileSize == 0)
             continue;
         EXPECT_EQ(row.PixelSize, row.Width * row.Height * 3);
@@ -64,10 +64,10 @@ TEST_P(Wrap, FoldsColumnsAndRowsBackIntoThePixelData)
     cram[2 * 7] = 0x0E;  // colour 7: red 224
     MemoryCanvas canvas(0);
     const int32_t stride = 768, fileSize = canvas.Size.FileSize;
-    CanvasStream stream(canvas.File);
+    planearea::CanvasStream stream(canvas.File);
     const int32_t rowEnd = 54 + (c.Row + 1) * stride;
     stream.Seek(54 + c.Row * stride + 3 * c.Column);
-    WritePixel(7, 0, cram, stream, stride, rowEnd, fileSize);
+    planearea::WritePixel(7, 0, cram, stream, stride, rowEnd, fileSize);
     EXPECT_EQ(stream.Tell(), 54 + c.Row * stride + 3 * c.Column + 3);
     ASSERT_TRUE(stream.Close());
     ASSERT_EQ(canvas.File.Bytes.size(), static_cast<size_t>(fileSize));
@@ -92,9 +92,9 @@ TEST(WritePixel, ATransparentPixelWritesNothingAndMovesOn)
     cram.fill(0xFF);
     MemoryCanvas canvas(0, 0x00123456);
     const std::vector<uint8_t> before = canvas.File.Bytes;
-    CanvasStream stream(canvas.File);
+    planearea::CanvasStream stream(canvas.File);
     stream.Seek(54 + 768 * 5 + 30);
-    WritePixel(0, 48, cram, stream, 768, 54 + 768 * 6, canvas.Size.FileSize);
+    planearea::WritePixel(0, 48, cram, stream, 768, 54 + 768 * 6, canvas.Size.FileSize);
     EXPECT_EQ(stream.Tell(), 54 + 768 * 5 + 33);
     ASSERT_TRUE(stream.Close());
     EXPECT_EQ(canvas.File.Bytes, before);

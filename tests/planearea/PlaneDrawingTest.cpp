@@ -14,7 +14,7 @@ std::vector<uint8_t> Render(const Scene& scene)
 {
     TempDir dir;
     EXPECT_TRUE(WriteSaveState(scene, dir / "s.gs0"));
-    const ProcessResult run = RunVistrel({"--no-window", "s.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--no-window", "s.gs0"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 0) << run.Output;
     return ReadAll(dir / "Buffer.vtr");
 }

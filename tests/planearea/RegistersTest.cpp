@@ -24,7 +24,7 @@ TEST_P(PlaneSize, DecodesRegister16)
     const PlaneSizeCase& c = GetParam();
     int32_t width = 0, height = 0, code = 0;
     std::string warnings;
-    GetPlaneSize(c.Register16, width, height, code, warnings);
+    planearea::GetPlaneSize(c.Register16, width, height, code, warnings);
     EXPECT_EQ(width, c.Width);
     EXPECT_EQ(height, c.Height);
     EXPECT_EQ(code, c.SizeCode);
@@ -56,7 +56,7 @@ TEST_P(Colour, ConvertsCramWord)
     std::array<int32_t, 128> cram{};
     cram[10] = GetParam().Lo;
     cram[11] = GetParam().Hi;
-    EXPECT_EQ(GetColour(5, cram), GetParam().Expected);
+    EXPECT_EQ(planearea::GetColour(5, cram), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Colour,
@@ -69,9 +69,9 @@ TEST(Colour, IndexAbove63NeverLeavesCram)
 {
     std::array<int32_t, 128> cram{};
     cram[126] = 0x0E;  // colour 63: red 7
-    EXPECT_EQ(GetColour(63, cram), 0xE0);
-    EXPECT_EQ(GetColour(127, cram), 0xE0);  // taken modulo 64
-    EXPECT_EQ(GetColour(-1, cram), 0xE0);
+    EXPECT_EQ(planearea::GetColour(63, cram), 0xE0);
+    EXPECT_EQ(planearea::GetColour(127, cram), 0xE0);  // taken modulo 64
+    EXPECT_EQ(planearea::GetColour(-1, cram), 0xE0);
 }
 
 TEST(Backdrop, UsesBits0To5OfRegister7)
@@ -79,19 +79,19 @@ TEST(Backdrop, UsesBits0To5OfRegister7)
     std::array<int32_t, 128> cram{};
     cram[2 * 0x25] = 0x0E;
     for (int32_t reg7 : {0x25, 0x65, 0xE5})
-        EXPECT_EQ(GetBackdropColour(reg7, cram), 0xE0) << reg7;
+        EXPECT_EQ(planearea::GetBackdropColour(reg7, cram), 0xE0) << reg7;
     cram[2 * 63] = 0xE0;
-    EXPECT_EQ(GetBackdropColour(-1, cram), 0xE000);
+    EXPECT_EQ(planearea::GetBackdropColour(-1, cram), 0xE000);
 }
 
 TEST(TableAddresses, UseTheWholeLowByte)
 {
-    EXPECT_EQ(PlaneANametableAddress(0x30), 0xC000);
-    EXPECT_EQ(PlaneANametableAddress(0x31), 0x31 * 0x400);
-    EXPECT_EQ(PlaneBNametableAddress(0x07), 0xE000);
-    EXPECT_EQ(HScrollTableAddress(0x3F), 0xFC00);
-    EXPECT_EQ(HScrollTableAddress(-1), 0xFF * 0x400);
-    EXPECT_EQ(PlaneBNametableAddress(0x108), 8 * 0x2000);
+    EXPECT_EQ(planearea::PlaneANametableAddress(0x30), 0xC000);
+    EXPECT_EQ(planearea::PlaneANametableAddress(0x31), 0x31 * 0x400);
+    EXPECT_EQ(planearea::PlaneBNametableAddress(0x07), 0xE000);
+    EXPECT_EQ(planearea::HScrollTableAddress(0x3F), 0xFC00);
+    EXPECT_EQ(planearea::HScrollTableAddress(-1), 0xFF * 0x400);
+    EXPECT_EQ(planearea::PlaneBNametableAddress(0x108), 8 * 0x2000);
 }
 
 }  // namespace

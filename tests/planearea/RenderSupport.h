@@ -8,11 +8,11 @@
 #include <vector>
 
 struct MemoryCanvas {
-    explicit MemoryCanvas(int32_t sizeCode, int32_t backdrop = 0) : Size(CanvasSizeOf(sizeCode))
+    explicit MemoryCanvas(int32_t sizeCode, int32_t backdrop = 0) : Size(planearea::CanvasSizeOf(sizeCode))
     {
-        CanvasStream fill(File);
-        WritePlaneBufferHeader(fill, sizeCode);
-        ClearPlaneBuffer(fill, Size.PixelSize, backdrop);
+        planearea::CanvasStream fill(File);
+        planearea::WritePlaneBufferHeader(fill, sizeCode);
+        planearea::ClearPlaneBuffer(fill, Size.PixelSize, backdrop);
         fill.Close();
     }
     // Byte offset of image pixel (x, y), counted from the top-left.
@@ -22,6 +22,6 @@ struct MemoryCanvas {
         const int32_t at = Offset(x, y);
         return File.Bytes[at] << 16 | File.Bytes[at + 1] << 8 | File.Bytes[at + 2];
     }
-    CanvasSize Size;
-    MemoryCanvasFile File;
+    planearea::CanvasSize Size;
+    planearea::MemoryCanvasFile File;
 };

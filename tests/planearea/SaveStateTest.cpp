@@ -11,17 +11,17 @@ namespace {
 uint8_t ByteAt(int64_t offset) { return static_cast<uint8_t>(offset * 7 + 3); }
 
 // Loads a file of length bytes whose byte at offset o is ByteAt(o).
-std::unique_ptr<SaveStateImage> LoadFileOfLength(int64_t length)
+std::unique_ptr<planearea::SaveStateImage> LoadFileOfLength(int64_t length)
 {
     TempDir dir;
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
     for (int64_t i = 0; i < length; ++i)
         bytes[static_cast<size_t>(i)] = ByteAt(i);
     EXPECT_TRUE(WriteBytes(bytes, dir / "state.gs0"));
-    FileHandle file(std::fopen((dir / "state.gs0").c_str(), "rb"));
-    auto image = std::make_unique<SaveStateImage>();
+    formats::FileHandle file(std::fopen((dir / "state.gs0").c_str(), "rb"));
+    auto image = std::make_unique<planearea::SaveStateImage>();
     image->Vram.fill(0x5A5A);  // loading must overwrite every entry
-    LoadSaveState(file.get(), *image);
+    planearea::LoadSaveState(file.get(), *image);
     return image;
 }
 
@@ -42,36 +42,36 @@ TEST_P(FileLength, FillsEveryEntryFromTheFileOrWithMinusOne)
 {
     const int64_t length = GetParam();
     const auto image = LoadFileOfLength(length);
-    ExpectRegion(image->VdpRegisters, RegistersOffset, length, "register");
-    ExpectRegion(image->Cram, CramOffset, length, "CRAM");
-    ExpectRegion(image->Vsram, VsramOffset, length, "VSRAM");
-    ExpectRegion(image->Vram, VramOffset, length, "VRAM");
+    ExpectRegion(image->VdpRegisters, formats::RegistersOffset, length, "register");
+    ExpectRegion(image->Cram, formats::CramOffset, length, "CRAM");
+    ExpectRegion(image->Vsram, formats::VsramOffset, length, "VSRAM");
+    ExpectRegion(image->Vram, formats::VramOffset, length, "VRAM");
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeLengths, FileLength,
-                         testing::Values(0, 249, 250, 260, 273, 482, 74872, 74872 + 100, SaveStateSize,
-                                         SaveStateSize + 4096));
+                         testing::Values(0, 249, 250, 260, 273, 482, 74872, 74872 + 100, formats::SaveStateSize,
+                                         formats::SaveStateSize + 4096));
 
 TEST(FileToRam, ReadsNoMoreThanTheDestinationHolds)
 {
     TempDir dir;
     ASSERT_TRUE(WriteBytes({1, 2, 3, 4, 5, 6}, dir / "f"));
-    FileHandle file(std::fopen((dir / "f").c_str(), "rb"));
+    formats::FileHandle file(std::fopen((dir / "f").c_str(), "rb"));
     std::array<int32_t, 3> small{};
-    FileToRam(file.get(), small, 2, 100);
+    planearea::FileToRam(file.get(), small, 2, 100);
     EXPECT_EQ(small, (std::array<int32_t, 3>{3, 4, 5}));
 }
 
 TEST(ReadVram, WrapsTheAddressTo16Bits)
 {
-    auto image = std::make_unique<SaveStateImage>();
+    auto image = std::make_unique<planearea::SaveStateImage>();
     image->Vram.fill(0);
     image->Vram[0] = 11;
     image->Vram[0xFFFF] = 22;
     image->Vram[0x1234] = 33;
-    EXPECT_EQ(ReadVram(image->Vram, 0x10000), 11);
-    EXPECT_EQ(ReadVram(image->Vram, -1), 22);
-    EXPECT_EQ(ReadVram(image->Vram, 0x30000 + 0x1234), 33);
+    EXPECT_EQ(planearea::ReadVram(image->Vram, 0x10000), 11);
+    EXPECT_EQ(planearea::ReadVram(image->Vram, -1), 22);
+    EXPECT_EQ(planearea::ReadVram(image->Vram, 0x30000 + 0x1234), 33);
 }
 
 }  // namespace

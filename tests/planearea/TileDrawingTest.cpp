@@ -18,7 +18,7 @@ class Extract : public testing::TestWithParam<ExtractCase> {};
 TEST_P(Extract, SplitsTheMapTile)
 {
     int32_t tile = GetParam().MapTile, flip = -9, base = -9;
-    ExtractMapTile(tile, flip, base);
+    planearea::ExtractMapTile(tile, flip, base);
     EXPECT_EQ(flip, GetParam().FlipCode);
     EXPECT_EQ(base, GetParam().PaletteBase);
     EXPECT_EQ(tile, GetParam().PatternAddress);
@@ -49,12 +49,12 @@ TEST(GetMapTile, HighByteFirstAndTheFirstByteKeepsItsSign)
     (*vram.Bytes)[301] = -1;
     (*vram.Bytes)[0xFFFF] = 0x12;
     (*vram.Bytes)[0] = 0x34;
-    EXPECT_EQ(GetMapTile(100, vram.Span()), 0x8000);
-    EXPECT_EQ(GetMapTile(200, vram.Span()), -256 + 0x34);
-    EXPECT_EQ(GetMapTile(300, vram.Span()), -1);
-    EXPECT_EQ(GetMapTile(0xFFFF, vram.Span()), 0x1234);  // the address wraps to 16 bits
+    EXPECT_EQ(planearea::GetMapTile(100, vram.Span()), 0x8000);
+    EXPECT_EQ(planearea::GetMapTile(200, vram.Span()), -256 + 0x34);
+    EXPECT_EQ(planearea::GetMapTile(300, vram.Span()), -1);
+    EXPECT_EQ(planearea::GetMapTile(0xFFFF, vram.Span()), 0x1234);  // the address wraps to 16 bits
     int32_t left = 0, right = 0;
-    GetDoublePixel(vram.Span(), 300, left, right);
+    planearea::GetDoublePixel(vram.Span(), 300, left, right);
     EXPECT_EQ(left, 15);
     EXPECT_EQ(right, 15);
 }
@@ -64,12 +64,12 @@ struct TileRun {
     MemoryCanvas Canvas{0};
     int32_t EndPosition = 0, EndRowEnd = 0, StartPosition = 0, StartRowEnd = 0;
 
-    TileRun(DrawTileFunction draw, const Vram& vram, int32_t paletteBase)
+    TileRun(planearea::DrawTileFunction draw, const Vram& vram, int32_t paletteBase)
     {
         std::array<int32_t, 128> cram{};
         for (int32_t i = 0; i < 64; ++i)
             cram[2 * i] = (i & 7) << 1 | (i >> 3) << 5;  // red level = i & 7, green = i >> 3
-        CanvasStream stream(Canvas.File);
+        planearea::CanvasStream stream(Canvas.File);
         StartPosition = Canvas.Offset(8, 8);
         StartRowEnd = Canvas.Offset(0, 8) + 768;
         stream.Seek(StartPosition);
@@ -92,13 +92,13 @@ TEST(DrawTile, FourOrientationsOfPatternByte0x12)
     Vram vram;
     (*vram.Bytes)[64] = 0x12;  // pattern 2, top row, first byte
     struct Case {
-        DrawTileFunction Draw;
+        planearea::DrawTileFunction Draw;
         int32_t OneX, OneY, TwoX, TwoY;
     };
-    const Case cases[] = {{DrawTile_Normal, 0, 0, 1, 0},
-                          {DrawTile_Mirror, 7, 0, 6, 0},
-                          {DrawTile_Flip, 0, 7, 1, 7},
-                          {DrawTile_FlipMirror, 7, 7, 6, 7}};
+    const Case cases[] = {{planearea::DrawTile_Normal, 0, 0, 1, 0},
+                          {planearea::DrawTile_Mirror, 7, 0, 6, 0},
+                          {planearea::DrawTile_Flip, 0, 7, 1, 7},
+                          {planearea::DrawTile_FlipMirror, 7, 7, 6, 7}};
     for (const Case& c : cases) {
         const TileRun run(c.Draw, vram, 0);
         for (int32_t y = 0; y < 8; ++y)
@@ -117,7 +117,8 @@ TEST(DrawTile, EveryPixelOfAFullPatternInEachOrientation)
     for (int32_t i = 0; i < 32; ++i)  // pixel (x, y) has value 1 + (x + y) % 15, unlike its flips
         (*vram.Bytes)[64 + i] = (1 + (2 * (i % 4) + i / 4) % 15) << 4 | (1 + (2 * (i % 4) + 1 + i / 4) % 15);
     auto value = [](int32_t x, int32_t y) { return 1 + (x + y) % 15; };
-    const DrawTileFunction draws[] = {DrawTile_Normal, DrawTile_Mirror, DrawTile_Flip, DrawTile_FlipMirror};
+    const planearea::DrawTileFunction draws[] = {planearea::DrawTile_Normal, planearea::DrawTile_Mirror,
+                                                 planearea::DrawTile_Flip, planearea::DrawTile_FlipMirror};
     for (int32_t flip = 0; flip < 4; ++flip) {
         const TileRun run(draws[flip], vram, 32);
         for (int32_t y = 0; y < 8; ++y)
@@ -132,7 +133,7 @@ TEST(DrawTile, AnEmptyPatternChangesNothing)
 {
     Vram vram;
     const MemoryCanvas blank(0);
-    for (DrawTileFunction draw : DrawTileByFlipCode) {
+    for (planearea::DrawTileFunction draw : planearea::DrawTileByFlipCode) {
         const TileRun run(draw, vram, 48);
         EXPECT_EQ(run.Canvas.File.Bytes, blank.File.Bytes);
         EXPECT_EQ(run.EndPosition, run.StartPosition - 8 * 768);

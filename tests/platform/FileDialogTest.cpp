@@ -12,9 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FileDialogRequest GameRequest(bool saveStyle = true)
+platform::FileDialogRequest GameRequest(bool saveStyle = true)
 {
-    return MakeDialogRequest(saveStyle ? 1 : 0, DialogTitle, DialogFilterList, DialogDefaultExtension);
+    return platform::MakeDialogRequest(saveStyle ? 1 : 0, platform::DialogTitle, platform::DialogFilterList,
+                                       platform::DialogDefaultExtension);
 }
 
 // Runs the test body with dir as the current directory.
@@ -44,7 +45,7 @@ TEST(MatchesPattern, GlobsWithoutCase)
         {"a12.gs0", "a?.gs0", false},     {"x.smd", "*.bin;*.smd", true}, {"x.md", "*.bin;*.smd", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchesPattern(c.Name, c.Patterns), c.Matches) << c.Name << " ~ " << c.Patterns;
+        EXPECT_EQ(platform::MatchesPattern(c.Name, c.Patterns), c.Matches) << c.Name << " ~ " << c.Patterns;
 }
 
 using ConsoleDialog = InDirectory;
@@ -58,7 +59,7 @@ TEST_F(ConsoleDialog, ListsMatchingFilesAndTakesANumber)
     std::istringstream in("2\n");
     std::ostringstream out;
     std::string path;
-    ASSERT_EQ(RunConsoleFileDialog(GameRequest(), in, out, path), 1);
+    ASSERT_EQ(platform::RunConsoleFileDialog(GameRequest(), in, out, path), 1);
     EXPECT_EQ(path, (dir.Path / "b.gs1").string());
     const std::string shown = out.str();
     EXPECT_NE(shown.find("Please select a savestate"), std::string::npos);
@@ -94,7 +95,7 @@ TEST_F(ConsoleDialog, AsksAgainUntilAnExistingFileOrCancel)
         std::istringstream in(c.Input);
         std::ostringstream out;
         std::string path;
-        EXPECT_EQ(RunConsoleFileDialog(GameRequest(), in, out, path), c.Result) << c.Input;
+        EXPECT_EQ(platform::RunConsoleFileDialog(GameRequest(), in, out, path), c.Result) << c.Input;
         if (c.Path) {
             EXPECT_EQ(path, (dir.Path / c.Path).string()) << c.Input;
         }
@@ -112,13 +113,13 @@ TEST_F(ConsoleDialog, ReturnsALinkAsItselfAndRefusesOverlongPaths)
     std::istringstream in("link.gs0\n");
     std::ostringstream out;
     std::string path;
-    ASSERT_EQ(RunConsoleFileDialog(GameRequest(), in, out, path), 1);
+    ASSERT_EQ(platform::RunConsoleFileDialog(GameRequest(), in, out, path), 1);
     EXPECT_EQ(path, (dir.Path / "link.gs0").string());
 
     const std::string longName(255, 'n');
     WriteText(longName, "x");  // its full path is over 259 characters
     std::istringstream longIn(longName + "\n");
-    EXPECT_EQ(RunConsoleFileDialog(GameRequest(), longIn, out, path), 0);
+    EXPECT_EQ(platform::RunConsoleFileDialog(GameRequest(), longIn, out, path), 0);
 }
 
 // A stand-in for zenity: logs its arguments and prints the next answer.
@@ -154,7 +155,7 @@ TEST_F(GraphicalDialog, PassesTitleFiltersAndStyleAsSeparateArguments)
     WriteText("game.gs0", "x");
     WriteText(tools + "/answers", (dir.Path / "game.gs0").string() + "\n");
     std::string path;
-    ASSERT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, script, path), 1);
+    ASSERT_EQ(platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Zenity, script, path), 1);
     EXPECT_EQ(path, (dir.Path / "game.gs0").string());
     EXPECT_EQ(Log(), "--file-selection\n--title=Please select a savestate\n--filename=" + dir.Path.string() +
                          "/\n--save\n"
@@ -162,7 +163,7 @@ TEST_F(GraphicalDialog, PassesTitleFiltersAndStyleAsSeparateArguments)
 
     fs::remove(tools + "/count");
     fs::remove(tools + "/args.log");
-    ASSERT_EQ(RunGraphicalFileDialog(GameRequest(false), DialogProgram::Zenity, script, path), 1);
+    ASSERT_EQ(platform::RunGraphicalFileDialog(GameRequest(false), platform::DialogProgram::Zenity, script, path), 1);
     EXPECT_EQ(Log().find("--save"), std::string::npos);
 }
 
@@ -171,7 +172,7 @@ TEST_F(GraphicalDialog, KdialogGetsItsOwnArgumentLayout)
     WriteText("game.gs0", "x");
     WriteText(tools + "/answers", (dir.Path / "game.gs0").string() + "\n");
     std::string path;
-    ASSERT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Kdialog, script, path), 1);
+    ASSERT_EQ(platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Kdialog, script, path), 1);
     EXPECT_EQ(path, (dir.Path / "game.gs0").string());
     EXPECT_EQ(Log(), "--title\nPlease select a savestate\n--getsavefilename\n" + dir.Path.string() +
                          "/\n*.gs*|genecyst (*.gs*)\n*.*|All Files (*.*)\n--end--\n");
@@ -182,7 +183,7 @@ TEST_F(GraphicalDialog, ShowsAnErrorAndAsksAgainForANameThatIsNoFile)
     WriteText("game.gs0", "x");
     WriteText(tools + "/answers", "/no/such/file.gs0\n" + (dir.Path / "game.gs0").string() + "\n");
     std::string path;
-    ASSERT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, script, path), 1);
+    ASSERT_EQ(platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Zenity, script, path), 1);
     EXPECT_EQ(path, (dir.Path / "game.gs0").string());
     const std::string log = Log();
     EXPECT_NE(log.find("--error\n--no-markup\n--title=Please select a savestate\n--text=/no/such/file.gs0\n"),
@@ -193,13 +194,15 @@ TEST_F(GraphicalDialog, CancelFailureAndOverlongPathGiveZero)
 {
     std::string path = "unchanged";
     WriteText(tools + "/answers", "");
-    EXPECT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, script, path), 0);
-    EXPECT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, dir / "no-such-program", path), 0);
+    EXPECT_EQ(platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Zenity, script, path), 0);
+    EXPECT_EQ(
+        platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Zenity, dir / "no-such-program", path),
+        0);
     const std::string longName(255, 'n');
     WriteText(longName, "x");
     fs::remove(tools + "/count");
     WriteText(tools + "/answers", (dir.Path / longName).string() + "\n");
-    EXPECT_EQ(RunGraphicalFileDialog(GameRequest(), DialogProgram::Zenity, script, path), 0);
+    EXPECT_EQ(platform::RunGraphicalFileDialog(GameRequest(), platform::DialogProgram::Zenity, script, path), 0);
     EXPECT_EQ(path, "unchanged");
 }
 
@@ -213,7 +216,7 @@ TEST_F(GraphicalDialog, ChosenWhenADisplayAndZenityAreThere)
     setenv("PATH", (tools + ":" + oldPath).c_str(), 1);
     setenv("DISPLAY", ":99", 1);
     std::string path;
-    const int32_t result = ShowFileDialog(GameRequest(), path);
+    const int32_t result = platform::ShowFileDialog(GameRequest(), path);
     setenv("PATH", oldPath.c_str(), 1);
     if (oldDisplay)
         setenv("DISPLAY", savedDisplay.c_str(), 1);

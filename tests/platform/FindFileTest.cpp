@@ -6,13 +6,13 @@ namespace {
 
 TEST(ParseFilterList, ReadsTheDialogsTwoPairs)
 {
-    const std::vector<FileFilter> filters = ParseFilterList(DialogFilterList);
+    const std::vector<platform::FileFilter> filters = platform::ParseFilterList(platform::DialogFilterList);
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(filters[0].Description, "genecyst (*.gs*)");
     EXPECT_EQ(filters[0].Pattern, "*.gs*");
     EXPECT_EQ(filters[1].Description, "All Files (*.*)");
     EXPECT_EQ(filters[1].Pattern, "*.*");
-    EXPECT_EQ(DialogFilterList.size(), 44u);
+    EXPECT_EQ(platform::DialogFilterList.size(), 44u);
 }
 
 TEST(ParseFilterList, StopsAtTheEndOfTheListOrOfTheBytes)
@@ -32,18 +32,23 @@ TEST(ParseFilterList, StopsAtTheEndOfTheListOrOfTheBytes)
         {"A\0*.a\0B\0\0"s, 1},         // empty pattern ends the list
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseFilterList(c.List).size(), c.Pairs) << testing::PrintToString(c.List);
+        EXPECT_EQ(platform::ParseFilterList(c.List).size(), c.Pairs) << testing::PrintToString(c.List);
 }
 
 TEST(MakeDialogRequest, ModeChoosesTheStyleAndTheFlagsHold)
 {
-    const FileDialogRequest save = MakeDialogRequest(1, DialogTitle, DialogFilterList, DialogDefaultExtension);
+    const platform::FileDialogRequest save = platform::MakeDialogRequest(
+        1, platform::DialogTitle, platform::DialogFilterList, platform::DialogDefaultExtension);
     EXPECT_TRUE(save.SaveStyle);
     EXPECT_EQ(save.Title, "Please select a savestate");
     EXPECT_EQ(save.DefaultExtension, "gs*");
     EXPECT_TRUE(save.MustExist && save.KeepCurrentDirectory && save.LinksAsThemselves);
-    EXPECT_FALSE(MakeDialogRequest(0, DialogTitle, DialogFilterList, DialogDefaultExtension).SaveStyle);
-    EXPECT_TRUE(MakeDialogRequest(7, DialogTitle, DialogFilterList, DialogDefaultExtension).SaveStyle);
+    EXPECT_FALSE(platform::MakeDialogRequest(0, platform::DialogTitle, platform::DialogFilterList,
+                                             platform::DialogDefaultExtension)
+                     .SaveStyle);
+    EXPECT_TRUE(platform::MakeDialogRequest(7, platform::DialogTitle, platform::DialogFilterList,
+                                            platform::DialogDefaultExtension)
+                    .SaveStyle);
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ TEST(CommandLine, UsageMistakesNameTheirReason)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const ProcessResult run = RunVistrel(c.Args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(c.Args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << c.Errors;
         EXPECT_EQ(run.Errors, c.Errors);
         EXPECT_EQ(run.Output, "");
     }
     // Without any command, the usage of them all.
-    const ProcessResult none = RunVistrel({"--vsram-order", "low", "x.gs0"}, dir.Path);
+    const platform::ProcessResult none = RunVistrel({"--vsram-order", "low", "x.gs0"}, dir.Path);
     EXPECT_EQ(none.ExitStatus, 2);
     EXPECT_EQ(none.Errors.rfind("usage: vistrel --screen FILE.png | --export DIR | --info | --explore", 0), 0u);
     EXPECT_NE(none.Errors.find("vistrel: no command: --screen, --export, --info or --explore\n"), std::string::npos);
@@ -53,7 +53,7 @@ TEST(CommandLine, UsageMistakesNameTheirReason)
 TEST(CommandLine, ValuesAfterTheEndOfOptionsAreStates)
 {
     TempDir dir;
-    const ProcessResult run = RunVistrel({"--info", "--", "--screen"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--info", "--", "--screen"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(run.Errors, "vistrel: --screen: No such file or directory\n");
 }

@@ -201,7 +201,7 @@ TEST(CommandTable, HelpShowsEveryOptionCommandAndFormatRead)
     std::string flat = help;  // the formats' sentence, its lines joined
     for (size_t at; (at = flat.find('\n')) != std::string::npos;)
         flat[at] = ' ';
-    for (const std::string& name : ReadFormatNames())
+    for (const std::string& name : formats::ReadFormatNames())
         EXPECT_NE(flat.find(name), std::string::npos) << name;
     for (const char* name : {"PicoDrive", "Mednafen", "Genesis Plus GX", "BlastEm", "Gens/GS 7"})
         EXPECT_NE(flat.find(name), std::string::npos) << name;

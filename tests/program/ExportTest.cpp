@@ -22,16 +22,16 @@ std::set<std::string> Listing(const fs::path& folder)
     return names;
 }
 
-RgbaImage ReadRgba(const std::string& path)
+picture::RgbaImage ReadRgba(const std::string& path)
 {
-    RgbaImage image;
+    picture::RgbaImage image;
     std::string error;
-    EXPECT_TRUE(DecodeRgbaPng(ReadAll(path), image, error)) << path << ": " << error;
+    EXPECT_TRUE(picture::DecodeRgbaPng(ReadAll(path), image, error)) << path << ": " << error;
     return image;
 }
 
 // Equal pixel for pixel; the colour of a fully transparent pixel does not count.
-void ExpectSamePicture(const RgbaImage& a, const RgbaImage& b, const std::string& what)
+void ExpectSamePicture(const picture::RgbaImage& a, const picture::RgbaImage& b, const std::string& what)
 {
     ASSERT_EQ(a.Width, b.Width) << what;
     ASSERT_EQ(a.Height, b.Height) << what;
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(Export, OneStateWritesTheWholeKitIntoDir)
 {
-    const ProcessResult run = RunVistrel({"--export", "out/kit", "game.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--export", "out/kit", "game.gs0"}, dir.Path);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.Output, "");
     ASSERT_EQ(run.ExitStatus, 0);
@@ -65,7 +65,7 @@ TEST_F(Export, OneStateWritesTheWholeKitIntoDir)
     // screen.png is what --screen writes; info.json what --info --json prints.
     ASSERT_EQ(RunVistrel({"--screen", "screen.png", "game.gs0"}, dir.Path).ExitStatus, 0);
     EXPECT_EQ(ReadAll(dir / "out/kit/screen.png"), ReadAll(dir / "screen.png"));
-    const ProcessResult info = RunVistrel({"--info", "--json", "game.gs0"}, dir.Path);
+    const platform::ProcessResult info = RunVistrel({"--info", "--json", "game.gs0"}, dir.Path);
     ASSERT_EQ(info.ExitStatus, 0);
     const std::vector<uint8_t> written = ReadAll(dir / "out/kit/info.json");
     EXPECT_EQ(nlohmann::json::parse(info.Output), nlohmann::json::parse(written.begin(), written.end()));
@@ -81,7 +81,7 @@ TEST_F(Export, OnlyPicksOutputs)
 
 TEST_F(Export, TiledRendersEachMapAsThePlanePicture)
 {
-    if (FindOnPath("tmxrasterizer").empty())
+    if (platform::FindOnPath("tmxrasterizer").empty())
         GTEST_SKIP() << "tmxrasterizer (Debian tiled) is not installed";
     for (const bool interlace : {false, true}) {
         Scene scene = RipScene(interlace);
@@ -92,12 +92,12 @@ TEST_F(Export, TiledRendersEachMapAsThePlanePicture)
         ASSERT_EQ(RunVistrel({"--export", out, "--only", "planes,window,maps", "game.gs0"}, dir.Path).ExitStatus, 0);
         for (const std::string map : {"plane-a", "plane-b", "window"}) {
             const std::string render = dir / (out + "/" + map + "-tiled.png");
-            ProcessOptions options;
+            platform::ProcessOptions options;
             options.ReplaceEnvironment = true;
             options.Environment = EnvironmentWithout(
                 {"DISPLAY", "WAYLAND_DISPLAY"}, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.Path.string()});
-            const ProcessResult run =
-                RunProcess({"tmxrasterizer", "--ignore-visibility", dir / (out + "/" + map + ".tmx"), render}, options);
+            const platform::ProcessResult run = platform::RunProcess(
+                {"tmxrasterizer", "--ignore-visibility", dir / (out + "/" + map + ".tmx"), render}, options);
             ASSERT_EQ(run.ExitStatus, 0) << map;
             ExpectSamePicture(ReadRgba(render), ReadRgba(dir / (out + "/" + map + ".png")), out + " " + map);
         }
@@ -111,7 +111,7 @@ TEST_F(Export, ManyStatesGetAFolderEachAndAFailureDoesNotStopTheOthers)
     fs::copy_file(dir / "game.gs0", dir / "b.gs0");
     fs::create_directories(dir.Path / "out");
     WriteText(dir / "out/b.gs0", "a file where b.gs0's folder would go");
-    const ProcessResult run =
+    const platform::ProcessResult run =
         RunVistrel({"--export", "out", "--only", "info", "game.gs0", "gone.gs0", "other/game.gs0", "b.gs0"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 1);
     // The state that is not there (any more) is named; no progress bar off a terminal.
@@ -127,7 +127,8 @@ TEST_F(Export, NoOutputReplacesAStateAndDirMustBeAFolder)
     fs::copy_file(dir / "game.gs0", dir / "kit/vram.bin");
     const std::vector<uint8_t> state = ReadAll(dir / "kit/vram.bin");
     // Several states: kit/game.gs0/ and kit/vram.bin-2/ (kit/vram.bin is no folder) clash with none.
-    ProcessResult run = RunVistrel({"--export", "kit", "--only", "raw", "game.gs0", "kit/vram.bin"}, dir.Path);
+    platform::ProcessResult run =
+        RunVistrel({"--export", "kit", "--only", "raw", "game.gs0", "kit/vram.bin"}, dir.Path);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_TRUE(fs::exists(dir.Path / "kit/vram.bin-2/vram.bin"));
@@ -169,11 +170,11 @@ TEST_F(Export, WriteFailuresAreReportedAndLoseNothing)
         WriteText(dir / "kit/notes.txt", "mine");
         std::vector<std::string> argv = c.Prefix;
         argv.insert(argv.end(), {VISTREL_BINARY, "--export", c.Dir, state});
-        ProcessOptions options;
+        platform::ProcessOptions options;
         options.ReplaceEnvironment = true;
         options.Environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"}, c.Env);
         options.CaptureErrors = true;
-        const ProcessResult run = RunProcess(argv, options);
+        const platform::ProcessResult run = platform::RunProcess(argv, options);
         EXPECT_EQ(run.ExitStatus, 1) << c.Name;
         EXPECT_EQ(run.Errors.rfind("vistrel: " + state + ": ", 0), 0u) << c.Name << ": " << run.Errors;
         EXPECT_NE(run.Errors.find(c.Error), std::string::npos) << c.Name << ": " << run.Errors;
@@ -187,11 +188,12 @@ TEST_F(Export, WriteFailuresAreReportedAndLoseNothing)
 
 TEST_F(Export, InfoReportsEachStateAndCommandLineMistakes)
 {
-    const ProcessResult text = RunVistrel({"--info", "game.gs0", "game.gs0"}, dir.Path);
+    const platform::ProcessResult text = RunVistrel({"--info", "game.gs0", "game.gs0"}, dir.Path);
     EXPECT_EQ(text.ExitStatus, 0);
     EXPECT_NE(text.Output.find("plane: 64 x 32 cells; window: 32 x 32 cells\n"), std::string::npos) << text.Output;
     EXPECT_NE(text.Output.find("signature: GST"), std::string::npos);
-    const ProcessResult json = RunVistrel({"--info", "--json", "game.gs0", "missing.gs0", "game.gs0"}, dir.Path);
+    const platform::ProcessResult json =
+        RunVistrel({"--info", "--json", "game.gs0", "missing.gs0", "game.gs0"}, dir.Path);
     EXPECT_EQ(json.ExitStatus, 1);
     EXPECT_EQ(json.Errors, "vistrel: missing.gs0: No such file or directory\n");
     const nlohmann::json reports = nlohmann::json::parse(json.Output);
@@ -204,7 +206,7 @@ TEST_F(Export, InfoReportsEachStateAndCommandLineMistakes)
                                                {"--info", "--only", "raw", "game.gs0"},
                                                {"--json", "game.gs0"},
                                                {"--info", "--screen", "x.png", "game.gs0"}}) {
-        const ProcessResult run = RunVistrel(args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args[1];
         EXPECT_FALSE(fs::exists(dir.Path / "out"));
     }

@@ -40,10 +40,10 @@ TEST(FormatsCommand, EveryFormatGivesTheSameFrameAndBuffer)
     std::vector<uint8_t> frame, buffer;
     for (const Written& w : EveryFormat(scene)) {
         ASSERT_TRUE(WriteBytes(w.Bytes, dir / w.Name));
-        const ProcessResult screen = RunVistrel({"--screen", "frame.png", w.Name}, dir.Path);
+        const platform::ProcessResult screen = RunVistrel({"--screen", "frame.png", w.Name}, dir.Path);
         ASSERT_EQ(screen.ExitStatus, 0) << w.Name << ": " << screen.Errors;
         EXPECT_EQ(screen.Errors, "") << w.Name;
-        const ProcessResult run = RunVistrel({"--no-window", w.Name}, dir.Path);
+        const platform::ProcessResult run = RunVistrel({"--no-window", w.Name}, dir.Path);
         ASSERT_EQ(run.ExitStatus, 0) << w.Name << ": " << run.Output;
         if (frame.empty()) {
             frame = ReadAll(dir / "frame.png");
@@ -51,7 +51,7 @@ TEST(FormatsCommand, EveryFormatGivesTheSameFrameAndBuffer)
         }
         EXPECT_EQ(ReadAll(dir / "frame.png"), frame) << w.Name;
         EXPECT_EQ(ReadAll(dir / "Buffer.vtr"), buffer) << w.Name;
-        const ProcessResult info = RunVistrel({"--info", "--json", w.Name}, dir.Path);
+        const platform::ProcessResult info = RunVistrel({"--info", "--json", w.Name}, dir.Path);
         ASSERT_EQ(info.ExitStatus, 0) << w.Name;
         const std::string format = nlohmann::json::parse(info.Output)["format"];
         EXPECT_EQ(format.rfind(w.Format, 0), 0u) << w.Name << ": " << format;
@@ -60,14 +60,14 @@ TEST(FormatsCommand, EveryFormatGivesTheSameFrameAndBuffer)
     const RawDumpFiles raw = WriteRawDumps(scene);
     ASSERT_TRUE(WriteBytes(raw.Vram, dir / "vram.bin") && WriteBytes(raw.Cram, dir / "cram.bin") &&
                 WriteBytes(raw.Vsram, dir / "vsram.bin") && WriteBytes(raw.Registers, dir / "regs.bin"));
-    const ProcessResult dumps = RunVistrel({"--screen", "frame.png", "--vram", "vram.bin", "--cram", "cram.bin",
-                                            "--vsram", "vsram.bin", "--regs", "regs.bin"},
-                                           dir.Path);
+    const platform::ProcessResult dumps = RunVistrel({"--screen", "frame.png", "--vram", "vram.bin", "--cram",
+                                                      "cram.bin", "--vsram", "vsram.bin", "--regs", "regs.bin"},
+                                                     dir.Path);
     ASSERT_EQ(dumps.ExitStatus, 0) << dumps.Errors;
     EXPECT_EQ(ReadAll(dir / "frame.png"), frame);
 
     // The rip kit's raw files must not replace the dumps they are read from.
-    const ProcessResult kit = RunVistrel(
+    const platform::ProcessResult kit = RunVistrel(
         {"--export", ".", "--only", "raw", "--vram", "vram.bin", "--cram", "cram.bin", "--vsram", "vsram.bin"},
         dir.Path);
     EXPECT_EQ(kit.ExitStatus, 1);
@@ -81,13 +81,13 @@ TEST(FormatsCommand, ABrokenStateOfAKnownFormatIsAnErrorNeverNoise)
     std::vector<uint8_t> cut = WriteGenesisPlusGx(FormatScene());
     cut.resize(100000);
     ASSERT_TRUE(WriteBytes(cut, dir / "cut.gpgx"));
-    const ProcessResult screen = RunVistrel({"--screen", "frame.png", "cut.gpgx"}, dir.Path);
+    const platform::ProcessResult screen = RunVistrel({"--screen", "frame.png", "cut.gpgx"}, dir.Path);
     EXPECT_EQ(screen.ExitStatus, 1);
     EXPECT_EQ(screen.Errors.rfind("vistrel: cut.gpgx: Genesis Plus GX state cut short at byte 100000", 0), 0u)
         << screen.Errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "frame.png"));
 
-    const ProcessResult run = RunVistrel({"--no-window", "cut.gpgx"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--no-window", "cut.gpgx"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 1);
     const std::string expected =
         " #Status: Loading file data\n #Status: Error, could not open the file:\n   > cut.gpgx\n"
@@ -131,14 +131,14 @@ TEST(FormatsCommand, AFileThatIsNoStateThisToolReadsIsAClearNo)
                  {"--screen", "frame.png"}, {"--export", "kit"}, {"--info"}, {"--info", "--json"}, {"--explore"}}) {
             std::vector<std::string> args = command;
             args.push_back(c.Name);
-            const ProcessResult run = RunVistrel(args, dir.Path);
+            const platform::ProcessResult run = RunVistrel(args, dir.Path);
             EXPECT_EQ(run.ExitStatus, 1) << c.Name << " " << command[0];
             EXPECT_EQ(run.Errors, expected) << command[0];
             EXPECT_EQ(run.Output, "") << c.Name << " " << command[0];
         }
         EXPECT_FALSE(std::filesystem::exists(dir / "frame.png")) << c.Name;
         EXPECT_TRUE(!std::filesystem::exists(dir / "kit") || std::filesystem::is_empty(dir / "kit")) << c.Name;
-        const ProcessResult run = RunVistrel({"--no-window", c.Name}, dir.Path);
+        const platform::ProcessResult run = RunVistrel({"--no-window", c.Name}, dir.Path);
         EXPECT_EQ(run.ExitStatus, c.PlaneAreaReads ? 0 : 1) << c.Name << ": " << run.Output;
         EXPECT_EQ(std::filesystem::exists(dir / "Buffer.vtr"), c.PlaneAreaReads) << c.Name;
         std::filesystem::remove(dir / "Buffer.vtr");
@@ -168,7 +168,7 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteBytes(c.Bytes, dir / c.Name));
-        const ProcessResult json = RunVistrel({"--info", "--json", c.Name}, dir.Path);
+        const platform::ProcessResult json = RunVistrel({"--info", "--json", c.Name}, dir.Path);
         ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
         const nlohmann::json info = nlohmann::json::parse(json.Output);
         EXPECT_EQ(info["moment"], c.Moment) << c.Name;
@@ -178,7 +178,7 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
                         ? details == wanted
                         : details.starts_with(wanted.substr(0, gap)) && details.ends_with(wanted.substr(gap + 3)))
             << details;
-        const ProcessResult text = RunVistrel({"--info", c.Name}, dir.Path);
+        const platform::ProcessResult text = RunVistrel({"--info", c.Name}, dir.Path);
         EXPECT_NE(text.Output.find("  taken at: " + std::string(c.Moment) + "\n"), std::string::npos) << text.Output;
     }
 }
@@ -203,7 +203,8 @@ TEST(FormatsCommand, VsramOrderAutoLowHigh)
                           {"high.gs0", "low", "low"},
                           {"low.gs0", "high", "high"}};
     for (const Case& c : cases) {
-        const ProcessResult info = RunVistrel({"--info", "--json", "--vsram-order", c.Order, c.File}, dir.Path);
+        const platform::ProcessResult info =
+            RunVistrel({"--info", "--json", "--vsram-order", c.Order, c.File}, dir.Path);
         ASSERT_EQ(info.ExitStatus, 0) << info.Errors;
         const nlohmann::json json = nlohmann::json::parse(info.Output);
         EXPECT_EQ(json["vsram_order"], c.Reported) << c.File << " " << c.Order;
@@ -223,10 +224,10 @@ TEST(FormatsCommand, RawDumpAndOrderMistakesAreUsageErrors)
              {"--screen", "a.png", "--vram", "v", "--vram", "w", "--cram", "c", "--vsram", "s"},
              {"--screen", "a.png", "--vsram-order", "sideways", "state.gs0"},
              {"--vram", "v", "--cram", "c", "--vsram", "s"}}) {
-        const ProcessResult run = RunVistrel(args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args[2];
     }
-    const ProcessResult missing =
+    const platform::ProcessResult missing =
         RunVistrel({"--screen", "a.png", "--vram", "v", "--cram", "c", "--vsram", "s"}, dir.Path);
     EXPECT_EQ(missing.ExitStatus, 1);
     EXPECT_EQ(missing.Errors, "vistrel: v: No such file or directory\n");

@@ -29,8 +29,8 @@ std::string OpenError(const std::string& path)
 class Hostile : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(WriteSaveState(Scene(), dir / "game.gs0")); }
-    ProcessResult Run(const std::vector<std::string>& args, const std::string& input = {},
-                      const std::vector<std::string>& env = {})
+    platform::ProcessResult Run(const std::vector<std::string>& args, const std::string& input = {},
+                                const std::vector<std::string>& env = {})
     {
         return RunVistrel(args, dir.Path, input, env);
     }
@@ -45,7 +45,7 @@ TEST_F(Hostile, SaveStatesThatAreNoRegularFileAreNotOpened)
     const std::string tooLong(5000, 'x');
     for (const std::string& path : {dir / "folder.gs0", dir / "fifo.gs0", std::string("/dev/zero"),
                                     std::string("/dev/null"), dir / "dangling.gs0", tooLong}) {
-        const ProcessResult run = Run({"--no-window", path});
+        const platform::ProcessResult run = Run({"--no-window", path});
         EXPECT_EQ(run.Output, OpenError(path)) << path.substr(0, 80);
         EXPECT_EQ(run.ExitStatus, 1) << path.substr(0, 80);
         EXPECT_EQ(run.Errors, "");
@@ -65,7 +65,7 @@ TEST_F(Hostile, OddNamesRenderAsAnyOtherFileAndReachNoShell)
         "$(touch pwned).gs0", "`touch pwned`;x.gs0", longName,    longerName};
     for (const std::string& name : names) {
         fs::copy_file(dir / "game.gs0", dir / name);
-        const ProcessResult run = Run({"--no-window", "--", name});
+        const platform::ProcessResult run = Run({"--no-window", "--", name});
         EXPECT_EQ(run.Output, Rendered) << name;
         EXPECT_EQ(run.ExitStatus, 0) << name;
         EXPECT_EQ(ReadAll(dir / "Buffer.vtr").size(), 196662u) << name;
@@ -81,7 +81,7 @@ TEST_F(Hostile, TheBufferFileCannotBeCreated)
         fs::create_directory(readOnly);
         fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    ProcessResult run = RunVistrel({"--no-window", dir / "game.gs0"}, readOnly);
+    platform::ProcessResult run = RunVistrel({"--no-window", dir / "game.gs0"}, readOnly);
     EXPECT_EQ(run.Output, Head + UpToBuffer + CreateError);
     EXPECT_EQ(run.ExitStatus, 1);
 
@@ -109,7 +109,7 @@ TEST_F(Hostile, WritesFailDuringTheFillAndDuringTheDrawing)
     for (const Case& c : cases) {
         std::vector<std::string> env = preload;
         env.push_back(std::string("VISTREL_FAIL_WRITES_AFTER=") + c.After);
-        const ProcessResult run = Run({"--no-window", "game.gs0"}, {}, env);
+        const platform::ProcessResult run = Run({"--no-window", "game.gs0"}, {}, env);
         EXPECT_EQ(run.Output, c.Output) << "writes failing after " << c.After;
         EXPECT_EQ(run.ExitStatus, 1);
     }
@@ -123,17 +123,18 @@ TEST_F(Hostile, TheConsoleChooserTakesAnyInput)
     const std::string cancelled = " #Status: Error, no file was selected\n\nPress enter key to exit\n";
     for (const std::string& input :
          {junk, std::string(100000, 'a') + "\n", std::string("\0\0\0\n", 4), std::string("99999999999999999999\n")}) {
-        const ProcessResult run = Run({}, input);
+        const platform::ProcessResult run = Run({}, input);
         ASSERT_GE(run.Output.size(), cancelled.size());
         EXPECT_EQ(run.Output.substr(run.Output.size() - cancelled.size()), cancelled);
         EXPECT_EQ(run.ExitStatus, 1);
     }
     // Standard input closed altogether.
-    ProcessOptions options;
+    platform::ProcessOptions options;
     options.Directory = dir.Path;
     options.ReplaceEnvironment = true;
     options.Environment = EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY"});
-    const ProcessResult run = RunProcess({"bash", "-c", "exec 0<&- && exec \"$0\"", VISTREL_BINARY}, options);
+    const platform::ProcessResult run =
+        platform::RunProcess({"bash", "-c", "exec 0<&- && exec \"$0\"", VISTREL_BINARY}, options);
     ASSERT_GE(run.Output.size(), cancelled.size());
     EXPECT_EQ(run.Output.substr(run.Output.size() - cancelled.size()), cancelled);
     EXPECT_EQ(run.ExitStatus, 1);
@@ -173,7 +174,7 @@ TEST_F(Hostile, TheGraphicalDialogMissingFailingOrPrintingJunk)
     };
     for (const Case& c : cases) {
         TempDir tools;
-        const ProcessResult run = Run({}, "", WithDialog(tools, c.Script));
+        const platform::ProcessResult run = Run({}, "", WithDialog(tools, c.Script));
         ASSERT_GE(run.Output.size(), cancelled.size()) << c.What;
         EXPECT_EQ(run.Output.substr(run.Output.size() - cancelled.size()), cancelled) << c.What;
         EXPECT_EQ(run.ExitStatus, 1) << c.What;
@@ -181,7 +182,7 @@ TEST_F(Hostile, TheGraphicalDialogMissingFailingOrPrintingJunk)
     }
     // No dialog program at all: the console chooser asks instead.
     TempDir tools;
-    const ProcessResult run = Run({}, "1\n", WithDialog(tools, ""));
+    const platform::ProcessResult run = Run({}, "1\n", WithDialog(tools, ""));
     EXPECT_NE(run.Output.find("1) game.gs0"), std::string::npos);
     EXPECT_NE(run.Output.find(" #Status: Drawing plane area\n"), std::string::npos);
 }

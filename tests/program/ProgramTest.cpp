@@ -39,7 +39,7 @@ protected:
 
 TEST_F(Program, HeadlessRunPrintsTheStatusLinesAndWritesTheBuffer)
 {
-    const ProcessResult run = RunVistrel({"--no-window", "game.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--no-window", "game.gs0"}, dir.Path);
     EXPECT_EQ(run.Output, Successful());
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.ExitStatus, 0);
@@ -50,7 +50,7 @@ TEST_F(Program, ProhibitedSizesWarnXFirstAndAlign)
 {
     scene.Registers[16] = 0x22;
     ASSERT_TRUE(WriteSaveState(scene, dir / "game.gs0"));
-    const ProcessResult run = RunVistrel({"--no-window", "game.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--no-window", "game.gs0"}, dir.Path);
     EXPECT_EQ(run.Output, Successful(XPair + YPair));
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(ReadAll(dir / "Buffer.vtr").size(), 3145782u);
@@ -84,7 +84,7 @@ TEST_F(Program, FailureExitsWithArgumentsEndAtOnceWithStatus1)
     ASSERT_EQ(link((dir / "game.gs0").c_str(), (dir / "same.gs0").c_str()), 0);
     const std::vector<uint8_t> before = ReadAll(dir / "game.gs0");
     for (const Case& c : cases) {
-        const ProcessResult run = RunVistrel(c.Args, dir.Path, "never read\n");
+        const platform::ProcessResult run = RunVistrel(c.Args, dir.Path, "never read\n");
         EXPECT_EQ(run.Output, c.Output);
         EXPECT_EQ(run.Errors, "");
         EXPECT_EQ(run.ExitStatus, 1);
@@ -96,14 +96,14 @@ TEST_F(Program, AFailedBufferWriteIsReportedNotHidden)
 {
     const std::string writeError = " #Status: Error, could not write buffer file\n";
     // A full disk.
-    ProcessResult run = RunVistrel({"--no-window", "--output", "/dev/full", "game.gs0"}, dir.Path);
+    platform::ProcessResult run = RunVistrel({"--no-window", "--output", "/dev/full", "game.gs0"}, dir.Path);
     EXPECT_EQ(run.Output, Banner + Loading + Sizes + Backdrop + Buffer + writeError);
     EXPECT_EQ(run.ExitStatus, 1);
     // A file-size limit below the picture's size.
     std::vector<std::string> limited = {"prlimit", "--fsize=100000", VISTREL_BINARY, "--no-window", "game.gs0"};
-    ProcessOptions options;
+    platform::ProcessOptions options;
     options.Directory = dir.Path;
-    run = RunProcess(limited, options);
+    run = platform::RunProcess(limited, options);
     EXPECT_EQ(run.Output, Banner + Loading + Sizes + Backdrop + Buffer + writeError);
     EXPECT_EQ(run.ExitStatus, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(Program, AFailedBufferWriteIsReportedNotHidden)
 TEST_F(Program, WithoutArgumentsTheDialogChoosesAndFailuresWaitForAKey)
 {
     // Cancel: the prompt follows the error line.
-    ProcessResult run = RunVistrel({}, dir.Path, "");
+    platform::ProcessResult run = RunVistrel({}, dir.Path, "");
     EXPECT_EQ(run.Output.substr(0, Banner.size() + Dialog.size()), Banner + Dialog);
     const std::string tail = " #Status: Error, no file was selected\n" + Prompt;
     ASSERT_GE(run.Output.size(), tail.size());
@@ -134,7 +134,7 @@ TEST_F(Program, WithoutADisplayTheWindowsFailAndTheBufferStays)
     const std::string windowError =
         "   > Error: No display to show the windows on (DISPLAY and WAYLAND_DISPLAY are not set)\n"
         " #Status: Error, could not open the windows\n";
-    ProcessResult run = RunVistrel({"game.gs0"}, dir.Path);
+    platform::ProcessResult run = RunVistrel({"game.gs0"}, dir.Path);
     EXPECT_EQ(run.Output, Successful() + windowError);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(run.ExitStatus, 1);
@@ -151,15 +151,15 @@ TEST_F(Program, CommandLineErrorsHelpAndVersion)
 {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--bogus"}, {"a.gs0", "b.gs0"}, {"--output"}, {"-x", "game.gs0"}}) {
-        const ProcessResult run = RunVistrel(args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args[0];
         EXPECT_EQ(run.Output, "");
         EXPECT_EQ(run.Errors, "usage: vistrel [--no-window] [--output FILE] [SAVESTATE]\n");
     }
-    const ProcessResult help = RunVistrel({"--help"}, dir.Path);
+    const platform::ProcessResult help = RunVistrel({"--help"}, dir.Path);
     EXPECT_EQ(help.ExitStatus, 0);
     EXPECT_EQ(help.Output.rfind("usage: vistrel", 0), 0u);
-    const ProcessResult version = RunVistrel({"--version"}, dir.Path);
+    const platform::ProcessResult version = RunVistrel({"--version"}, dir.Path);
     EXPECT_EQ(version.ExitStatus, 0);
     EXPECT_EQ(version.Output.rfind("vistrel ", 0), 0u);
 }
@@ -167,7 +167,7 @@ TEST_F(Program, CommandLineErrorsHelpAndVersion)
 TEST_F(Program, ASaveStateNamedLikeAnOptionFollowsTheDoubleDash)
 {
     std::filesystem::copy_file(dir / "game.gs0", dir / "-odd name.gs0");
-    const ProcessResult run = RunVistrel({"--no-window", "--", "-odd name.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--no-window", "--", "-odd name.gs0"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(run.Output, Successful());
 }

@@ -50,27 +50,27 @@ struct Game {
         WriteBytes(bytes, Dir / "game.bin");
         WriteBytes(StateAtReset(bytes), Dir / "game.gs0");
     }
-    ProcessResult Run(std::vector<std::string> args) const
+    platform::ProcessResult Run(std::vector<std::string> args) const
     {
         args.insert(args.begin(), {"--rom", "game.bin"});
         args.push_back("game.gs0");
         return RunVistrel(args, Dir.Path.string());
     }
-    IndexedImage Png(const std::string& name) const
+    picture::IndexedImage Png(const std::string& name) const
     {
-        IndexedImage image;
+        picture::IndexedImage image;
         std::string error;
-        EXPECT_TRUE(DecodeIndexedPng(ReadAll(Dir / name), image, error)) << name << ": " << error;
+        EXPECT_TRUE(picture::DecodeIndexedPng(ReadAll(Dir / name), image, error)) << name << ": " << error;
         return image;
     }
 };
 
-PaletteColour ColourAt(const IndexedImage& image, int x, int y)
+picture::PaletteColour ColourAt(const picture::IndexedImage& image, int x, int y)
 {
     return image.Palette[image.Pixels[static_cast<size_t>(y * image.Width + x)]];
 }
 
-bool Same(const PaletteColour& c, uint16_t cram)
+bool Same(const picture::PaletteColour& c, uint16_t cram)
 {
     const vdp::Rgb rgb = vdp::CramColour(cram, true);
     return c.R == rgb.R && c.G == rgb.G && c.B == rgb.B;
@@ -79,10 +79,10 @@ bool Same(const PaletteColour& c, uint16_t cram)
 TEST(RomCommand, ScreenWritesTheNextFrameInTheStillFramesForm)
 {
     Game game;
-    const ProcessResult run = game.Run({"--screen", "out.png"});
+    const platform::ProcessResult run = game.Run({"--screen", "out.png"});
     ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
     EXPECT_EQ(run.Errors, "");
-    const IndexedImage first = game.Png("out.png");
+    const picture::IndexedImage first = game.Png("out.png");
     EXPECT_EQ(first.Width, 320);
     EXPECT_EQ(first.Height, 224);
     // The first frame is the one --frames numbers 001.
@@ -90,7 +90,7 @@ TEST(RomCommand, ScreenWritesTheNextFrameInTheStillFramesForm)
     EXPECT_EQ(ReadAll(game.Dir / "out.png"), ReadAll(game.Dir / "out-001.png"));
     // The ROM sets the chip up during frame 1; frame 2 changes no colour
     // within it: CRAM index + 64 x shade over 192 colours.
-    const IndexedImage png = game.Png("out-002.png");
+    const picture::IndexedImage png = game.Png("out-002.png");
     ASSERT_EQ(png.Palette.size(), 192u);
     EXPECT_EQ(png.Pixels[0], 1);
     EXPECT_EQ(png.Pixels[4], 2);
@@ -100,13 +100,13 @@ TEST(RomCommand, ScreenWritesTheNextFrameInTheStillFramesForm)
 TEST(RomCommand, FramesWriteNumberedFilesThatFollowTheGame)
 {
     Game game;
-    const ProcessResult run = game.Run({"--screen", "out.png", "--frames", "3"});
+    const platform::ProcessResult run = game.Run({"--screen", "out.png", "--frames", "3"});
     ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
     EXPECT_FALSE(std::filesystem::exists(game.Dir / "out.png"));
     // Each V-interrupt steps colour 1's red level: frames 2 and 3 one step apart.
-    const IndexedImage second = game.Png("out-002.png"), third = game.Png("out-003.png");
+    const picture::IndexedImage second = game.Png("out-002.png"), third = game.Png("out-003.png");
     game.Png("out-001.png");
-    const PaletteColour a = ColourAt(second, 0, 100), b = ColourAt(third, 0, 100);
+    const picture::PaletteColour a = ColourAt(second, 0, 100), b = ColourAt(third, 0, 100);
     EXPECT_NE(a.R, b.R);
     EXPECT_EQ(a.G, b.G);
     EXPECT_EQ(second.Pixels, third.Pixels);
@@ -117,7 +117,7 @@ TEST(RomCommand, AMidFrameColourChangeGivesOneEntryPerColourShown)
 {
     Game game("hint_cram");
     ASSERT_EQ(game.Run({"--screen", "out.png", "--frames", "2"}).ExitStatus, 0);
-    const IndexedImage png = game.Png("out-002.png");
+    const picture::IndexedImage png = game.Png("out-002.png");
     EXPECT_LT(png.Palette.size(), 192u);
     EXPECT_TRUE(Same(ColourAt(png, 0, 98), 0x0E00));  // blue above the H-interrupt's line
     EXPECT_TRUE(Same(ColourAt(png, 0, 99), 0x000E));  // red from it
@@ -174,7 +174,7 @@ TEST(RomCommand, GifHoldsTheFramesAtTheConsolesFrameRate)
         {{"--gif", "out.gif", "--screen", "out.png", "--frames", "2"}, {2, 1}},  // both at once
     };
     for (const auto& c : cases) {
-        const ProcessResult run = game.Run(c.Args);
+        const platform::ProcessResult run = game.Run(c.Args);
         ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
         const GifRead gif = ReadGif(ReadAll(game.Dir / "out.gif"));
         EXPECT_EQ(gif.Frames, static_cast<int>(c.Delays.size()));
@@ -194,15 +194,16 @@ TEST(RomCommand, AGifThatCannotBeWrittenWholeLeavesWhatWasThere)
     // temporary file beside it.
     Game game;
     WriteText(game.Dir / "out.gif", "old");
-    const ProcessResult full = game.Run({"--gif", "/dev/full", "--frames", "3"});
+    const platform::ProcessResult full = game.Run({"--gif", "/dev/full", "--frames", "3"});
     EXPECT_EQ(full.ExitStatus, 1);
     EXPECT_EQ(full.Errors, "vistrel: /dev/full: No space left on device\n");
-    ProcessOptions options;
+    platform::ProcessOptions options;
     options.Directory = game.Dir.Path;
     options.CaptureErrors = true;
-    const ProcessResult limited = RunProcess({"prlimit", "--fsize=3000", VISTREL_BINARY, "--rom", "game.bin", "--gif",
-                                              "out.gif", "--frames", "60", "game.gs0"},
-                                             options);
+    const platform::ProcessResult limited =
+        platform::RunProcess({"prlimit", "--fsize=3000", VISTREL_BINARY, "--rom", "game.bin", "--gif", "out.gif",
+                              "--frames", "60", "game.gs0"},
+                             options);
     EXPECT_EQ(limited.ExitStatus, 1);
     EXPECT_EQ(limited.Errors, "vistrel: out.gif: File too large\n");
     EXPECT_EQ(ReadAll(game.Dir / "out.gif"), std::vector<uint8_t>({'o', 'l', 'd'}));
@@ -215,7 +216,7 @@ TEST(RomCommand, AGifThatCannotBeWrittenWholeLeavesWhatWasThere)
 TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
 {
     Game game("hint_cram");
-    const ProcessResult text = game.Run({"--info"});
+    const platform::ProcessResult text = game.Run({"--info"});
     ASSERT_EQ(text.ExitStatus, 0) << text.Errors;
     EXPECT_NE(text.Output.find("ROM: game.bin"), std::string::npos) << text.Output;
     EXPECT_NE(text.Output.find("console: \"SEGA MEGA DRIVE\""), std::string::npos) << text.Output;
@@ -223,7 +224,7 @@ TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
     EXPECT_NE(text.Output.find("V-interrupts on lines: 224"), std::string::npos) << text.Output;
     EXPECT_NE(text.Output.find("CRAM writes on lines: "), std::string::npos) << text.Output;
 
-    const ProcessResult json = game.Run({"--info", "--json"});
+    const platform::ProcessResult json = game.Run({"--info", "--json"});
     ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
     const nlohmann::json info = nlohmann::json::parse(json.Output);
     EXPECT_EQ(info["format"], "Genecyst (Gens)");
@@ -242,7 +243,7 @@ TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
 TEST(RomCommand, WatchedFilesOfTheFrameAgreeWithInfo)
 {
     Game game("dma_vram");
-    const ProcessResult run = game.Run(
+    const platform::ProcessResult run = game.Run(
         {"--info", "--json", "--events", "e.json", "--trace", "t.json", "--lines", "l.json", "--profile", "p.json"});
     ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
     const nlohmann::json info = nlohmann::json::parse(run.Output)["replay"];
@@ -276,7 +277,7 @@ TEST(RomCommand, WatchedFilesOfTheFrameAgreeWithInfo)
         {{"--info", "--profile", "p2.json", "--symbols", "game.gs0"}, "game.gs0: no symbols"},
     };
     for (const auto& m : mistakes) {
-        const ProcessResult failed = game.Run(m.Args);
+        const platform::ProcessResult failed = game.Run(m.Args);
         EXPECT_EQ(failed.ExitStatus, 1) << m.Says;
         EXPECT_NE(failed.Errors.find(m.Says), std::string::npos) << failed.Errors;
     }
@@ -293,7 +294,7 @@ TEST(RomCommand, InfoTellsWhetherTheChecksumHolds)
     rom[0x18E] = static_cast<uint8_t>(sum >> 8);
     rom[0x18F] = static_cast<uint8_t>(sum);
     WriteBytes(rom, game.Dir / "game.bin");
-    const ProcessResult json = game.Run({"--info", "--json"});
+    const platform::ProcessResult json = game.Run({"--info", "--json"});
     ASSERT_EQ(json.ExitStatus, 0) << json.Errors;
     const nlohmann::json info = nlohmann::json::parse(json.Output);
     EXPECT_TRUE(info["rom"]["checksum_holds"].get<bool>());
@@ -360,7 +361,7 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         {{"--rom", "game.bin", "--screen", "o.png", "--region", "mars", "game.gs0"}, 2, "usage: vistrel --screen"},
     };
     for (const auto& c : cases) {
-        const ProcessResult run = RunVistrel(c.Args, game.Dir.Path.string());
+        const platform::ProcessResult run = RunVistrel(c.Args, game.Dir.Path.string());
         std::string line;
         for (const std::string& a : c.Args)
             line += a + " ";
@@ -405,7 +406,7 @@ TEST(RomCommand, TwoOutputsOfOneRunNamingOneFileAreRefusedBeforeAnyIsWritten)
          "vistrel: linked.gif: would overwrite old.png, written by the same run\n"},
     };
     for (const auto& c : cases) {
-        const ProcessResult run = game.Run(c.Args);
+        const platform::ProcessResult run = game.Run(c.Args);
         EXPECT_EQ(run.ExitStatus, 1) << c.Errors;
         EXPECT_EQ(run.Errors, c.Errors);
     }
@@ -421,12 +422,12 @@ TEST(RomCommand, TwoOutputsOfOneRunNamingOneFileAreRefusedBeforeAnyIsWritten)
 TEST(RomCommand, AUsageMistakeShowsTheUsageOfTheRomRuns)
 {
     Game game;
-    const ProcessResult screen = game.Run({"--screen", "o.png", "--frames", "0"});
+    const platform::ProcessResult screen = game.Run({"--screen", "o.png", "--frames", "0"});
     EXPECT_EQ(screen.ExitStatus, 2);
     EXPECT_EQ(screen.Errors.rfind("usage: vistrel --screen FILE.png --rom GAME.bin [--gif FILE.gif] [--frames N]", 0),
               0u)
         << screen.Errors;
-    const ProcessResult info = game.Run({"--info", "--key", "000000"});
+    const platform::ProcessResult info = game.Run({"--info", "--key", "000000"});
     EXPECT_EQ(info.ExitStatus, 2);
     EXPECT_EQ(info.Errors.rfind("usage: vistrel --info --rom GAME.bin [--json] [--region REGION]", 0), 0u)
         << info.Errors;
@@ -439,14 +440,14 @@ TEST(RomCommand, InfoJsonOfStatesThatAllFailIsAnEmptyArray)
     WriteText(game.Dir / "bad.gs0", "not a state");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--info", "--json", "missing.gs0", "bad.gs0"},
                                                  {"--rom", "game.bin", "--info", "--json", "missing.gs0", "bad.gs0"}}) {
-        const ProcessResult run = RunVistrel(args, game.Dir.Path.string());
+        const platform::ProcessResult run = RunVistrel(args, game.Dir.Path.string());
         EXPECT_EQ(run.ExitStatus, 1) << args[0];
         EXPECT_EQ(run.Output, "[]\n") << args[0];
         EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 2) << run.Errors;
     }
     // One state that fails: no report at all; one of two: an array of one.
     EXPECT_EQ(RunVistrel({"--info", "--json", "bad.gs0"}, game.Dir.Path.string()).Output, "");
-    const ProcessResult one = RunVistrel({"--info", "--json", "bad.gs0", "game.gs0"}, game.Dir.Path.string());
+    const platform::ProcessResult one = RunVistrel({"--info", "--json", "bad.gs0", "game.gs0"}, game.Dir.Path.string());
     EXPECT_EQ(nlohmann::json::parse(one.Output).size(), 1u);
 }
 

@@ -33,17 +33,17 @@ TEST(ScreenCommand, WritesThePaletteImageOfTheFrame)
     TempDir dir;
     const Scene scene = ScreenScene();
     ASSERT_TRUE(WriteSaveState(scene, dir / "game.gs0"));
-    const ProcessResult run = RunVistrel({"--screen", "out.png", "game.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--screen", "out.png", "game.gs0"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(run.Output, "");
     EXPECT_EQ(run.Errors, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "Buffer.vtr"));
 
-    IndexedImage png;
+    picture::IndexedImage png;
     std::string error;
-    ASSERT_TRUE(DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
-    OpenedState opened;
-    ASSERT_TRUE(OpenState(StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
+    ASSERT_TRUE(picture::DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
+    formats::OpenedState opened;
+    ASSERT_TRUE(formats::OpenState(formats::StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
     const vdp::VdpState& state = *opened.Chip;
     vdp::Frame frame;
     vdp::RenderFrame(state, frame);
@@ -68,7 +68,7 @@ TEST(ScreenCommand, ShortUnsignedFileIsRefusedWithNoPicture)
     Scene scene = ScreenScene();
     scene.TruncateTo = 100000;
     ASSERT_TRUE(WriteSaveState(scene, dir / "short.gs0"));
-    const ProcessResult run = RunVistrel({"--screen", "out.png", "short.gs0"}, dir.Path);
+    const platform::ProcessResult run = RunVistrel({"--screen", "out.png", "short.gs0"}, dir.Path);
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_EQ(run.Errors, "vistrel: short.gs0: not a save state this tool reads: no signature it knows, and at 100000 "
                           "bytes too short for the Genecyst layout (its VRAM ends at byte 140408)\n");
@@ -93,7 +93,7 @@ TEST(ScreenCommand, FailuresLeaveNoFileAndExitOne)
         {{"--screen", "/dev/full", "game.gs0"}, "vistrel: /dev/full: No space left on device\n"},
     };
     for (const Case& c : cases) {
-        const ProcessResult run = RunVistrel(c.Args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(c.Args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 1) << c.Args[1];
         if (!c.Errors.empty()) {
             EXPECT_EQ(run.Errors, c.Errors);
@@ -117,7 +117,7 @@ TEST(ScreenCommand, UsageMistakesExitTwo)
                                                {"--screen", "a.png", "x.gs0", "y.gs0"},
                                                {"--screen", "a.png", "--screen", "b.png", "x.gs0"},
                                                {"--screen", "a.png", "--bogus", "x.gs0"}}) {
-        const ProcessResult run = RunVistrel(args, dir.Path);
+        const platform::ProcessResult run = RunVistrel(args, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << args.size();
         EXPECT_EQ(run.Errors.rfind("usage: vistrel", 0), 0u);
     }
@@ -151,15 +151,16 @@ TEST(ScreenCommand, EachColourTableColoursTheScreenAndThePaletteFiles)
     TempDir dir;
     ASSERT_TRUE(WriteSaveState(AllLevelsScene(), dir / "game.gs0"));
     std::string error;
-    OpenedState opened;
-    ASSERT_TRUE(OpenState(StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
+    formats::OpenedState opened;
+    ASSERT_TRUE(formats::OpenState(formats::StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
     vdp::Frame frame;
     vdp::RenderFrame(*opened.Chip, frame);
     for (const ColourCase& c : ColourCases) {
-        const ProcessResult screen = RunVistrel({"--screen", "out.png", "--colours", c.Arg, "game.gs0"}, dir.Path);
+        const platform::ProcessResult screen =
+            RunVistrel({"--screen", "out.png", "--colours", c.Arg, "game.gs0"}, dir.Path);
         ASSERT_EQ(screen.ExitStatus, 0) << c.Arg << screen.Errors;
-        IndexedImage png;
-        ASSERT_TRUE(DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
+        picture::IndexedImage png;
+        ASSERT_TRUE(picture::DecodeIndexedPng(ReadAll(dir / "out.png"), png, error)) << error;
         EXPECT_EQ(png.Pixels, frame.Pixels) << c.Arg << ": the indices stay";
         const auto palette = vdp::FramePalette(*opened.Chip, c.Ramp);
         ASSERT_EQ(png.Palette.size(), 192u);
@@ -168,7 +169,7 @@ TEST(ScreenCommand, EachColourTableColoursTheScreenAndThePaletteFiles)
                         png.Palette[i].B == palette[i].B)
                 << c.Arg << ": colour " << i;
 
-        const ProcessResult kit =
+        const platform::ProcessResult kit =
             RunVistrel({"--export", "kit", "--only", "palette", "--colours", c.Arg, "game.gs0"}, dir.Path);
         ASSERT_EQ(kit.ExitStatus, 0) << c.Arg << kit.Errors;
         std::ifstream gpl(dir / "kit/palette.gpl");
@@ -195,7 +196,8 @@ TEST(ScreenCommand, ColourListsThatAreNoTableAreUsageMistakes)
                                      rising + "228",                   // not rising at the end
                                      "50" + rising.substr(1) + "255",  // 50 > 29: falls at step 1
                                      rising + "-1", rising + "0x1F", rising + "25a", "0,,52" + rising.substr(4)}) {
-        const ProcessResult run = RunVistrel({"--screen", "out.png", "--colours", value, "game.gs0"}, dir.Path);
+        const platform::ProcessResult run =
+            RunVistrel({"--screen", "out.png", "--colours", value, "game.gs0"}, dir.Path);
         EXPECT_EQ(run.ExitStatus, 2) << value;
         EXPECT_NE(run.Errors.find("vistrel: --colours takes linear, measured, blastem, gpgx or 15 rising numbers 0-255 "
                                   "split by commas, not \"" +
@@ -228,7 +230,7 @@ TEST(ScreenCommand, TheFrameFollowsTheSpriteCacheAndInfoNamesTheEntriesThatDiffe
     EXPECT_EQ(ReadAll(dir / "moved.gpgx.png"), ReadAll(dir / "drawn.gs0.png"));
     EXPECT_NE(ReadAll(dir / "moved.gpgx.png"), ReadAll(dir / "vram.gs0.png"));
 
-    const ProcessResult text = RunVistrel({"--info", "moved.gpgx", "vram.gs0"}, dir.Path);
+    const platform::ProcessResult text = RunVistrel({"--info", "moved.gpgx", "vram.gs0"}, dir.Path);
     EXPECT_NE(text.Output.find("  sprite cache: kept; Y, size or link differ from VRAM (the frame shows the cache's) "
                                "in entry 0\n"),
               std::string::npos)

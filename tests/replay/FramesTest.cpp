@@ -44,7 +44,7 @@ machine::ReplayFrame SmallFrame()
 TEST(Frames, TheStillFramesFormUnlessAShownColourChanges)
 {
     machine::ReplayFrame f = SmallFrame();
-    IndexedImage image;
+    picture::IndexedImage image;
     ASSERT_TRUE(ReplayImage(f, image));
     EXPECT_EQ(image.Palette.size(), 192u);
     EXPECT_EQ(image.Pixels, f.Pixels.Pixels);
@@ -60,7 +60,7 @@ TEST(Frames, TheStillFramesFormUnlessAShownColourChanges)
     f.Rows[1].Cram[1] = 0x00E0;
     ASSERT_TRUE(ReplayImage(f, image));
     EXPECT_EQ(image.Palette.size(), 7u);  // blue, and red or green in three shades
-    const PaletteColour second = image.Palette[image.Pixels[5]];
+    const picture::PaletteColour second = image.Palette[image.Pixels[5]];
     EXPECT_EQ(second.G, vdp::CramColour(0x00E0, true).G);
 }
 
@@ -72,11 +72,11 @@ TEST(Frames, BothFormsTakeTheColourTable)
     for (int form = 0; form < 2; ++form) {
         if (form == 1)
             f.Rows[1].Cram[1] = 0x00E0;  // the per-colour form
-        IndexedImage linear, image;
+        picture::IndexedImage linear, image;
         ASSERT_TRUE(ReplayImage(f, linear));
         ASSERT_TRUE(ReplayImage(f, image, measured));
         EXPECT_EQ(image.Pixels, linear.Pixels) << form;
-        const PaletteColour red = image.Palette[image.Pixels[1]], shadowRed = image.Palette[image.Pixels[2]];
+        const picture::PaletteColour red = image.Palette[image.Pixels[1]], shadowRed = image.Palette[image.Pixels[2]];
         EXPECT_EQ(red.R, measured[14]) << form;
         EXPECT_EQ(shadowRed.R, measured[7]) << form;
         EXPECT_EQ(image.Palette[image.Pixels[3]].R, measured[14]) << form;  // highlighted level 7: step 14
@@ -86,7 +86,7 @@ TEST(Frames, BothFormsTakeTheColourTable)
 
 TEST(Frames, GifFramesWithOtherColoursCarryTheirOwnTable)
 {
-    IndexedImage a, b;
+    picture::IndexedImage a, b;
     ASSERT_TRUE(ReplayImage(SmallFrame(), a));
     machine::ReplayFrame other = SmallFrame();
     other.Rows[1].Cram[1] = 0x00E0;
@@ -95,7 +95,7 @@ TEST(Frames, GifFramesWithOtherColoursCarryTheirOwnTable)
     std::string error;
     ASSERT_TRUE(EncodeFramesGif({a, b, a}, 60, gif, error)) << error;
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
-    IndexedImage tall = a;
+    picture::IndexedImage tall = a;
     tall.Height = 3;
     tall.Pixels.resize(12);
     EXPECT_FALSE(EncodeFramesGif({a, tall}, 60, gif, error));

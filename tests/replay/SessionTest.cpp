@@ -59,7 +59,7 @@ TEST(Session, EveryWrapperOfAGenesisPlusGxStateReplays)
         replay::RomOptions options;
         options.Rom = dir / "game.bin";
         std::string error;
-        const auto session = replay::Session::Open(StateSource::File(dir / c.Name), {}, options, error);
+        const auto session = replay::Session::Open(formats::StateSource::File(dir / c.Name), {}, options, error);
         ASSERT_NE(session, nullptr) << c.Name << ": " << error;
         session->Step();
         EXPECT_EQ(session->Frame(), 1) << c.Name;
@@ -76,10 +76,11 @@ TEST(Session, APcPastTheRomsEndNamesTheRom)
     replay::RomOptions options;
     options.Rom = dir / "short.bin";
     std::string error;
-    EXPECT_EQ(replay::Session::Open(StateSource::File(dir / "past.gpgx"), {}, options, error), nullptr);
+    EXPECT_EQ(replay::Session::Open(formats::StateSource::File(dir / "past.gpgx"), {}, options, error), nullptr);
     EXPECT_EQ(error, (dir / "past.gpgx") +
                          ": its 68000 state cannot be replayed: PC 0x002000 is past the end of the ROM " + options.Rom +
                          " (4096 bytes)");
     WriteBytes(GenesisPlusGxAt(0xFF0000), dir / "ram.gpgx");
-    EXPECT_NE(replay::Session::Open(StateSource::File(dir / "ram.gpgx"), {}, options, error), nullptr) << error;
+    EXPECT_NE(replay::Session::Open(formats::StateSource::File(dir / "ram.gpgx"), {}, options, error), nullptr)
+        << error;
 }

@@ -32,11 +32,11 @@ TEST(OpenState, AFileGivesTheChipAndEveryFactOfIt)
     const Scene scene = FormatScene();
     const std::vector<uint8_t> bytes = WriteGenecyst(scene, GenecystForm::Current, 5, 0);
     ASSERT_TRUE(WriteBytes(bytes, dir / "game.gs0"));
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    ASSERT_TRUE(OpenState(StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
+    ASSERT_TRUE(formats::OpenState(formats::StateSource::File(dir / "game.gs0"), {}, opened, error)) << error;
     ExpectChip(*opened.Chip, scene);
-    const StateFacts& facts = opened.Facts;
+    const formats::StateFacts& facts = opened.Facts;
     EXPECT_EQ(facts.Path, dir / "game.gs0");
     EXPECT_EQ(facts.FileSize, bytes.size());
     EXPECT_EQ(facts.Format, "Genecyst (Gens)");
@@ -51,8 +51,8 @@ TEST(OpenState, AFileGivesTheChipAndEveryFactOfIt)
     EXPECT_TRUE(facts.Warnings.empty());
 
     // The same bytes from memory: the same chip and facts.
-    OpenedState fromMemory;
-    ASSERT_TRUE(OpenStateBytes(bytes, facts.Path, {}, fromMemory, error)) << error;
+    formats::OpenedState fromMemory;
+    ASSERT_TRUE(formats::OpenStateBytes(bytes, facts.Path, {}, fromMemory, error)) << error;
     EXPECT_TRUE(fromMemory.Chip->Vram == opened.Chip->Vram);
     EXPECT_EQ(fromMemory.Facts.Details, facts.Details);
 }
@@ -67,19 +67,19 @@ TEST(OpenState, VsramByteOrderOfTheGenecystLayout)
         v = static_cast<uint16_t>(v >> 8 | v << 8);
     const std::vector<uint8_t> high = WriteGenecyst(swapped);
     struct Case {
-        VsramOrder Order;
+        formats::VsramOrder Order;
         const char* Reported;
         bool Detected, Right, Warned;
     };
     const Case cases[] = {
-        {VsramOrder::Auto, "high", true, true, false},
-        {VsramOrder::High, "high", false, true, false},
-        {VsramOrder::Low, "low", false, false, true},  // read the wrong way round: said so
+        {formats::VsramOrder::Auto, "high", true, true, false},
+        {formats::VsramOrder::High, "high", false, true, false},
+        {formats::VsramOrder::Low, "low", false, false, true},  // read the wrong way round: said so
     };
     for (const Case& c : cases) {
-        OpenedState opened;
+        formats::OpenedState opened;
         std::string error;
-        ASSERT_TRUE(OpenStateBytes(high, "high.gs0", {c.Order}, opened, error)) << error;
+        ASSERT_TRUE(formats::OpenStateBytes(high, "high.gs0", {c.Order}, opened, error)) << error;
         EXPECT_EQ(opened.Facts.VsramOrder, c.Reported);
         EXPECT_EQ(opened.Facts.VsramOrderDetected, c.Detected);
         EXPECT_EQ(opened.Chip->Vsram == StateOfScene(scene).Vsram, c.Right) << c.Reported;
@@ -88,9 +88,10 @@ TEST(OpenState, VsramByteOrderOfTheGenecystLayout)
         EXPECT_EQ(warned, c.Warned) << c.Reported;
     }
     // Other formats fix the byte order: the option does not apply.
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    ASSERT_TRUE(OpenStateBytes(WriteGenesisPlusGx(scene), "gpgx", {VsramOrder::High}, opened, error)) << error;
+    ASSERT_TRUE(formats::OpenStateBytes(WriteGenesisPlusGx(scene), "gpgx", {formats::VsramOrder::High}, opened, error))
+        << error;
     EXPECT_EQ(opened.Chip->Vsram, StateOfScene(scene).Vsram);
     EXPECT_FALSE(opened.Facts.VsramOrderDetected);
 }
@@ -102,9 +103,10 @@ TEST(OpenState, RawDumpsThroughTheSameCall)
     const RawDumpFiles dumps = WriteRawDumps(scene);
     ASSERT_TRUE(WriteBytes(dumps.Vram, dir / "v") && WriteBytes(dumps.Cram, dir / "c") &&
                 WriteBytes(dumps.Vsram, dir / "s") && WriteBytes(dumps.Registers, dir / "r"));
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    ASSERT_TRUE(OpenState(StateSource::RawDumps({dir / "v", dir / "c", dir / "s", dir / "r"}), {}, opened, error))
+    ASSERT_TRUE(formats::OpenState(formats::StateSource::RawDumps({dir / "v", dir / "c", dir / "s", dir / "r"}), {},
+                                   opened, error))
         << error;
     ExpectChip(*opened.Chip, scene);
     EXPECT_EQ(opened.Facts.Path, dir / "v");
@@ -114,8 +116,9 @@ TEST(OpenState, RawDumpsThroughTheSameCall)
     EXPECT_EQ(opened.Facts.Signature, "none");
     EXPECT_EQ(opened.Facts.Byte50, -1);
 
-    ASSERT_TRUE(OpenState(StateSource::RawDumps({dir / "v", dir / "c", dir / "s", ""}), {}, opened, error));
-    EXPECT_EQ(opened.Chip->Regs.Raw, DefaultRawDumpRegisters());
+    ASSERT_TRUE(
+        formats::OpenState(formats::StateSource::RawDumps({dir / "v", dir / "c", dir / "s", ""}), {}, opened, error));
+    EXPECT_EQ(opened.Chip->Regs.Raw, formats::DefaultRawDumpRegisters());
 }
 
 TEST(OpenState, FailuresNameTheReason)
@@ -125,20 +128,21 @@ TEST(OpenState, FailuresNameTheReason)
     ASSERT_TRUE(WriteBytes(std::vector<uint8_t>(gpgx.begin(), gpgx.begin() + 9000), dir / "cut.gpgx"));
     ASSERT_TRUE(WriteBytes(WriteRawDumps(FormatScene()).Vram, dir / "v"));
     struct Case {
-        StateSource Source;
+        formats::StateSource Source;
         std::string Error;  // its start
     };
     const Case cases[] = {
-        {StateSource::File(dir / "missing.gs0"), "No such file or directory"},
-        {StateSource::File(dir.Path.string()), ""},
-        {StateSource::File(dir / "cut.gpgx"), "Genesis Plus GX state cut short at byte 9000"},
-        {StateSource::RawDumps({dir / "missing", dir / "c", dir / "s", ""}), "No such file or directory"},
-        {StateSource::RawDumps({dir / "v", dir / "c", dir / "s", ""}), dir / "c" + ": No such file or directory"},
+        {formats::StateSource::File(dir / "missing.gs0"), "No such file or directory"},
+        {formats::StateSource::File(dir.Path.string()), ""},
+        {formats::StateSource::File(dir / "cut.gpgx"), "Genesis Plus GX state cut short at byte 9000"},
+        {formats::StateSource::RawDumps({dir / "missing", dir / "c", dir / "s", ""}), "No such file or directory"},
+        {formats::StateSource::RawDumps({dir / "v", dir / "c", dir / "s", ""}),
+         dir / "c" + ": No such file or directory"},
     };
     for (const Case& c : cases) {
-        OpenedState opened;
+        formats::OpenedState opened;
         std::string error;
-        EXPECT_FALSE(OpenState(c.Source, {}, opened, error)) << c.Source.Path;
+        EXPECT_FALSE(formats::OpenState(c.Source, {}, opened, error)) << c.Source.Path;
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
     }
@@ -150,9 +154,9 @@ TEST(OpenState, AnUnsignedFileCutBeforeTheEndOfVramIsRefused)
 {
     std::vector<uint8_t> bytes = BuildSaveState(FormatScene());  // no signature: read at the fixed offsets
     bytes.resize(450);                                           // inside VSRAM
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    EXPECT_FALSE(OpenStateBytes(bytes, "cut", {}, opened, error));
+    EXPECT_FALSE(formats::OpenStateBytes(bytes, "cut", {}, opened, error));
     EXPECT_EQ(error, "not a save state this tool reads: no signature it knows, and at 450 bytes too short for the "
                      "Genecyst layout (its VRAM ends at byte 140408)");
 }
@@ -198,22 +202,23 @@ TEST(OpenState, TheCpuPartOfABareOrWrappedState)
         {"gzipped Genesis Plus GX", Gzip(gpgx), 0x3836},
     };
     for (const auto& c : cases) {
-        OpenedState opened;
+        formats::OpenedState opened;
         std::string error;
-        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {VsramOrder::Auto, true}, opened, error))
+        ASSERT_TRUE(formats::OpenStateBytes(c.Bytes, c.Name, {formats::VsramOrder::Auto, true}, opened, error))
             << c.Name << ": " << error;
         ASSERT_NE(opened.Moment, nullptr) << c.Name << ": " << opened.CpuError;
         EXPECT_EQ(opened.Moment->M68k.Pc, c.Pc) << c.Name;
         EXPECT_EQ(opened.Moment->Chip.Vram, opened.Chip->Vram) << c.Name;
         ExpectChip(*opened.Chip, FormatScene());
         // Without asking, no 68000 part is read.
-        ASSERT_TRUE(OpenStateBytes(c.Bytes, c.Name, {}, opened, error)) << c.Name;
+        ASSERT_TRUE(formats::OpenStateBytes(c.Bytes, c.Name, {}, opened, error)) << c.Name;
         EXPECT_EQ(opened.Moment, nullptr) << c.Name;
     }
     // A Genecyst file that ends before its 68000 RAM keeps none.
-    OpenedState opened;
+    formats::OpenedState opened;
     std::string error;
-    ASSERT_TRUE(OpenStateBytes(WriteGenecyst(FormatScene()), "short", {VsramOrder::Auto, true}, opened, error));
+    ASSERT_TRUE(formats::OpenStateBytes(WriteGenecyst(FormatScene()), "short", {formats::VsramOrder::Auto, true},
+                                        opened, error));
     EXPECT_EQ(opened.Moment, nullptr);
     EXPECT_EQ(opened.CpuResult, formats::CpuPartResult::NoCpuState);
 }

@@ -15,9 +15,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // What every loader must give for the scene: the memories as the chip holds them.
-std::unique_ptr<ChipMemories> ExpectedMemories(const Scene& scene)
+std::unique_ptr<formats::ChipMemories> ExpectedMemories(const Scene& scene)
 {
-    auto chip = std::make_unique<ChipMemories>();
+    auto chip = std::make_unique<formats::ChipMemories>();
     chip->Registers = scene.Registers;
     chip->Cram = scene.Colours;
     chip->Vsram = scene.Vsram;
@@ -25,7 +25,8 @@ std::unique_ptr<ChipMemories> ExpectedMemories(const Scene& scene)
     return chip;
 }
 
-void ExpectSameMemories(const ChipMemories& actual, const ChipMemories& expected, const std::string& name)
+void ExpectSameMemories(const formats::ChipMemories& actual, const formats::ChipMemories& expected,
+                        const std::string& name)
 {
     EXPECT_EQ(actual.Registers, expected.Registers) << name << ": registers";
     EXPECT_EQ(actual.Cram, expected.Cram) << name << ": CRAM";
@@ -36,14 +37,14 @@ void ExpectSameMemories(const ChipMemories& actual, const ChipMemories& expected
 struct Load {
     bool Ok = false;
     std::string Error;
-    std::unique_ptr<LoadedState> State = std::make_unique<LoadedState>();
+    std::unique_ptr<formats::LoadedState> State = std::make_unique<formats::LoadedState>();
 };
 
 Load LoadBytes(const Bytes& bytes)
 {
     Load load;
     load.State->Chip.Vram.fill(0x5A);  // loading must overwrite every entry
-    load.Ok = LoadStateBytes(bytes, *load.State, load.Error);
+    load.Ok = formats::LoadStateBytes(bytes, *load.State, load.Error);
     return load;
 }
 
@@ -75,7 +76,7 @@ bool Matches(const std::string& text, const std::string& expected, bool whole)
 struct FormatCase {
     const char* Name;
     std::function<Bytes(const Scene&)> Write;
-    StateFormat Format;
+    formats::StateFormat Format;
     const char* FormatName;
     const char* Version;
     const char* DetailsPart;
@@ -85,69 +86,72 @@ Bytes GenesisPlusGx(const Scene& scene) { return WriteGenesisPlusGx(scene); }
 
 const FormatCase FormatCases[] = {
     {"GenecystGens", [](const Scene& s) { return WriteGenecyst(s, GenecystForm::Current, 5, 0); },
-     StateFormat::Genecyst, "Genecyst (Gens)", "version byte 5",
+     formats::StateFormat::Genecyst, "Genecyst (Gens)", "version byte 5",
      "signature GST 40 E0 at bytes 3-4; byte 0x50 = 0x05, byte 0x51 = 0x00"},
     {"GenecystOriginal", [](const Scene& s) { return WriteGenecyst(s, GenecystForm::Original, 0, 0); },
-     StateFormat::Genecyst, "Genecyst (original layout)", "version byte 0", "E0 40 at bytes 6-7"},
+     formats::StateFormat::Genecyst, "Genecyst (original layout)", "version byte 0", "E0 40 at bytes 6-7"},
     {"GenecystDgen", [](const Scene& s) { return WriteGenecyst(s, GenecystForm::Current, 5, 9); },
-     StateFormat::Genecyst, "Genecyst (DGen)", "version byte 5", "byte 0x51 = 0x09"},
-    {"GensGs7", WriteGensGs7, StateFormat::GensGs7, "Gens/GS 7", "version byte 7", "byte 0x50 = 0x07"},
-    {"GenesisPlusGx", GenesisPlusGx, StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", ""},
+     formats::StateFormat::Genecyst, "Genecyst (DGen)", "version byte 5", "byte 0x51 = 0x09"},
+    {"GensGs7", WriteGensGs7, formats::StateFormat::GensGs7, "Gens/GS 7", "version byte 7", "byte 0x50 = 0x07"},
+    {"GenesisPlusGx", GenesisPlusGx, formats::StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", ""},
     {"GenesisPlusGxBigEndianHost", [](const Scene& s) { return WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.5", true); },
-     StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", "big-endian host"},
+     formats::StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.5", "big-endian host"},
     {"GenesisPlusGxLaterVersion",
      [](const Scene& s) { return WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000); },
-     StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.6", ""},
+     formats::StateFormat::GenesisPlusGx, "Genesis Plus GX", "GENPLUS-GX 1.7.6", ""},
     {"RetroArchRastate", [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rastate); },
-     StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RASTATE 1"},
+     formats::StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RASTATE 1"},
     {"RetroArchRzipOfRastate",
      [](const Scene& s) {
          return WriteRetroArch(WriteGenesisPlusGx(s, "GENPLUS-GX 1.7.6", false, 0x200000),
                                RetroArchWrap::RzipOfRastate);
      },
-     StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.6", "RASTATE 1, RZIP compressed"},
+     formats::StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.6", "RASTATE 1, RZIP compressed"},
     {"RetroArchRzipSmallChunks",
-     [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rzip, 4096); }, StateFormat::RetroArch,
-     "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RZIP compressed"},
+     [](const Scene& s) { return WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rzip, 4096); },
+     formats::StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "RZIP compressed"},
     {"RetroArchBlastEm", [](const Scene& s) { return WriteRetroArch(WriteBlastEm(s), RetroArchWrap::Rastate); },
-     StateFormat::RetroArch, "RetroArch (BlastEm)", "VDP section version 5", "RASTATE 1"},
-    {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }, StateFormat::BlastEm, "BlastEm",
+     formats::StateFormat::RetroArch, "RetroArch (BlastEm)", "VDP section version 5", "RASTATE 1"},
+    {"BlastEm", [](const Scene& s) { return WriteBlastEm(s); }, formats::StateFormat::BlastEm, "BlastEm",
      "VDP section version 5", "ident bytes 0x01 0x07"},
-    {"BlastEmVersion1", [](const Scene& s) { return WriteBlastEm(s, 1); }, StateFormat::BlastEm, "BlastEm",
+    {"BlastEmVersion1", [](const Scene& s) { return WriteBlastEm(s, 1); }, formats::StateFormat::BlastEm, "BlastEm",
      "VDP section version 1", ""},
-    {"BlastEmVersion0", [](const Scene& s) { return WriteBlastEm(s, 0); }, StateFormat::BlastEm, "BlastEm",
+    {"BlastEmVersion0", [](const Scene& s) { return WriteBlastEm(s, 0); }, formats::StateFormat::BlastEm, "BlastEm",
      "VDP section version 0", ""},
-    {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }, StateFormat::PicoDrive, "PicoDrive",
+    {"PicoDrive", [](const Scene& s) { return WritePicoDrive(s); }, formats::StateFormat::PicoDrive, "PicoDrive",
      "PicoSEXT 0x0191", ""},
     {"PicoDriveOlderMagic", [](const Scene& s) { return WritePicoDrive(s, {.Magic = "PicoSMCD"}); },
-     StateFormat::PicoDrive, "PicoDrive", "PicoSMCD 0x0191", ""},
+     formats::StateFormat::PicoDrive, "PicoDrive", "PicoSMCD 0x0191", ""},
     {"PicoDriveBigEndianHost", [](const Scene& s) { return WritePicoDrive(s, {.BigEndianHost = true}); },
-     StateFormat::PicoDrive, "PicoDrive", "PicoSEXT 0x0191", "written by a big-endian host"},
-    {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }, StateFormat::PicoDrive, "PicoDrive",
-     "PicoSEXT 0x0191", "gzip compressed, 140690 bytes inflated"},
+     formats::StateFormat::PicoDrive, "PicoDrive", "PicoSEXT 0x0191", "written by a big-endian host"},
+    {"PicoDriveGzip", [](const Scene& s) { return Gzip(WritePicoDrive(s)); }, formats::StateFormat::PicoDrive,
+     "PicoDrive", "PicoSEXT 0x0191", "gzip compressed, 140690 bytes inflated"},
     // The libretro core's buffer: the stream, then whatever the caller left.
     {"RetroArchPicoDrive",
      [](const Scene& s) {
          return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178, .Padding = 0xC5}), RetroArchWrap::RzipOfRastate);
      },
-     StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RASTATE 1, RZIP compressed, "},
+     formats::StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RASTATE 1, RZIP compressed, "},
     {"RetroArchPicoDriveSmallChunks",
      [](const Scene& s) { return WriteRetroArch(WritePicoDrive(s, {.PadTo = 679178}), RetroArchWrap::Rzip, 4096); },
-     StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RZIP compressed"},
-    {"Mednafen", [](const Scene& s) { return WriteMednafen(s); }, StateFormat::Mednafen, "Mednafen",
+     formats::StateFormat::RetroArch, "RetroArch (PicoDrive)", "PicoSEXT 0x0191", "RZIP compressed"},
+    {"Mednafen", [](const Scene& s) { return WriteMednafen(s); }, formats::StateFormat::Mednafen, "Mednafen",
      "version 0x00102900", "gzip compressed, ...a preview of the frame shown, 320 x 224 pixels of RGB"},
     {"MednafenUncompressed", [](const Scene& s) { return WriteMednafenStream(s, {.PreviewWidth = 256}); },
-     StateFormat::Mednafen, "Mednafen", "version 0x00102900", "a preview of the frame shown, 256 x 224 pixels of RGB"},
+     formats::StateFormat::Mednafen, "Mednafen", "version 0x00102900",
+     "a preview of the frame shown, 256 x 224 pixels of RGB"},
     {"MednafenOlderHeader",
      [](const Scene& s) { return WriteMednafen(s, {.Magic = "MEDNAFENSVESTATE", .Version = 0x0932}); },
-     StateFormat::Mednafen, "Mednafen", "version 0x00000932", ""},
+     formats::StateFormat::Mednafen, "Mednafen", "version 0x00000932", ""},
     {"MednafenBigEndianHostNoPreview",
      [](const Scene& s) { return WriteMednafen(s, {.BigEndianHost = true, .PreviewWidth = 0, .PreviewHeight = 0}); },
-     StateFormat::Mednafen, "Mednafen", "version 0x00102900", "no preview picture; written by a big-endian host"},
+     formats::StateFormat::Mednafen, "Mednafen", "version 0x00102900",
+     "no preview picture; written by a big-endian host"},
     {"GzipOfGenecyst", [](const Scene& s) { return Gzip(WriteGenecyst(s, GenecystForm::Current, 5, 0)); },
-     StateFormat::Genecyst, "Genecyst (Gens)", "version byte 5", "gzip compressed, 140408 bytes inflated; signature"},
+     formats::StateFormat::Genecyst, "Genecyst (Gens)", "version byte 5",
+     "gzip compressed, 140408 bytes inflated; signature"},
     {"GzipOfRetroArch", [](const Scene& s) { return Gzip(WriteRetroArch(GenesisPlusGx(s), RetroArchWrap::Rastate)); },
-     StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "gzip compressed, "},
+     formats::StateFormat::RetroArch, "RetroArch (Genesis Plus GX)", "GENPLUS-GX 1.7.5", "gzip compressed, "},
 };
 
 class EveryFormat : public testing::TestWithParam<FormatCase> {};
@@ -165,10 +169,11 @@ std::vector<uint8_t> MovedTableCache()
     return cache;
 }
 
-bool KeepsSpriteCache(StateFormat format)
+bool KeepsSpriteCache(formats::StateFormat format)
 {
-    return format == StateFormat::GenesisPlusGx || format == StateFormat::BlastEm || format == StateFormat::PicoDrive ||
-           format == StateFormat::Mednafen || format == StateFormat::RetroArch;
+    return format == formats::StateFormat::GenesisPlusGx || format == formats::StateFormat::BlastEm ||
+           format == formats::StateFormat::PicoDrive || format == formats::StateFormat::Mednafen ||
+           format == formats::StateFormat::RetroArch;
 }
 
 TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
@@ -188,7 +193,7 @@ TEST_P(EveryFormat, DecodesTheSceneToTheSameImageAndNamesItsFormat)
             std::equal(scene.SpriteCache.begin(), scene.SpriteCache.end(), load.State->Chip.SpriteCache.begin()))
             << format.Name << ": sprite cache";
     }
-    const LoadedState& state = *load.State;
+    const formats::LoadedState& state = *load.State;
     EXPECT_EQ(state.Info.Format, format.Format);
     EXPECT_EQ(state.Info.FormatName, format.FormatName);
     EXPECT_EQ(state.Info.Version, format.Version);
@@ -204,12 +209,12 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
 {
     const Scene scene = FormatScene();
     const RawDumpFiles files = WriteRawDumps(scene);
-    auto state = std::make_unique<LoadedState>();
+    auto state = std::make_unique<formats::LoadedState>();
     std::string error;
     const std::span<const uint8_t> registers(files.Registers);
-    ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, &registers, *state, error)) << error;
+    ASSERT_TRUE(formats::LoadRawDumps(files.Vram, files.Cram, files.Vsram, &registers, *state, error)) << error;
     ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "raw dumps");
-    EXPECT_EQ(state->Info.Format, StateFormat::RawDumps);
+    EXPECT_EQ(state->Info.Format, formats::StateFormat::RawDumps);
     EXPECT_EQ(state->Info.FormatName, "raw dumps");
 
     // Longer exports: VSRAM of 64 words and 32 registers use their first 40 and 24.
@@ -217,11 +222,11 @@ TEST(RawDumps, DecodeTheSceneAndFillMissingRegistersWithTheDefaults)
     vsram.resize(128, 0xEE);
     longRegisters.resize(32, 0xEE);
     const std::span<const uint8_t> longSpan(longRegisters);
-    ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, vsram, &longSpan, *state, error)) << error;
+    ASSERT_TRUE(formats::LoadRawDumps(files.Vram, files.Cram, vsram, &longSpan, *state, error)) << error;
     ExpectSameMemories(state->Chip, *ExpectedMemories(scene), "longer dumps");
 
-    ASSERT_TRUE(LoadRawDumps(files.Vram, files.Cram, files.Vsram, nullptr, *state, error)) << error;
-    const auto defaults = DefaultRawDumpRegisters();
+    ASSERT_TRUE(formats::LoadRawDumps(files.Vram, files.Cram, files.Vsram, nullptr, *state, error)) << error;
+    const auto defaults = formats::DefaultRawDumpRegisters();
     for (size_t i = 0; i < 24; ++i)
         EXPECT_EQ(state->Chip.Registers[i], defaults[i]) << "register " << i;
     EXPECT_EQ(defaults[1], 0x44);   // display on, mode 5
@@ -246,26 +251,28 @@ TEST(RawDumps, RefuseDumpsOfTheWrongSize)
         {files.Vram, files.Cram, files.Vsram, &bad, "register dump holds 23 bytes; it should hold 24 or 32"},
     };
     for (const Case& c : cases) {
-        auto state = std::make_unique<LoadedState>();
+        auto state = std::make_unique<formats::LoadedState>();
         std::string error;
-        EXPECT_FALSE(LoadRawDumps(c.Vram, c.Cram, c.Vsram, c.Registers, *state, error));
+        EXPECT_FALSE(formats::LoadRawDumps(c.Vram, c.Cram, c.Vsram, c.Registers, *state, error));
         EXPECT_EQ(error, c.Message);
     }
 }
 
 // The bytes of the Genecyst layout's regions, 0 past the end of the file.
-std::unique_ptr<ChipMemories> AtFixedOffsets(const Bytes& bytes)
+std::unique_ptr<formats::ChipMemories> AtFixedOffsets(const Bytes& bytes)
 {
     const auto at = [&](size_t offset) { return offset < bytes.size() ? bytes[offset] : uint8_t{0}; };
-    auto chip = std::make_unique<ChipMemories>();
+    auto chip = std::make_unique<formats::ChipMemories>();
     for (size_t i = 0; i < chip->Registers.size(); ++i)
-        chip->Registers[i] = at(RegistersOffset + i);
+        chip->Registers[i] = at(formats::RegistersOffset + i);
     for (size_t i = 0; i < chip->Cram.size(); ++i)
-        chip->Cram[i] = static_cast<uint16_t>(at(CramOffset + 2 * i + 1) << 8 | at(CramOffset + 2 * i));
+        chip->Cram[i] =
+            static_cast<uint16_t>(at(formats::CramOffset + 2 * i + 1) << 8 | at(formats::CramOffset + 2 * i));
     for (size_t i = 0; i < chip->Vsram.size(); ++i)
-        chip->Vsram[i] = static_cast<uint16_t>(at(VsramOffset + 2 * i + 1) << 8 | at(VsramOffset + 2 * i));
+        chip->Vsram[i] =
+            static_cast<uint16_t>(at(formats::VsramOffset + 2 * i + 1) << 8 | at(formats::VsramOffset + 2 * i));
     for (size_t i = 0; i < chip->Vram.size(); ++i)
-        chip->Vram[i] = at(VramOffset + i);
+        chip->Vram[i] = at(formats::VramOffset + i);
     return chip;
 }
 
@@ -292,7 +299,7 @@ TEST(Unrecognised, ReadsTheGenecystLayoutAtFixedOffsets)
             }
             ASSERT_TRUE(load.Ok) << load.Error;
             ExpectSameMemories(load.State->Chip, *AtFixedOffsets(bytes), "length " + std::to_string(length));
-            EXPECT_EQ(load.State->Info.Format, StateFormat::Unrecognised);
+            EXPECT_EQ(load.State->Info.Format, formats::StateFormat::Unrecognised);
             EXPECT_TRUE(load.State->Complete) << length;
         }
 }
@@ -608,40 +615,41 @@ TEST(VsramOrder, PicksTheReadingWhoseEntriesFitElevenBits)
     struct Case {
         const char* Name;
         std::vector<uint16_t> Words;
-        VsramOrder Expected;
+        formats::VsramOrder Expected;
     };
     const Case cases[] = {
-        {"small values low byte first", Vsram({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), VsramOrder::Low},
-        {"small values high byte first", Vsram({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), VsramOrder::High},
-        {"sign-extended, low byte first", Vsram({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), VsramOrder::Low},
-        {"sign-extended, high byte first", Vsram({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}), VsramOrder::High},
+        {"small values low byte first", Vsram({{0x20, 0x01}, {0x08, 0x00}, {0xFF, 0x07}}), formats::VsramOrder::Low},
+        {"small values high byte first", Vsram({{0x01, 0x20}, {0x00, 0x08}, {0x07, 0xFF}}), formats::VsramOrder::High},
+        {"sign-extended, low byte first", Vsram({{0x8F, 0xFF}, {0xF0, 0xFF}, {0x10, 0xFF}}), formats::VsramOrder::Low},
+        {"sign-extended, high byte first", Vsram({{0xFF, 0x8F}, {0xFF, 0xF0}, {0xFF, 0x10}}),
+         formats::VsramOrder::High},
         // Two entries with garbage upper bits either way; the third decides.
-        {"garbage upper bits", Vsram({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), VsramOrder::High},
-        {"all zero: a tie", Vsram({}), VsramOrder::Low},
+        {"garbage upper bits", Vsram({{0x12, 0xA4}, {0xA4, 0x12}, {0x00, 0x30}}), formats::VsramOrder::High},
+        {"all zero: a tie", Vsram({}), formats::VsramOrder::Low},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DetectVsramOrder(c.Words), c.Expected) << c.Name;
+        EXPECT_EQ(formats::DetectVsramOrder(c.Words), c.Expected) << c.Name;
 }
 
 TEST(VsramOrder, ApplyPutsTheLowByteFirstAndCountsOnlyWholeWords)
 {
-    auto state = std::make_unique<LoadedState>();
+    auto state = std::make_unique<formats::LoadedState>();
     const std::vector<uint16_t> stored = Vsram({{0x01, 0x20}, {0xFF, 0x8F}});
     std::copy(stored.begin(), stored.end(), state->Chip.Vsram.begin());
-    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Low), VsramOrder::Low);
+    EXPECT_EQ(formats::ApplyVsramOrder(*state, formats::VsramOrder::Low), formats::VsramOrder::Low);
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
-    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::High);
+    EXPECT_EQ(formats::ApplyVsramOrder(*state, formats::VsramOrder::Auto), formats::VsramOrder::High);
     EXPECT_EQ(state->Chip.Vsram[0], 0x0120);
     EXPECT_EQ(state->Chip.Vsram[1], 0xFF8F);
-    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
-    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::High), VsramOrder::High);
+    EXPECT_EQ(formats::ApplyVsramOrder(*state, formats::VsramOrder::Auto), formats::VsramOrder::Low);
+    EXPECT_EQ(formats::ApplyVsramOrder(*state, formats::VsramOrder::High), formats::VsramOrder::High);
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), state->Chip.Vsram.begin()));
 
     // A file cut after the first word: the words past its end are not counted.
     const std::vector<uint16_t> cut = Vsram({{0x05, 0x00}, {0x01, 0x20}, {0x01, 0x20}});
     std::copy(cut.begin(), cut.end(), state->Chip.Vsram.begin());
     state->VsramWordsRead = 1;
-    EXPECT_EQ(ApplyVsramOrder(*state, VsramOrder::Auto), VsramOrder::Low);
+    EXPECT_EQ(formats::ApplyVsramOrder(*state, formats::VsramOrder::Auto), formats::VsramOrder::Low);
 }
 
 TEST(ReadStateFile, ReadsARegularFileAndRefusesOthers)
@@ -651,16 +659,16 @@ TEST(ReadStateFile, ReadsARegularFileAndRefusesOthers)
     ASSERT_TRUE(WriteBytes(bytes, dir / "state.gs0"));
     std::vector<uint8_t> read;
     std::string error;
-    ASSERT_TRUE(ReadStateFile(dir / "state.gs0", read, error)) << error;
+    ASSERT_TRUE(formats::ReadStateFile(dir / "state.gs0", read, error)) << error;
     EXPECT_EQ(read, bytes);
 
-    EXPECT_FALSE(ReadStateFile(dir / "state.gs0", read, error, bytes.size() - 1));
+    EXPECT_FALSE(formats::ReadStateFile(dir / "state.gs0", read, error, bytes.size() - 1));
     EXPECT_EQ(error, "larger than " + std::to_string(bytes.size() - 1) + " bytes, more than any save state");
-    EXPECT_FALSE(ReadStateFile(dir.Path.string(), read, error));
+    EXPECT_FALSE(formats::ReadStateFile(dir.Path.string(), read, error));
     EXPECT_EQ(error, "not a regular file");
-    EXPECT_FALSE(ReadStateFile(dir / "missing", read, error));
+    EXPECT_FALSE(formats::ReadStateFile(dir / "missing", read, error));
     EXPECT_EQ(error, "No such file or directory");
-    ASSERT_TRUE(ReadStateFile(dir / "state.gs0", read, error, bytes.size()));
+    ASSERT_TRUE(formats::ReadStateFile(dir / "state.gs0", read, error, bytes.size()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The entry points of vistrel-gui.so: the one place where both windowed
-// stages, the plane-area windows and the explorer, come together.
+// The entry points of vistrel-gui.so, the window module: the one place where
+// both windowed stages, the plane-area windows and the explorer, come together.
 #include "display/Explorer.h"
 #include "gui/Module.h"
 #include "planearea/Windows.h"
@@ -9,11 +9,11 @@
 extern "C" __attribute__((visibility("default"))) bool VistrelShowPlaneAndScreen(int32_t width, int32_t height,
                                                                                  const char* picturePath)
 {
-    return ShowPlaneAndScreen(width, height, picturePath);
+    return planearea::ShowPlaneAndScreen(width, height, picturePath);
 }
 
-extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const StateSource* first,
-                                                                         const OpenOptions* options,
+extern "C" __attribute__((visibility("default"))) int VistrelRunExplorer(const formats::StateSource* first,
+                                                                         const formats::OpenOptions* options,
                                                                          const vdp::ColourRamp* colours,
                                                                          const replay::RomOptions* rom)
 {
