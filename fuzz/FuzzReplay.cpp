@@ -2,6 +2,7 @@
 // the state door's moment, the 68000 running whatever the ROM holds over
 // the console, the frames as palette images and the --info summary. Input:
 // a 16-bit little-endian ROM length, the ROM, then the state.
+#include "PixelCheck.h"
 #include "machine/Replay.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> state(data + 2 + romSize, size - 2 - romSize);
     if (rom.empty())
         return 0;
-    static formats::OpenedState opened;  // its chip state kept from input to input
+    // A fresh one each input: what a run allocates is freed by its end, so
+    // that libFuzzer does not run the input again to look for a leak.
+    formats::OpenedState opened;
     std::string error;
     if (!formats::OpenStateBytes(state, "fuzz", {formats::VsramOrder::Auto, true}, opened, error) || !opened.Moment ||
         !formats::CheckM68k(opened.Moment->M68k, error) ||
@@ -44,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (image.Palette.empty() || image.Palette.size() > 256 ||
                 image.Pixels.size() != frame.Pixels.Pixels.size())
                 std::abort();
-            for (uint8_t p : image.Pixels)
-                if (p >= image.Palette.size())
-                    std::abort();
+            if (!AllBelow(image.Pixels, static_cast<unsigned>(image.Palette.size())))
+                std::abort();
         }
     }
     const replay::ReplaySummary summary = replay::Summarise(replay, Frames);

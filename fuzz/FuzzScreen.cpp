@@ -2,6 +2,7 @@
 // (every register value, any VRAM, CRAM and VSRAM) and the PNG encoding.
 // Every frame pixel must be a colour of the 192, or NoPixel where the
 // backdrop is left out.
+#include "PixelCheck.h"
 #include "export/ScreenImage.h"
 #include "image/Png.h"
 #include "state/OpenState.h"
@@ -22,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vdp::RenderFrame(*state, frame);
     if (frame.Pixels.size() != static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height))
         std::abort();
-    for (uint8_t v : frame.Pixels)
-        if (v >= 192)
-            std::abort();
+    if (!AllBelow(frame.Pixels, 192))
+        std::abort();
     std::vector<uint8_t> png;
     if (!picture::EncodePng(rip::ScreenImage(*state, frame), png, error))
         std::abort();
@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mask.Backdrop = pick & 16;
     mask.ShadowHighlight = pick & 32;
     vdp::RenderFrame(*state, frame, mask);
-    for (uint8_t v : frame.Pixels)
-        if (v >= 192 && v != vdp::NoPixel)
-            std::abort();
+    if (!AllBelow(frame.Pixels, 192, vdp::NoPixel))
+        std::abort();
     vdp::LineLayers layers;
     vdp::RenderLineLayers(*state, pick % frame.Height, layers);
     return 0;

@@ -2,7 +2,7 @@
 # Builds the page: the core rooms and the web glue compiled to WebAssembly
 # with Debian's emscripten, written with the page's files into build-web/
 # (index.html, vistrel.js, vistrel.wasm, the scripts and the icon), ready for
-# any static host. zlib, libspng and giflib are compiled with emcc from
+# any static host. zlib, libspng, giflib and libzip are compiled with emcc from
 # Debian's own source packages, at the versions the native build links.
 #   VISTREL_WEB_OUT   the folder written (default: build-web/ in the checkout)
 #   VISTREL_WEB_WORK  the CMake build tree and the library cache (default: build-wasm/)
@@ -140,10 +140,29 @@ build_libgif-dev() {
   cp "$tree/gif_lib.h" "$prefix/include/"
 }
 
+build_libzip-dev() {
+  local tree objects="$deps/obj/zip"
+  tree="$(debian_source libzip-dev)"
+  # libzip configures itself with CMake: zlib only (no bzip2, lzma, zstd or
+  # crypto libraries), a static library, no tools, tests or manuals. CMake's
+  # type-size checks cannot read a WebAssembly object, so the sizes are given:
+  # wasm32 has a 64-bit off_t and a 32-bit size_t.
+  rm -rf "$objects"
+  emcmake cmake -S "$tree" -B "$objects" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -w" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4 > /dev/null
+  cmake --build "$objects" -j "$(nproc)" > /dev/null
+  cmake --install "$objects" > /dev/null
+}
+
 mkdir -p "$prefix/include"
 stamped zlib1g-dev
 stamped libspng-dev
 stamped libgif-dev
+stamped libzip-dev
 # nlohmann-json is header-only: its own folder only, not the rest of /usr/include.
 json_header="$(dpkg -L nlohmann-json3-dev | grep '/nlohmann/json.hpp$' | head -1)"
 ln -sfn "$(dirname "$json_header")" "$prefix/include/nlohmann"

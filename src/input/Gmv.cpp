@@ -10,6 +10,7 @@
 //   pad bytes: bit 0 Up, 1 Down, 2 Left, 3 Right, 4 A, 5 B, 6 C, 7 Start
 //   extras: bit 0 pad 1 X, 1 Y, 2 Z, 3 Mode, bits 4-7 the same for pad 2
 #include "input/Input.h"
+#include "text/Hex.h"
 
 #include <cstdio>
 
@@ -39,13 +40,6 @@ bool Fail(std::string& error, const std::string& name, size_t byte, const std::s
     return false;
 }
 
-std::string Hex(uint8_t value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
 }  // namespace
 
 bool ReadGmv(std::span<const uint8_t> bytes, const std::string& name, Movie& movie, std::string& error,
@@ -59,12 +53,12 @@ bool ReadGmv(std::span<const uint8_t> bytes, const std::string& name, Movie& mov
             return Fail(error, name, i, "not a Gens movie (no \"Gens Movie TEST\" signature)");
     const uint8_t version = bytes[15];
     if (!(version == '9' || (version >= 'A' && version <= 'Z')))
-        return Fail(error, name, 15, "Gens movie version " + Hex(version) + " is not known ('9' or a letter)");
+        return Fail(error, name, 15, "Gens movie version " + text::Hex(version, 2) + " is not known ('9' or a letter)");
     for (int pad = 0; pad < 2; ++pad) {
         const uint8_t kind = bytes[0x14 + pad];
         if (kind != '3' && kind != '6')
             return Fail(error, name, 0x14 + pad,
-                        "pad " + std::to_string(pad + 1) + "'s kind " + Hex(kind) + " is not '3' or '6'");
+                        "pad " + std::to_string(pad + 1) + "'s kind " + text::Hex(kind, 2) + " is not '3' or '6'");
         movie.Kinds[pad] = kind == '6' ? PadKind::SixButton : PadKind::ThreeButton;
     }
     const uint8_t flags = bytes[0x16];

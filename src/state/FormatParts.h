@@ -73,7 +73,8 @@ bool LoadPicoDrive(Bytes bytes, std::string_view what, LoadedState& out, std::st
 bool IsMednafen(Bytes bytes);
 bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::string& error);
 
-// A gzip file inflated whole into content, at most StateFileLimit bytes.
+// A gzip file inflated whole into content, at most StateFileLimit bytes;
+// content's old bytes and room are reused.
 bool IsGzip(Bytes bytes);
 bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error);
 

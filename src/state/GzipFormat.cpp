@@ -19,11 +19,26 @@ std::string Describe(const z_stream& stream, int status)
     return stream.msg ? stream.msg : "zlib status " + std::to_string(status);
 }
 
-// The size the trailer gives (modulo 4 GiB), as a first guess of the room needed.
+// Deflate's densest coding: a 258-byte match in about two bits, 1032 to 1.
+constexpr size_t DeflateMostRatio = 1032;
+// Room for the first inflate call: a broken header or stream is mostly found
+// within it, before the room the trailer asks for is taken.
+constexpr size_t FirstRoom = 0x10000;
+
+// The size the trailer gives (modulo 4 GiB), as a guess of the room needed,
+// no more than the compressed bytes could inflate to.
 size_t SizeHint(Bytes bytes)
 {
     const size_t stated = bytes.size() >= 18 ? Le32(bytes.data() + bytes.size() - 4) : 0;
-    return std::clamp<size_t>(stated, 4096, StateFileLimit);
+    return std::clamp<size_t>(std::min(stated, bytes.size() * DeflateMostRatio), 4096, StateFileLimit);
+}
+
+// The room after SIZE bytes are full: the trailer's guess once, then twice as much.
+size_t NextRoom(size_t size, size_t hint)
+{
+    if (size < std::min(hint, FirstRoom))
+        return std::min(hint, FirstRoom);
+    return std::min(size < hint ? hint : size * 2, StateFileLimit);
 }
 
 }  // namespace
@@ -37,7 +52,9 @@ bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error)
         error = "gzip file: zlib could not start inflating";
         return false;
     }
-    content.resize(SizeHint(bytes));
+    // The room content already has is used as it stands: its old bytes are
+    // overwritten, and a caller keeping one vector takes no new memory.
+    const size_t hint = SizeHint(bytes);
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     int status = Z_OK;
@@ -46,7 +63,7 @@ bool InflateGzip(Bytes bytes, std::vector<uint8_t>& content, std::string& error)
         if (produced == content.size()) {
             if (content.size() >= StateFileLimit)
                 break;
-            content.resize(std::min(content.size() * 2, StateFileLimit));
+            content.resize(NextRoom(content.size(), hint));
         }
         stream.next_out = content.data() + produced;
         stream.avail_out = static_cast<uInt>(content.size() - produced);

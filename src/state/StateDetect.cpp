@@ -87,7 +87,17 @@ const SignedReader* ReaderOf(Bytes head, std::span<const SignedReader> readers =
 // Inflated, a signed state of any format but gzip (no gzip within gzip).
 bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error)
 {
-    std::vector<uint8_t> content;
+    // Kept from state to state, so that inflating one takes no fresh memory,
+    // unless it was larger than a state of any emulator here.
+    constexpr size_t KeptRoom = size_t{8} << 20;
+    thread_local std::vector<uint8_t> content;
+    struct Trim {
+        ~Trim()
+        {
+            if (content.capacity() > KeptRoom)
+                content = {};
+        }
+    } trim;
     if (!InflateGzip(bytes, content, error))
         return false;
     const SignedReader* reader = ReaderOf(content, std::span(Readers).subspan(1));
@@ -105,7 +115,7 @@ bool LoadGzipped(Bytes bytes, LoadedState& out, std::string& error)
                    (info.Details.empty() ? "" : "; " + info.Details);
     if (out.KeepInner && out.Inner.empty()) {
         out.InnerFormat = info.Format;
-        out.Inner = std::move(content);
+        out.Inner = content;
     }
     return true;
 }

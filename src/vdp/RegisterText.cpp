@@ -4,13 +4,6 @@
 
 namespace vdp {
 
-std::string Hex(uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
-
 namespace {
 
 std::string Flag(const char* name, bool on) { return std::string(name) + (on ? " on" : " off"); }

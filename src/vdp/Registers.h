@@ -93,6 +93,8 @@ const char* Name(PlaneSizeCode code);
 
 }  // namespace vdp
 
+#include "text/Hex.h"
+
 #include <string>
 #include <vector>
 
@@ -110,8 +112,7 @@ struct RegisterDescription {
 };
 std::vector<RegisterDescription> DescribeRegisters(const VdpRegisters& regs);
 
-// How every report writes a register value or an address: "0x", then
-// digits upper-case hex digits (more when the value needs them).
-std::string Hex(uint32_t value, int digits);
+// How every report writes a register value or an address (text/Hex.h).
+using text::Hex;
 
 }  // namespace vdp

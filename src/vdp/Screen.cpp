@@ -9,6 +9,14 @@ namespace vdp {
 
 namespace {
 
+// Output byte (bits 5-0 colour, 0 the backdrop; bits 7-6 intensity) -> frame
+// pixel, with the backdrop left out.
+constexpr uint8_t PixelWithoutBackdrop(uint8_t merged)
+{
+    const uint8_t colour = merged & 0x3F;
+    return colour ? PixelValue(colour, static_cast<Intensity>(merged >> 6)) : NoPixel;
+}
+
 // Merge tables, indexed by (b << 7) | a and (background << 7) | sprite:
 // line-buffer bytes have 7 bits, background bytes 8.
 // The record's tables, alike: the plane that shows (SourceOf without a
@@ -18,8 +26,11 @@ struct MergeTables {
     uint8_t Sprites[2][256 * 128];
     PixelSource PlaneSource[2][128 * 128];
     bool SpriteSource[2][256 * 128];
+    uint8_t Pixels[256];  // PixelWithoutBackdrop of each output byte
     MergeTables()
     {
+        for (int merged = 0; merged < 256; ++merged)
+            Pixels[merged] = PixelWithoutBackdrop(static_cast<uint8_t>(merged));
         for (int sh = 0; sh < 2; ++sh)
             for (int hi = 0; hi < 256; ++hi)
                 for (int lo = 0; lo < 128; ++lo) {
@@ -64,32 +75,32 @@ void DrawLine(const VdpState& state, const SpriteTable& sprites, LinePosition at
     DrawSprites(state, layers.Scan, masking, layers.Sprites, o ? &o->Sprites : nullptr, &layers.Report);
 }
 
-// Clears the pixels of the layers left out.
+// Clears the pixels of the layers left out: what a byte keeps is picked by
+// its priority (bit 6), all of it or, for a plane, bits 6-4 (a transparent
+// pixel that keeps its priority and palette line); a sprite pixel goes.
 void ApplyMask(const LayerMask& m, LineLayers& layers, int width)
 {
+    const auto keep = [](bool shown, uint8_t hidden) { return shown ? uint8_t{0xFF} : hidden; };
+    const uint8_t keepB[2] = {keep(m.PlaneBLow, 0x70), keep(m.PlaneBHigh, 0x70)};
+    const uint8_t keepA[2] = {keep(m.PlaneALow, 0x70), keep(m.PlaneAHigh, 0x70)};
+    const uint8_t keepS[2] = {keep(m.SpritesLow, 0), keep(m.SpritesHigh, 0)};
+    const uint8_t keepWindow = keep(m.Window, 0x70);
+    uint8_t* b = &layers.PlaneB[LineMargin];
+    uint8_t* a = &layers.PlaneAOrWindow[LineMargin];
+    uint8_t* s = &layers.Sprites[LineMargin];
     for (int x = 0; x < width; ++x) {
-        const size_t i = static_cast<size_t>(LineMargin + x);
-        uint8_t& b = layers.PlaneB[i];
-        if (!((b & 0x40) ? m.PlaneBHigh : m.PlaneBLow))
-            b &= 0x70;
-        uint8_t& a = layers.PlaneAOrWindow[i];
-        const bool shown = layers.Window.Covers(x) ? m.Window : ((a & 0x40) ? m.PlaneAHigh : m.PlaneALow);
-        if (!shown)
-            a &= 0x70;
-        uint8_t& s = layers.Sprites[i];
-        if (s && !((s & 0x40) ? m.SpritesHigh : m.SpritesLow))
-            s = 0;
+        b[x] &= keepB[b[x] >> 6 & 1];
+        s[x] &= keepS[s[x] >> 6 & 1];
     }
-}
-
-// Output byte (bits 5-0 colour, 0 the backdrop; bits 7-6 intensity) -> frame pixel.
-inline uint8_t ToPixel(uint8_t merged, uint8_t backdrop, bool backdropShown)
-{
-    const uint8_t colour = merged & 0x3F;
-    const Intensity shade = static_cast<Intensity>(merged >> 6);
-    if (!colour)
-        return backdropShown ? PixelValue(backdrop, shade) : NoPixel;
-    return PixelValue(colour, shade);
+    // The window's pixels, then plane A's on either side of them.
+    const int windowStart = std::clamp(layers.Window.Start * 16, 0, width);
+    const int windowEnd = std::clamp(layers.Window.End * 16, windowStart, width);
+    for (int x = windowStart; x < windowEnd; ++x)
+        a[x] &= keepWindow;
+    for (int x = 0; x < windowStart; ++x)
+        a[x] &= keepA[a[x] >> 6 & 1];
+    for (int x = windowEnd; x < width; ++x)
+        a[x] &= keepA[a[x] >> 6 & 1];
 }
 
 }  // namespace
@@ -173,8 +184,9 @@ void LineRenderer::Composite(const VdpState& state, uint8_t* out)
     const MergeTables& t = Tables();
     const uint8_t* planes = t.Planes[sh];
     const uint8_t* merged = t.Sprites[sh];
+    const uint8_t* pixel = t.Pixels;
     for (int x = 0; x < width; ++x)
-        out[x] = ToPixel(merged[planes[b[x] << 7 | a[x]] << 7 | s[x]], r.Backdrop, false);
+        out[x] = pixel[merged[planes[b[x] << 7 | a[x]] << 7 | s[x]]];
 }
 
 void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& record) const
