@@ -75,9 +75,12 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
     return m;
 }
 
-void Frames(benchmark::State& run, const Moment& m, machine::Watcher* watcher = nullptr)
+void Frames(benchmark::State& run, const Moment& m, origins::Tracker* tracker = nullptr,
+            machine::Watcher* watcher = nullptr)
 {
-    machine::Replay replay(m.Rom, m.At);
+    machine::ReplayOptions options;
+    options.Origins = tracker;
+    machine::Replay replay(m.Rom, m.At, options);
     replay.Watch(watcher);
     replay.NextFrame();
     for (auto _ : run) {
@@ -87,14 +90,18 @@ void Frames(benchmark::State& run, const Moment& m, machine::Watcher* watcher = 
     run.SetItemsProcessed(run.iterations());
 }
 
-void OneFrame(benchmark::State& run)
+const Moment* Chosen(benchmark::State& run)
 {
     static const std::unique_ptr<Moment> busy = BusyRom();
-    if (!given && !busy) {
+    if (!given && !busy)
         run.SkipWithError("the busy test ROM is missing: build the test_roms target");
-        return;
-    }
-    Frames(run, given ? *given : *busy);
+    return given ? given.get() : busy.get();
+}
+
+void OneFrame(benchmark::State& run)
+{
+    if (const Moment* m = Chosen(run))
+        Frames(run, *m);
 }
 BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
 
@@ -102,11 +109,9 @@ BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
 // profile (--profile).
 void OneFrameWatched(benchmark::State& run)
 {
-    static const std::unique_ptr<Moment> busy = BusyRom();
-    if (!given && !busy) {
-        run.SkipWithError("the busy test ROM is missing: build the test_roms target");
+    const Moment* m = Chosen(run);
+    if (!m)
         return;
-    }
     const int64_t what = run.range(0);
     size_t bytes = 0;
     const watch::Sink drop = [&bytes](std::string_view text) {
@@ -128,10 +133,19 @@ void OneFrameWatched(benchmark::State& run)
         fan.Add(&table);
     if (what & 4)
         fan.Add(&profiler);
-    Frames(run, given ? *given : *busy, fan.Door());
+    Frames(run, *m, nullptr, fan.Door());
     benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(OneFrameWatched)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
+// The same with every write's origin tracked (--export with --rom).
+void OneFrameTracked(benchmark::State& run)
+{
+    if (const Moment* m = Chosen(run)) {
+        origins::Tracker tracker(m->Rom.size());
+        Frames(run, *m, &tracker);
+    }
+}
+BENCHMARK(OneFrameTracked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -42,9 +42,11 @@ std::vector<std::string> OutputsOf(const Request& request)
         outputs.push_back(request.Screen);
     if (request.Run == Command::RomScreen || request.Run == Command::RomGif)
         outputs = replay::OutputFiles(request.Replay);
-    if (request.Run == Command::Export)
+    if (request.Run == Command::Export || request.Run == Command::RomExport)
         for (const std::string& file : rip::OutputFiles(request.Rip))
             outputs.push_back(request.Export + "/" + file);
+    if (request.Run == Command::RomExport)
+        outputs.push_back(request.Export + "/" + replay::OriginsFile);
     return outputs;
 }
 
@@ -68,7 +70,7 @@ bool OutputsStayApart(const Request& request)
             std::fprintf(stderr, "vistrel: %s would overwrite the save state %s\n", outputs[i].c_str(), dump.c_str());
             return false;
         }
-        if (request.Run == Command::Export)
+        if (request.Run == Command::Export || request.Run == Command::RomExport)
             continue;  // the kit's own names never meet
         for (size_t j = 0; j < i; ++j)
             if (SameOutput(outputs[i], outputs[j])) {
@@ -97,6 +99,8 @@ int RunChipCommand(const Request& request)
     case Command::RomScreen:
     case Command::RomGif: return replay::RunRomFrames(sources.front(), open, request.Replay);
     case Command::RomInfo: return replay::RunRomInfo(sources, request.Json, open, request.Replay);
+    case Command::RomExport:
+        return replay::RunRomExport(sources.front(), request.Export, request.Rip, open, request.Replay);
     case Command::PlaneArea: break;
     }
     platform::PrepareConsoleProcess();

@@ -14,6 +14,7 @@ namespace {
 constexpr Commands AllRuns = Bit(Command::PlaneArea) | ChipRuns;
 constexpr Commands FrameRuns = Bit(Command::RomScreen) | Bit(Command::RomGif);
 constexpr Commands WatchRuns = FrameRuns | Bit(Command::RomInfo);
+constexpr Commands Exports = Bit(Command::Export) | Bit(Command::RomExport);
 
 // At most this many frames a run: over half an hour of NTSC frames.
 constexpr int FramesLimit = 100000;
@@ -105,13 +106,15 @@ const std::vector<Option>& Table()
          "write the frame as the console shows it: an 8-bit palette PNG,\n"
          "pixel = CRAM index 0-63, +64 shadowed, +128 highlighted",
          TakeText<&Request::Screen>},
-        {"--export", "DIR", "a DIR", Bit(Command::Export),
+        {"--export", "DIR", "a DIR", Exports,
          "write the layers, tiles, Tiled maps, palettes, sprite list and raw\n"
-         "memories; several states go into DIR/NAME/",
+         "memories; several states go into DIR/NAME/; with --rom, of the chip\n"
+         "after the last frame, and origins.json: where each pattern, map\n"
+         "entry and colour came from in the ROM, and how",
          TakeText<&Request::Export>},
-        {"--only", "LIST", "some of " + OnlyWords(), Bit(Command::Export), "some of: " + OnlyWords(),
+        {"--only", "LIST", "some of " + OnlyWords(), Exports, "some of: " + OnlyWords(),
          [](const std::string& v, Request& r) { return rip::ParseOnly(v, r.Rip); }},
-        {"--key", "RRGGBB", "a colour RRGGBB in hex", Bit(Command::Export),
+        {"--key", "RRGGBB", "a colour RRGGBB in hex", Exports,
          "pattern pixel 0 opaque in this colour instead of transparent",
          [](const std::string& v, Request& r) { return rip::ParseKey(v, r.Rip); }},
         {"--info", "", "", Bit(Command::Info) | Bit(Command::RomInfo),
@@ -127,13 +130,31 @@ const std::vector<Option>& Table()
          "with --screen the frame displayed next, each line drawn from the\n"
          "chip as it stands then (192 colours as above, or one palette\n"
          "entry per colour shown when colours change within the frame);\n"
-         "with --info the ROM's header and what changed in that frame;\n"
+         "with --info the ROM's header, what changed in that frame and the\n"
+         "ROM's graphics ranges it used;\n"
          "with --explore key N steps one frame",
          TakeReplay<&replay::RomOptions::Rom>},
         {"--gif", "FILE.gif", "a FILE.gif", FrameRuns, "the frames as an animated GIF at the console's frame rate",
          TakeReplay<&replay::RomOptions::Gif>},
-        {"--frames", "N", "a number of frames from 1 to " + std::to_string(FramesLimit), FrameRuns,
-         "the N frames that follow (1-" + std::to_string(FramesLimit) + "): FILE-001.png ... FILE-N.png", TakeFrames},
+        {"--frames", "N", "a number of frames from 1 to " + std::to_string(FramesLimit),
+         FrameRuns | Bit(Command::RomExport),
+         "the N frames that follow (1-" + std::to_string(FramesLimit) +
+             "): FILE-001.png ... FILE-N.png;\n"
+             "with --export, the chip after the last of them",
+         TakeFrames},
+        {"--expect", "DIR", "a DIR of PNGs", FrameRuns,
+         "compare each frame with the PNG of its --screen name in DIR by\n"
+         "colour; each that differs is listed and its difference drawn in\n"
+         "DIR-diff/; exit 1 when one differs, 2 when DIR has none of them",
+         TakeReplay<&replay::RomOptions::Expect>},
+        {"--save-state", "FILE", "a FILE", FrameRuns,
+         "after the last frame, write the console as a save state for\n"
+         "another emulator (see --save-state-format)",
+         TakeReplay<&replay::RomOptions::SaveState>},
+        {"--save-state-format", "gpgx|genecyst", "gpgx or genecyst", FrameRuns,
+         "gpgx (the default): Genesis Plus GX's own state, as its libretro\n"
+         "core loads it; genecyst: the .gst of Gens, Kega Fusion, BlastEm",
+         [](const std::string& v, Request& r) { return formats::ParseWriteFormat(v, r.Replay.SaveStateFormat); }},
         {"--region", "auto|ntsc-jp|ntsc-us|pal", "auto, ntsc-jp, ntsc-us or pal", RomRuns,
          "the console the version register reports (auto: the ROM\n"
          "header's); pal: 313 lines and 50 frames a second",
@@ -199,10 +220,12 @@ const CommandRow CommandRows[] = {
      "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n", States::Optional},
     {Command::RomScreen, "--screen", "--rom",
      "usage: vistrel --screen FILE.png --rom GAME.bin [--gif FILE.gif] [--frames N] [--region REGION]\n"
+     "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
      "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
      States::One},
     {Command::RomGif, "--gif", "--rom",
      "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION]\n"
+     "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
      "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
      States::One},
     {Command::RomInfo, "--info", "--rom",
@@ -211,6 +234,10 @@ const CommandRow CommandRows[] = {
     {Command::RomExplore, "--explore", "--rom",
      "usage: vistrel --explore --rom GAME.bin [--region REGION] [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
      States::Optional},
+    {Command::RomExport, "--export", "--rom",
+     "usage: vistrel --export DIR --rom GAME.bin [--frames N] [--only LIST] [--key RRGGBB] [--region REGION]\n"
+     "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
+     States::One},
 };
 
 constexpr const char* ChipUsage =

@@ -17,13 +17,13 @@ namespace cli {
 
 // What a run does. The replays (--rom) are commands of their own: they take
 // options the still frame, the report and the explorer do not.
-enum class Command { PlaneArea, Screen, Export, Info, Explore, RomScreen, RomGif, RomInfo, RomExplore };
+enum class Command { PlaneArea, Screen, Export, Info, Explore, RomScreen, RomGif, RomInfo, RomExplore, RomExport };
 
 // A set of commands, one bit each.
 using Commands = unsigned;
 constexpr Commands Bit(Command c) { return 1u << static_cast<unsigned>(c); }
-constexpr Commands RomRuns =
-    Bit(Command::RomScreen) | Bit(Command::RomGif) | Bit(Command::RomInfo) | Bit(Command::RomExplore);
+constexpr Commands RomRuns = Bit(Command::RomScreen) | Bit(Command::RomGif) | Bit(Command::RomInfo) |
+                             Bit(Command::RomExplore) | Bit(Command::RomExport);
 constexpr Commands ChipRuns =
     Bit(Command::Screen) | Bit(Command::Export) | Bit(Command::Info) | Bit(Command::Explore) | RomRuns;
 

@@ -27,7 +27,8 @@ struct CoreRegisters {
     uint32_t otherSp = 0;  // USP in supervisor mode, SSP in user mode
     uint32_t pc = 0;       // address of the next prefetch: IRC's address + 2
     uint16_t ir = 0, irc = 0;
-    uint16_t opcode = 0;  // the instruction being executed (IRD)
+    uint16_t opcode = 0;    // the instruction being executed (IRD)
+    uint32_t opcodePc = 0;  // pc as it began: its address + 4
     bool trace = false, supervisor = true;
     uint8_t mask = 7;
     bool x = false, n = false, z = false, v = false, c = false;

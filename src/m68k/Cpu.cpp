@@ -170,6 +170,8 @@ void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
 
 int64_t Cpu::Cycles() const { return core_->cycles; }
 
+uint32_t Cpu::InstructionAddress() const { return (core_->opcodePc - 4) & 0xFFFFFF; }
+
 namespace {
 
 // Level 7 is taken on its edge whatever the mask; levels 1-6 while above
@@ -185,6 +187,7 @@ int PendingInterrupt(const Core& s)
 inline void Decode(Core& s)
 {
     s.opcode = s.ir;
+    s.opcodePc = s.pc;
     s.aeBias = 0;
     s.aeFixed = false;
     if (s.bus.InstructionStart)

@@ -92,6 +92,9 @@ public:
     // Cycles since construction, exact at every bus callback (counted up to
     // the start of the bus cycle being made).
     int64_t Cycles() const;
+    // The address of the instruction executing now (the last one begun),
+    // for a bus callback that wants to know who made its access.
+    uint32_t InstructionAddress() const;
     // Wait states: called from a bus callback, adds cycles to the bus cycle
     // being made (Cycles() moves on by as many).
     void AddWaitCycles(int cycles);

@@ -7,8 +7,7 @@ namespace machine {
 namespace {
 
 constexpr uint32_t RomEnd = 0x400000;         // the cartridge's 4 MiB
-constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000
-constexpr uint32_t Z80RamEnd = 0xA04000;      // 8 KiB of Z80 RAM, twice
+constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000 (Z80Side.h)
 constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four ports mirrored
 constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
 constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
@@ -17,6 +16,11 @@ constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped over t
 // The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
+
+bool IsData(m68k::FunctionCode fc)
+{
+    return fc == m68k::FunctionCode::UserData || fc == m68k::FunctionCode::SupervisorData;
+}
 
 uint32_t Be32(std::span<const uint8_t> rom, size_t at)
 {
@@ -148,11 +152,10 @@ uint8_t Map::ReadByte(uint32_t address)
         return ram_[address & 0xFFFF];
     if ((address & 0xFF0000) == Z80Area) {
         WaitForZ80Area();
-        if (address < Z80RamEnd)
-            return z80Ram_[address & 0x1FFF];
-        if (address >= YmArea && address < YmArea + 0x2000)
-            return 0x00;  // YM2612 status: never busy, no timer overflow
-        return 0xFF;
+        // Only while the 68000 holds the bus of a Z80 out of reset.
+        if (!z80_.BusGranted())
+            return OpenBus(address);
+        return z80_.Read68k(static_cast<uint16_t>(address), Now());
     }
     if ((address & 0xFFFFE0) == IoArea) {
         const uint8_t value = ReadIo(address);
@@ -162,10 +165,12 @@ uint8_t Map::ReadByte(uint32_t address)
         return value;
     }
     if ((address & 0xFFFF00) == BusRequest) {
+        const bool granted = z80_.BusGranted();
         if (watcher_ && !(address & 1)) [[unlikely]]
-            watcher_->Z80Bus(vdp_.Here(), Z80Line::BusGrantRead, Z80BusRequested);
-        // bit 0 of the even byte: 0 once the bus is granted (at once here)
-        return (address & 1) ? 0x00 : (Z80BusRequested ? 0x00 : 0x01);
+            watcher_->Z80Bus(vdp_.Here(), Z80Line::BusGrantRead, granted);
+        // bit 0 of the even byte: 0 once the bus is granted (at once here,
+        // and only to a Z80 out of reset)
+        return (address & 1) ? 0x00 : (granted ? 0x00 : 0x01);
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
         const uint16_t word = ReadVdp(address & ~1u);
@@ -225,6 +230,8 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     address &= 0xFFFFFF;
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = value;
+        if (origins_)
+            origins_->RamWrite(address, 1, value);
         return;
     }
     if (address < RomEnd) {
@@ -235,11 +242,12 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFF0000) == Z80Area) {
         WaitForZ80Area();
-        if (address < Z80RamEnd)
-            z80Ram_[address & 0x1FFF] = value;
-        else if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
+        if (!z80_.BusGranted())
+            return;
+        if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
             watcher_->YmWrite(vdp_.Here(), static_cast<int>(address & 3), value);
-        return;  // YM2612, bank register, PSG: no sound here
+        z80_.Write68k(static_cast<uint16_t>(address), value, Now());
+        return;
     }
     if ((address & 0xFFFFE0) == IoArea) {
         const uint32_t reg = (address & 0x1F) >> 1;
@@ -249,17 +257,17 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFFFF00) == BusRequest) {
         if (!(address & 1)) {
-            Z80BusRequested = value & 1;
+            z80_.WriteBusRequest(value & 1, Now());
             if (watcher_) [[unlikely]]
-                watcher_->Z80Bus(vdp_.Here(), Z80BusRequested ? Z80Line::BusRequest : Z80Line::BusRelease, true);
+                watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::BusRequest : Z80Line::BusRelease, true);
         }
         return;
     }
     if ((address & 0xFFFF00) == Z80Reset) {
         if (!(address & 1)) {
-            Z80ResetReleased = value & 1;
+            z80_.WriteReset(value & 1, Now());
             if (watcher_) [[unlikely]]
-                watcher_->Z80Bus(vdp_.Here(), Z80ResetReleased ? Z80Line::ResetRelease : Z80Line::ResetAssert, true);
+                watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::ResetRelease : Z80Line::ResetAssert, true);
         }
         return;
     }
@@ -278,6 +286,8 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     if (address >= WorkRamStart) {
         ram_[address & 0xFFFF] = static_cast<uint8_t>(value >> 8);
         ram_[(address & 0xFFFF) + 1] = static_cast<uint8_t>(value);
+        if (origins_)
+            origins_->RamWrite(address, 2, value);
         return;
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
@@ -291,6 +301,46 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     }
     WriteByte(address, static_cast<uint8_t>(value >> 8));
     WriteByte(address + 1, static_cast<uint8_t>(value));
+}
+
+uint8_t Map::OpenBus(uint32_t address) const
+{
+    const uint32_t pc = cpu_ ? cpu_->GetRegisters().Pc : 0;
+    return pc < RomEnd ? RomByte((pc & ~1u) | (address & 1)) : 0xFF;
+}
+
+uint8_t Map::ReadForZ80(uint32_t address)
+{
+    address &= 0xFFFFFF;
+    if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
+        return 0xFF;
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        const uint16_t word = ReadVdp(address & ~1u);
+        return static_cast<uint8_t>((address & 1) ? word : word >> 8);
+    }
+    return ReadByte(address);
+}
+
+void Map::WriteForZ80(uint32_t address, uint8_t value)
+{
+    address &= 0xFFFFFF;
+    if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
+        return;
+    if ((address & VdpDecodeMask) == VdpDecodeValue) {
+        const uint32_t port = address & 0x1F;
+        const uint16_t word = static_cast<uint16_t>(value << 8 | value);
+        if (port < 0x04)
+            vdp_.WriteData(word);
+        else if (port < 0x08)
+            vdp_.WriteControl(word);
+        // A DMA the Z80 starts holds the 68000's bus as well.
+        const int64_t hold = vdp_.TakeBusHold();
+        if (hold > 0 && cpu_)
+            cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+        UpdateInterrupt();
+        return;
+    }
+    WriteByte(address, value);
 }
 
 void Map::StartInstruction(uint16_t opcode)
@@ -341,6 +391,23 @@ m68k::Bus Map::CpuBus()
     bus.TasWritesBack = false;
     bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
+    if (origins_) {
+        // Data reads told to the tracker too: a value moved keeps its source.
+        bus.ReadByte = [](void* c, uint32_t a, m68k::FunctionCode fc) {
+            Map* map = static_cast<Map*>(c);
+            const uint8_t value = map->ReadByte(a);
+            if (IsData(fc))
+                map->origins_->DataRead(a, value, 1);
+            return value;
+        };
+        bus.ReadWord = [](void* c, uint32_t a, m68k::FunctionCode fc) {
+            Map* map = static_cast<Map*>(c);
+            const uint16_t value = map->ReadWord(a);
+            if (IsData(fc))
+                map->origins_->DataRead(a, value, 2);
+            return value;
+        };
+    }
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);

@@ -5,6 +5,7 @@
 
 #include "m68k/Cpu.h"
 #include "machine/VdpPorts.h"
+#include "machine/Z80Side.h"
 
 #include <array>
 #include <cstdint>
@@ -38,15 +39,22 @@ public:
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
     // The CPU the VDP's interrupt line goes to.
     void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
-    // The bus the 68000 is built over: its reads and writes come here.
+    // Work RAM's writes told to tracker, while origins are tracked (null: not).
+    void Track(origins::Tracker* tracker) { origins_ = tracker; }
+    // The master clock the 68000's accesses happen at (the Z80's side and
+    // the YM2612 keep time by it).
+    void SetClock(ClockSource clock) { clock_ = clock; }
+    // The bus the 68000 is built over: its reads and writes come here (and
+    // its data reads to the tracker, when one is given before).
     m68k::Bus CpuBus();
 
     std::array<uint8_t, 0x10000>& Ram() { return ram_; }  // 68000 order
     const std::array<uint8_t, 0x10000>& Ram() const { return ram_; }
-    std::array<uint8_t, 0x2000>& Z80Ram() { return z80Ram_; }
-    bool Z80BusRequested = false;   // 0xA11100 bit 8 written 1
-    bool Z80ResetReleased = false;  // 0xA11200 bit 8 written 1
-    uint32_t Z80Bank = 0;           // the Z80's window on 68000 space, as a state keeps it (A23-A15)
+    std::array<uint8_t, 0x2000>& Z80Ram() { return z80_.Ram(); }
+    // The Z80, its RAM, bus lines, bank register and the YM2612.
+    Z80Side& Z80() { return z80_; }
+    const Z80Side& Z80() const { return z80_; }
+    const std::array<uint8_t, 0x2000>& Z80Ram() const { return z80_.Ram(); }
     // Backup RAM's bytes (blank, 0xFF... unless given), in cartridge order.
     std::vector<uint8_t>& Backup() { return backup_; }
 
@@ -70,6 +78,10 @@ public:
     void Watch(Watcher* watcher) { watcher_ = watcher; }
     // The instruction the 68000 is executing (kept only while watched).
     uint32_t InstructionPc() const { return pc_; }
+    // The 68000's space as the Z80's window reaches it: the Z80's own area
+    // and the bus controls answer nothing there.
+    uint8_t ReadForZ80(uint32_t address);
+    void WriteForZ80(uint32_t address, uint8_t value);
 
 private:
     uint16_t ReadOtherWord(uint32_t address);
@@ -86,6 +98,7 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
+    origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
     int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
     void StartInstruction(uint16_t opcode);
@@ -93,10 +106,14 @@ private:
     Watcher* watcher_ = nullptr;
     uint32_t pc_ = 0;
     void WaitForZ80Area();
+    int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
+    // What a read nothing answers gives: the prefetched word at the PC.
+    uint8_t OpenBus(uint32_t address) const;
     int64_t refreshAt_ = -1;
     void Refresh(uint16_t opcode);
     std::array<uint8_t, 0x10000> ram_{};
-    std::array<uint8_t, 0x2000> z80Ram_{};
+    Z80Side z80_{*this};
+    ClockSource clock_;
     std::array<uint8_t, 0x20> io_{};  // 0xA10001-0xA1001F, odd bytes
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;

@@ -6,7 +6,9 @@
 
 #include "m68k/Cpu.h"
 #include "machine/VdpInternals.h"
+#include "machine/Ym2612.h"
 #include "vdp/State.h"
+#include "z80/Registers.h"
 
 #include <array>
 #include <cstdint>
@@ -32,13 +34,25 @@ struct Moment {
     std::array<uint8_t, 0x10000> Ram{};  // 0xFF0000-0xFFFFFF in the 68000's order
     std::array<uint8_t, 0x2000> Z80Ram{};
     Z80Bus Z80;
-    // ---- The Z80's own registers go here (z80::Registers) with the Z80 core. ----
+    // The Z80's registers, when Z80Kept: else the Z80 starts as its reset
+    // leaves it (PC 0), running from its RAM if the state's bits let it.
+    z80::Registers Z80Registers;
+    bool Z80Kept = false;
+    // Master clocks the Z80 stands ahead of the 68000 (behind when
+    // negative), where the state keeps both clocks.
+    int32_t Z80ClockAhead = 0;
+    // The YM2612's timers and flags, when YmKept: else stopped and clear.
+    YmTimers Ym;
+    bool YmKept = false;
 
     // The frame line the replay starts at: the moment stands at its start.
     // BlankStart: the first blank line (224, or 240 with reg 1 bit 3 set),
     // for a state saved at the end of active display.
     static constexpr int BlankStart = -1;
     int StartLine = BlankStart;
+    // Master clocks the 68000 stands past that line's start: its last
+    // instruction ended there (0 when a state does not say).
+    int Lead = 0;
 };
 
 }  // namespace machine

@@ -17,6 +17,7 @@ struct Replay::Console {
     vdp::LineRenderer Renderer;
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
+    origins::Tracker* Origins = nullptr;
     int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
     int64_t LineClock = 0;  // where the current line starts
     int NextLine = 0;
@@ -25,15 +26,21 @@ struct Replay::Console {
     Watcher* Watching = nullptr;
     bool Leading = false;  // running out the moment's own frame: frame 0
 
-    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region)
+    Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
-          Cpu(Memory.CpuBus())
+          Cpu(TrackedBus(Memory, origins)), Origins(origins)
     {}
+    static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
+    {
+        memory.Track(origins);
+        return memory.CpuBus();
+    }
 
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
     void Start(const Moment& moment);
     void RunUntil(int64_t until);
+    void StartZ80(const Moment& moment);
     void RunLine(int line);
     void CheckHalt(int line);
     void TakeColours(int row);
@@ -55,6 +62,9 @@ namespace {
 // the assumption that reg 10 held that value through the frame. It counts
 // the active lines and the first blank one, going below 0 (and reloading)
 // on every reg10 + 1-th; the other blank lines reload it.
+// The longest stretch the 68000 runs before the Z80 catches up with it.
+constexpr int64_t Z80SliceClocks = 1140;
+
 int CounterAt(int line, int active, int reg10)
 {
     return line <= 0 || line > active + 1 ? reg10 : reg10 - line % (reg10 + 1);
@@ -66,8 +76,16 @@ void Replay::Console::RunUntil(int64_t until)
 {
     // Whole instructions: the last may end past until, and the next stretch
     // starts that much later.
-    while (Now() < until)
-        Cpu.Run(ClocksToM68k(until - Now()));
+    // A running Z80 goes on in slices after the 68000, up to the same clock;
+    // the two meet at every access between them as well (Z80Side).
+    Z80Side& z80 = Memory.Z80();
+    while (Now() < until) {
+        const int64_t end = z80.Running() ? std::min(until, Now() + Z80SliceClocks) : until;
+        while (Now() < end)
+            Cpu.Run(ClocksToM68k(end - Now()));
+        z80.RunTo(end);
+    }
+    z80.RunTo(until);
     Ports.RunDma(until);
 }
 
@@ -129,8 +147,12 @@ void Replay::Console::RunLine(int line)
         RunUntil(start + VIntDelayClocks(Chip.Regs.H40));
         Ports.RaiseVInt();
         Memory.UpdateInterrupt();
+        // The Z80's INT goes with the V-interrupt, to the end of this line.
+        Memory.Z80().SetInterrupt(true);
     }
     RunUntil(start + ClocksPerLine);
+    if (line == Ports.ActiveLineCount())
+        Memory.Z80().SetInterrupt(false);
     CheckHalt(line);
     LineClock += ClocksPerLine;
 }
@@ -141,13 +163,14 @@ void Replay::Console::Start(const Moment& moment)
 {
     Memory.Connect(&Cpu);
     Memory.Ram() = moment.Ram;
-    Memory.Z80Ram() = moment.Z80Ram;
-    Memory.Z80BusRequested = moment.Z80.BusRequested;
-    Memory.Z80ResetReleased = moment.Z80.ResetReleased;
-    Memory.Z80Bank = moment.Z80.Bank;
     ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); }};
+    Memory.SetClock(clock);
     DmaSource memory{&Memory, [](void* p, uint32_t a) { return static_cast<Map*>(p)->ReadWord(a); }};
     Ports.Attach(clock, memory, &Changes);
+    if (Origins) {
+        Origins->SetPcSource(&Cpu, [](void* p) { return static_cast<m68k::Cpu*>(p)->InstructionAddress(); });
+        Ports.Track(Origins);
+    }
 
     const int active = ActiveLines(Chip.Regs.V30);
     const int startLine = moment.StartLine == Moment::BlankStart ? active : moment.StartLine;
@@ -163,14 +186,32 @@ void Replay::Console::Start(const Moment& moment)
     Chip.HasSpriteCache = true;
 
     Cpu.SetRegisters(moment.M68k);
-    Base = -Cpu.Cycles() * M68kDivider;
+    Base = std::clamp(moment.Lead, 0, ClocksPerLine - 1) - Cpu.Cycles() * M68kDivider;
+    StartZ80(moment);
     NextLine = std::clamp(startLine, 0, Lines() - 1);
     Frame.Pixels.Pixels.reserve(320 * 480);
     Frame.Rows.reserve(480);
 }
 
+// The Z80 as the state leaves it; one it keeps no registers of starts from
+// its reset (PC 0).
+void Replay::Console::StartZ80(const Moment& moment)
+{
+    Z80Side& z80 = Memory.Z80();
+    z80.Ram() = moment.Z80Ram;
+    z80.SetBank(moment.Z80.Bank);
+    if (moment.Z80Kept)
+        z80.Cpu().SetRegisters(moment.Z80Registers);
+    else
+        z80.Cpu().Reset();
+    z80.Restore(moment.Z80.BusRequested, moment.Z80.ResetReleased, Now() + moment.Z80ClockAhead);
+    if (moment.YmKept)
+        z80.Ym().SetTimers(moment.Ym, Now());
+}
+
 Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayOptions& options)
-    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom))))
+    : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom)),
+                                         options.Origins))
 {
     console_->Start(moment);
 }
@@ -181,6 +222,8 @@ const ReplayFrame& Replay::NextFrame()
 {
     Console& c = *console_;
     c.Changes.Clear();
+    if (c.Origins)
+        c.Origins->SetFrame(c.Frame.Number + 1);
     const int active = c.Ports.ActiveLineCount();
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {
@@ -228,5 +271,20 @@ uint32_t Replay::UnknownCommandAccesses() const { return console_->Ports.Interna
 const vdp::VdpState& Replay::Chip() const { return console_->Chip; }
 std::span<const uint8_t> Replay::Ram() const { return console_->Memory.Ram(); }
 Region Replay::ConsoleRegion() const { return console_->ConsoleRegion; }
+
+void Replay::Snapshot(Moment& moment) const
+{
+    const Console& c = *console_;
+    moment.M68k = c.Cpu.GetRegisters();
+    moment.Chip = c.Chip;
+    moment.Vdp = c.Ports.Internals();
+    moment.HIntCounterKept = true;
+    moment.Ram = c.Memory.Ram();
+    moment.Z80Ram = c.Memory.Z80Ram();
+    const Z80Side& z80 = c.Memory.Z80();
+    moment.Z80 = {z80.BusRequested(), z80.ResetReleased(), z80.Bank()};
+    moment.StartLine = c.NextLine == c.Ports.ActiveLineCount() ? Moment::BlankStart : c.NextLine;
+    moment.Lead = static_cast<int>(std::clamp<int64_t>(c.Now() - c.LineClock, 0, ClocksPerLine - 1));
+}
 
 }  // namespace machine

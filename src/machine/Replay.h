@@ -23,6 +23,9 @@ namespace machine {
 
 struct ReplayOptions {
     std::optional<Region> RegionOverride;  // else the ROM header's region
+    // Filled with where the chip's bytes come from as the replay runs (null:
+    // not tracked); the caller's, outliving the replay.
+    origins::Tracker* Origins = nullptr;
 };
 
 // The colours a row was shown with: CRAM and reg 0 bit 2 when the chip took
@@ -66,6 +69,11 @@ public:
     // 68000 work RAM (0xFF0000-0xFFFFFF) in the 68000's order.
     std::span<const uint8_t> Ram() const;
     Region ConsoleRegion() const;
+    // The console as it stands now, as a moment a replay starts from: after
+    // NextFrame, at the end of the last active line (StartLine BlankStart),
+    // with the VDP internals and the H-interrupt counter as they are.
+    // About 140 KiB: keep it on the heap.
+    void Snapshot(Moment& moment) const;
 
 private:
     struct Console;

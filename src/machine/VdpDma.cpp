@@ -10,6 +10,8 @@ namespace machine {
 namespace {
 
 constexpr int BytesPerUnit(DmaKind kind) { return kind == DmaKind::Fill || kind == DmaKind::Copy ? 1 : 2; }
+// Quirk: a memory DMA's source counts within its 128 KiB; bits 23-17 stay.
+constexpr uint32_t NextSource(uint32_t source) { return (source & 0xFE0000) | ((source + 2) & 0x1FFFF); }
 
 }  // namespace
 
@@ -21,6 +23,9 @@ void VdpPorts::StartDma()
     dma_ = {};
     dma_.Clock = Now();
     int64_t held = 0;
+    if (origins_)
+        origins_->DmaStart(
+            r.DmaType & 2 ? (r.DmaType == 2 ? origins::How::Fill : origins::How::Copy) : origins::How::RomDma, line_);
     // reg 23 bits 7-6: 0x memory to VDP, 10 VRAM fill, 11 VRAM copy
     if ((r.DmaType & 2) == 0) {
         switch (in_.Code & command::Target) {
@@ -31,6 +36,7 @@ void VdpPorts::StartDma()
         }
         dma_.Source = (r.DmaSource << 1) & 0xFFFFFE;
         dma_.Remaining = length;
+        ReadDmaSource();
         // The 68000 gives up its bus until the transfer ends.
         Dma count = dma_;
         held = Advance(count, std::numeric_limits<int64_t>::max(), false) - dma_.Clock;
@@ -55,23 +61,39 @@ void VdpPorts::StartDma()
     }
 }
 
+void VdpPorts::ReadDmaSource()
+{
+    dmaWords_.resize(dma_.Remaining);
+    dmaNext_ = 0;
+    uint32_t source = dma_.Source;
+    for (uint16_t& word : dmaWords_) {
+        word = memory_.ReadWord ? memory_.ReadWord(memory_.Context, source) : 0;
+        if (origins_)
+            origins_->DmaRead(source);
+        source = NextSource(source);
+    }
+}
+
 void VdpPorts::StepDma()
 {
     inDma_ = true;
+    if (origins_)
+        origins_->DmaUnit();
     switch (dma_.Kind) {
     case DmaKind::MemoryToVram:
     case DmaKind::MemoryToCram:
     case DmaKind::MemoryToVsram: {
-        const uint16_t word = memory_.ReadWord ? memory_.ReadWord(memory_.Context, dma_.Source) : 0;
+        const uint16_t word = dmaNext_ < dmaWords_.size() ? dmaWords_[dmaNext_++] : 0;
         WriteMemory(word);
-        // Quirk: the source counts within its 128 KiB; bits 23-17 stay.
-        dma_.Source = (dma_.Source & 0xFE0000) | ((dma_.Source + 2) & 0x1FFFF);
+        dma_.Source = NextSource(dma_.Source);
         break;
     }
     case DmaKind::Fill:
         // VRAM fill writes the data word's high byte at each address (A0 flipped).
         if ((in_.Code & command::Target) == command::VramWrite) {
             WriteVram(in_.Address ^ 1, static_cast<uint8_t>(dma_.FillValue >> 8));
+            if (origins_)
+                origins_->VramByte(in_.Address ^ 1);
             AdvanceAddress();
         } else {
             WriteMemory(dma_.FillValue);
@@ -79,6 +101,8 @@ void VdpPorts::StepDma()
         break;
     case DmaKind::Copy:
         WriteVram(in_.Address, state_.VramByte(dma_.Source));
+        if (origins_)
+            origins_->VramCopy(in_.Address, dma_.Source);
         dma_.Source = (dma_.Source + 1) & 0xFFFF;
         AdvanceAddress();
         break;

@@ -143,6 +143,8 @@ void VdpPorts::WriteMemory(uint16_t word)
         const uint8_t hi = static_cast<uint8_t>(word >> 8), lo = static_cast<uint8_t>(word);
         WriteVram(even, (a & 1) ? lo : hi);
         WriteVram(even + 1, (a & 1) ? hi : lo);
+        if (origins_)
+            origins_->VramWord(even, a & 1);
         const uint32_t table = state_.Regs.HScrollTable;
         if (even - table < 4u * static_cast<uint32_t>(ActiveLinesV30))
             Log(ChangeKind::HScroll, even, word);
@@ -150,12 +152,16 @@ void VdpPorts::WriteMemory(uint16_t word)
     }
     case command::CramWrite:
         state_.Cram[(a >> 1) & 0x3F] = word & vdp::CramMask;
+        if (origins_)
+            origins_->CramWord(a >> 1);
         Log(ChangeKind::Cram, (a >> 1) & 0x3F, word & vdp::CramMask);
         break;
     case command::VsramWrite:
         // 40 words; writes past them are lost.
         if (((a >> 1) & 0x3F) < 40) {
             state_.Vsram[(a >> 1) & 0x3F] = word & vdp::VsramMask;
+            if (origins_)
+                origins_->VsramWord((a >> 1) & 0x3F);
             if (state_.Regs.VScroll == vdp::VScrollMode::TwoCell)
                 ++fetchChanges_;
             Log(ChangeKind::Vsram, (a >> 1) & 0x3F, word & vdp::VsramMask);
@@ -172,6 +178,8 @@ void VdpPorts::WriteData(uint16_t word)
     in_.Pending = false;
     in_.UnknownCommandAccesses += !in_.CommandKnown;
     WatchPort(PortAccess::DataWrite, in_.Code & command::Target, in_.Address, word);
+    if (origins_)
+        origins_->PortWrite(line_, word);
     QueueFifoWrite();
     WriteMemory(word);
     if (in_.FillPending) {

@@ -7,10 +7,12 @@
 #include "machine/Timing.h"
 #include "machine/VdpInternals.h"
 #include "machine/Watcher.h"
+#include "origins/Origins.h"
 #include "vdp/State.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace machine {
 
@@ -53,6 +55,8 @@ public:
     Where WhereAt(int64_t clock) const;
     VdpInternals& Internals() { return in_; }
     const VdpInternals& Internals() const { return in_; }
+    // Where each written byte came from, while origins are tracked (null: not).
+    void Track(origins::Tracker* tracker) { origins_ = tracker; }
     bool Pal() const { return pal_; }
 
     // The ports at 0xC00000-0xC0000F.
@@ -118,6 +122,7 @@ private:
     void WriteMemory(uint16_t word);
     void WriteVram(uint32_t address, uint8_t value);
     void StartDma();
+    void ReadDmaSource();
     void StepDma();
     // Carries dma on to until (or its end, which it returns); apply false
     // only counts, for the time a memory DMA holds the 68000.
@@ -146,11 +151,16 @@ private:
             watcher_->Port(Here(), {access, target, address, value});
     }
     DmaEvent watchedDma_;  // the running DMA as reported at its start
+    origins::Tracker* origins_ = nullptr;
     int line_ = 0;
     int64_t lineStart_ = 0;
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
+    // A memory DMA's words, read when it starts: the 68000 is off its bus
+    // until the transfer ends, so nothing changes them meanwhile.
+    std::vector<uint16_t> dmaWords_;
+    size_t dmaNext_ = 0;
     bool inDma_ = false;                             // the DMA's own log entry stands for its writes
     std::array<int64_t, FifoEntries> fifoLeaves_{};  // when each waiting entry is taken, oldest first
     int fifoCount_ = 0;

@@ -2,13 +2,16 @@
 
 #include "export/Export.h"
 #include "image/Png.h"
+#include "origins/Report.h"
 #include "platform/Files.h"
+#include "replay/Expect.h"
 #include "replay/Frames.h"
 #include "replay/ReplaySummary.h"
 #include "replay/Rom.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace replay {
 
@@ -76,6 +79,14 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
+    if (state.Moment && !state.Moment->Z80Kept)
+        std::fprintf(stderr,
+                     "vistrel: %s: warning: this kind of state keeps no Z80 registers; the Z80 starts from its "
+                     "reset (PC 0)%s\n",
+                     source.Path.c_str(),
+                     state.Moment->Z80.ResetReleased && !state.Moment->Z80.BusRequested
+                         ? ", running from its RAM"
+                         : ", held as the state left it");
     return true;
 }
 
@@ -151,6 +162,69 @@ bool EndWatching(Watching& watching)
     return false;
 }
 
+// The ROM's graphics ranges as --info lists them.
+std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
+{
+    std::string text = "ROM graphics in VRAM after the frame: " + std::to_string(ranges.size()) +
+                       (ranges.size() == 1 ? " range\n" : " ranges\n");
+    for (const origins::GraphicsRange& r : ranges) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  0x%06X-0x%06X  %5d pattern%s  %s\n", r.Rom.First, r.Rom.Last, r.Patterns,
+                      r.Patterns == 1 ? " " : "s", origins::Name(r.Kind));
+        text += line;
+    }
+    return text;
+}
+
+// The same file, or the same path to one not made yet.
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::error_code error, other;
+    const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+    const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, other), other);
+    return platform::SameFile(a, b) || (!error && !other && x == y);
+}
+
+// --expect's pictures go over no file the run reads or writes, nor the
+// run's outputs over an expected frame.
+bool CheckExpect(const RomOptions& options, const std::string& state, const std::vector<std::string>& outputs,
+                 const ExpectedFrames* expect)
+{
+    if (!expect)
+        return true;
+    const std::vector<std::string> inputs = expect->Inputs();
+    std::vector<std::string> kept = outputs;
+    kept.insert(kept.end(), {state, options.Rom});
+    kept.insert(kept.end(), inputs.begin(), inputs.end());
+    for (const std::string& picture : expect->Pictures())
+        for (const std::string& other : kept)
+            if (SamePath(picture, other)) {
+                Report(picture, "--expect's picture of a difference would overwrite " + other);
+                return false;
+            }
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (SamePath(output, input)) {
+                Report(output, "would overwrite the expected frame " + input);
+                return false;
+            }
+    return true;
+}
+
+// The console after the last frame, as a state another emulator loads.
+bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions& options)
+{
+    auto moment = std::make_unique<machine::Moment>();
+    replay.Snapshot(*moment);
+    const std::vector<uint8_t> bytes =
+        formats::WriteState(options.SaveStateFormat, *moment, {romSize, machine::IsPal(replay.ConsoleRegion())});
+    std::string error;
+    if (platform::WriteFileAtomically(options.SaveState, bytes, error))
+        return true;
+    Report(options.SaveState, error);
+    return false;
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -169,6 +243,10 @@ std::vector<std::string> OutputFiles(const RomOptions& options)
     OutputNames names = NamesOf(options);
     if (!names.Gif.empty())
         names.Screens.push_back(names.Gif);
+    if (!options.SaveState.empty())
+        names.Screens.push_back(options.SaveState);
+    for (const std::string& file : options.Watch.Outputs())
+        names.Screens.push_back(file);
     return names.Screens;
 }
 
@@ -202,13 +280,19 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     std::vector<uint8_t> rom;
     auto opened = std::make_unique<formats::OpenedState>();
     const std::vector<std::string> outputs = OutputFiles(options);
-    std::vector<std::string> written = outputs;
-    for (const std::string& file : options.Watch.Outputs())
-        written.push_back(file);
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, written))
+    const std::vector<std::string> screenNames = NamesOf(options).Screens;
+    std::unique_ptr<ExpectedFrames> expect;
+    if (!options.Expect.empty() && screenNames.empty()) {
+        Report("--expect compares the frames by the names --screen gives them: give --screen FILE.png too");
         return 1;
-    // The PNGs' names lead the list, one a frame (or one for all), the GIF's last.
-    const size_t screens = outputs.size() - (options.Gif.empty() ? 0 : 1);
+    }
+    if (!options.Expect.empty())
+        expect = std::make_unique<ExpectedFrames>(options.Expect, screenNames);
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs) ||
+        !CheckExpect(options, state.Path, outputs, expect.get()))
+        return 1;
+    // One PNG a frame (or one for all).
+    const size_t screens = screenNames.size();
     machine::Replay replay(rom, *opened->Moment, {options.Region});
     Watching watching;
     if (!StartWatching(replay, options.Watch, watching))
@@ -229,8 +313,12 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
             return 1;
         }
-        if (screens > 0 && !WritePng(image, outputs[std::min(static_cast<size_t>(n), screens) - 1]))
+        if (screens > 0 && !WritePng(image, screenNames[std::min(static_cast<size_t>(n), screens) - 1]))
             return 1;
+        if (expect && !expect->Check(n, image, error)) {
+            Report(error);
+            return 1;
+        }
         if (!options.Gif.empty() && !gif.Add(image, error)) {
             DiscardGif(gifFile, options.Gif, error);
             return 1;
@@ -239,16 +327,17 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     WarnReplay(replay, state.Path);
     if (!EndWatching(watching))
         return 1;
-    if (options.Gif.empty())
-        return 0;
-    if (!gif.Finish(error)) {
+    if (!options.Gif.empty() && !gif.Finish(error)) {
         DiscardGif(gifFile, options.Gif, error);
         return 1;
     }
-    if (gifFile.Commit(error))
-        return 0;
-    Report(options.Gif, error);
-    return 1;
+    if (!options.Gif.empty() && !gifFile.Commit(error)) {
+        Report(options.Gif, error);
+        return 1;
+    }
+    if (!options.SaveState.empty() && !SaveConsole(replay, rom.size(), options))
+        return 1;
+    return expect ? expect->Finish() : 0;
 }
 
 int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
@@ -274,7 +363,10 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
             status = 1;
             continue;
         }
-        machine::Replay replay(rom, *opened->Moment, {options.Region});
+        origins::Tracker tracker(rom.size());
+        machine::ReplayOptions replayOptions{options.Region};
+        replayOptions.Origins = &tracker;
+        machine::Replay replay(rom, *opened->Moment, replayOptions);
         Watching watching;
         if (!StartWatching(replay, options.Watch, watching))
             return 1;
@@ -283,14 +375,16 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
         if (!EndWatching(watching))
             return 1;
         const ReplaySummary replayed = Summarise(replay, 1);
+        const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip());
         if (json) {
             nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
             info["replay"] = ReplayJson(replayed);
+            info["rom_graphics"] = origins::GraphicsJson(graphics);
             reports.push_back(info);
         } else {
             std::fputs((rip::InfoText(*opened->Chip, opened->Facts) + RomText(options.Rom, rom.size(), header) +
-                        ReplayText(replayed))
+                        ReplayText(replayed) + GraphicsText(graphics))
                            .c_str(),
                        stdout);
         }
@@ -299,6 +393,42 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     if (json && (states.size() > 1 || !reports.empty()))
         std::fputs(((states.size() == 1 ? reports[0] : reports).dump(2) + "\n").c_str(), stdout);
     return status;
+}
+
+int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
+                 const formats::OpenOptions& open, const RomOptions& options)
+{
+    std::vector<uint8_t> rom;
+    auto opened = std::make_unique<formats::OpenedState>();
+    if (!Prepare(options.Rom, state, open, rom, *opened))
+        return 1;
+    const std::string originsPath = folder + "/" + OriginsFile;
+    std::vector<std::string> outputs{originsPath};
+    for (const std::string& file : rip::OutputFiles(kit))
+        outputs.push_back(folder + "/" + file);
+    if (!InputsStayWhole(state.Path, options.Rom, outputs))
+        return 1;
+    origins::Tracker tracker(rom.size());
+    machine::ReplayOptions replayOptions{options.Region};
+    replayOptions.Origins = &tracker;
+    machine::Replay replay(rom, *opened->Moment, replayOptions);
+    for (int frame = 0; frame < options.Frames; ++frame)
+        replay.NextFrame();
+    WarnReplay(replay, state.Path);
+    std::string error;
+    if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
+        Report(error);
+        return 1;
+    }
+    nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
+    report["frames"] = options.Frames;
+    const std::string text = report.dump(1) + "\n";
+    if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                                       error)) {
+        Report(originsPath, error);
+        return 1;
+    }
+    return 0;
 }
 
 std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const formats::OpenOptions& open,

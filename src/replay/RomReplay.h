@@ -3,10 +3,12 @@
 // the --info report of the ROM and of what changed in the replayed frame.
 #pragma once
 
+#include "export/Export.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "replay/Watching.h"
 #include "state/OpenState.h"
+#include "state/WriteState.h"
 #include "vdp/Colour.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,10 @@ struct RomOptions {
     std::string Gif;                            // --gif FILE.gif
     vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
     WatchOptions Watch;                         // --events, --trace, --lines, --profile, --symbols
+    // Checks for CI and states for other emulators.
+    std::string Expect;                                                          // --expect DIR
+    std::string SaveState;                                                       // --save-state FILE
+    formats::WriteFormat SaveStateFormat = formats::WriteFormat::GenesisPlusGx;  // --save-state-format
 };
 
 // --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.
@@ -41,18 +47,27 @@ struct OutputNames {
     std::string Gif;
 };
 OutputNames NamesOf(const RomOptions& options);
-// The files --screen and --gif write, in one list.
+// The files --screen, --gif and --save-state write, in one list.
 std::vector<std::string> OutputFiles(const RomOptions& options);
 
 // --rom with --screen and/or --gif: replays options.Frames frames after the
-// state's moment and writes them. Failures are reported as
-// "vistrel: PATH: reason" on stderr; 0, or 1 on failure.
+// state's moment and writes them; with --save-state, the console after the
+// last frame too. Failures are reported as "vistrel: PATH: reason" on
+// stderr; 0, or 1 on failure. With --expect: 0 when every frame found in
+// DIR matches, 1 when one differs (or on failure), 2 when DIR holds none.
 int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options);
 
 // --rom with --info [--json]: each state's report, the ROM's header and the
 // changes of the first replayed frame.
 int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const formats::OpenOptions& open,
                const RomOptions& options);
+
+// --export DIR with --rom: replays options.Frames frames with the origin of
+// every write tracked, then writes the rip kit of the chip as it stands
+// into folder and OriginsFile beside it. 0, or 1 on failure (reported).
+constexpr const char* OriginsFile = "origins.json";
+int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
+                 const formats::OpenOptions& open, const RomOptions& options);
 
 // A replay stepped frame by frame, as the explorer does: the ROM, the
 // state and the console held together.

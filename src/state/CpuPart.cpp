@@ -9,6 +9,8 @@
 #include "state/FormatParts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 
 namespace formats {
 
@@ -25,6 +27,10 @@ namespace gst {
 constexpr size_t D = 0x80, A = 0xA0, Pc = 0xC8, Sr = 0xD0, Usp = 0xD2, Ssp = 0xD6;
 constexpr size_t Z80Running = 0x438, Z80BusHeld = 0x439, Z80Bank = 0x43C;
 constexpr size_t Z80Ram = 0x474, M68kRam = 0x2478;
+// The Z80: register pairs low byte first, each in a 4-byte slot; the shadow
+// set 0x20 further on.
+constexpr size_t Z80Af = 0x404, Z80Bc = 0x408, Z80De = 0x40C, Z80Hl = 0x410, Z80Ix = 0x414, Z80Iy = 0x418;
+constexpr size_t Z80Pc = 0x41C, Z80Sp = 0x420, Z80Shadow = 0x20, Z80I = 0x434, Z80Iff1 = 0x436;
 }  // namespace gst
 
 // Genesis Plus GX 1.7.5+ offsets.
@@ -40,7 +46,16 @@ constexpr size_t HCounter = Internals + 24, HintPending = Internals + 25, VintPe
 constexpr size_t InternalsEnd = Internals + 38;
 // The 68000: D0-D7, A0-A7, PC (u32 each), SR u16, USP u32, ISP u32, cycles
 // u32, interrupt level u32, stopped u32.
-constexpr size_t M68kUsual = 0x23414, M68kSize = 90, StoppedAt = 86;
+constexpr size_t M68kUsual = 0x23414, M68kSize = 90, StoppedAt = 86, M68kCyclesAt = 78;
+// The Z80 block right after the 68000's (a 64-bit build's struct): pc, sp,
+// af, bc, de, hl, ix, iy, wz, af', bc', de', hl' (u32 slots, the pair in the
+// low half), then r (bits 6-0 counted), r2 (bit 7), iff1, iff2, halt, im, i,
+// the NMI and IRQ lines, after_ei, and the master-clock counter at 64.
+constexpr size_t Z80Size = 68, Z80R = 52, Z80R2 = 53, Z80Iff1 = 54, Z80Iff2 = 55, Z80Halt = 56, Z80Im = 57;
+constexpr size_t Z80I = 58, Z80AfterEi = 62, Z80Cycles = 64;
+// The cycle count: master clocks past the moment the 68000's last
+// instruction ended; more than a line's worth is not a lead this takes.
+constexpr uint32_t LeadLimit = 3420;
 constexpr size_t SearchEnd = 0x30000;
 }  // namespace gpgx
 
@@ -53,6 +68,22 @@ constexpr uint16_t M68k = 1, MainRam = 10, SoundRam = 11;
 // to X (bit 0).
 constexpr size_t M68kSize = 8 * 4 + 9 * 4 + 4 + 2;
 }  // namespace blastem
+
+// PicoDrive chunks (id u8, host-order length u32) after a 12-byte header.
+namespace pico {
+constexpr size_t Header = 12, ChunkHeader = 5;
+constexpr uint8_t End = 0, M68k = 1, Ram = 2, ZRam = 4, Misc = 7, Z80 = 9;
+// M68K: D0-D7, A0-A7 (u32), PC +0x40, SR +0x44, the other stack pointer
+// +0x48, stopped +0x4D.
+constexpr size_t M68kSize = 0x4E, Pc = 0x40, Sr = 0x44, OtherSp = 0x48, Stopped = 0x4D;
+// MISC: z80Run +1 (the Z80 has its bus), scan line +4 (u16), bank +0x0A
+// (u16, A23-A15), z80_reset +0x0F (reset held).
+constexpr size_t MiscSize = 0x10, Z80Run = 0x01, Bank = 0x0A, Z80Reset = 0x0F;
+// Z80: "Z80a", then A F B C D E H L, the same of the shadow set, I, R, IX,
+// IY, SP, PC (u16), halted, IFF1, IFF2, IM.
+constexpr size_t Z80Size = 0x20, Main = 4, Shadow = 12, I = 20, R = 21, Ix = 22, Iy = 24, Sp = 26, Z80Pc = 28;
+constexpr size_t Halted = 30, Iff1 = 31, Iff2 = 32, Im = 33;
+}  // namespace pico
 
 void ReadRegisters(const uint8_t* d, const uint8_t* a, m68k::Registers& out)
 {
@@ -120,7 +151,62 @@ void ClearCpuPart(machine::Moment& out)
     out.Ram.fill(0);
     out.Z80Ram.fill(0);
     out.Z80 = {};
+    out.Z80Registers = {};
+    out.Z80Kept = false;
+    out.Z80ClockAhead = 0;
+    out.Ym = {};
+    out.YmKept = false;
     out.StartLine = machine::Moment::BlankStart;
+}
+
+// The Z80 of a Genecyst-layout file. R, IFF2, the interrupt mode and the
+// halt state are not kept: IFF2 follows IFF1, and IM 1, which the console's
+// sound drivers use (its INT answers 0xFF, an RST 38h in IM 0 too).
+void ReadGenecystZ80(const uint8_t* b, machine::Moment& out)
+{
+    z80::Registers& z = out.Z80Registers;
+    const size_t pairs[] = {gst::Z80Af, gst::Z80Bc, gst::Z80De, gst::Z80Hl};
+    uint16_t* main[] = {&z.af, &z.bc, &z.de, &z.hl};
+    uint16_t* shadow[] = {&z.af_, &z.bc_, &z.de_, &z.hl_};
+    for (size_t i = 0; i < 4; ++i) {
+        *main[i] = Le16(b + pairs[i]);
+        *shadow[i] = Le16(b + pairs[i] + gst::Z80Shadow);
+    }
+    z.ix = Le16(b + gst::Z80Ix);
+    z.iy = Le16(b + gst::Z80Iy);
+    z.pc = Le16(b + gst::Z80Pc);
+    z.sp = Le16(b + gst::Z80Sp);
+    z.i = b[gst::Z80I];
+    z.iff1 = z.iff2 = b[gst::Z80Iff1] != 0;
+    z.im = 1;
+    out.Z80Kept = true;
+}
+
+// The Z80 of a Genesis Plus GX state, at p, when its fields hold what a Z80
+// can; the 68000 block before it gives the other clock.
+void ReadGpgxZ80(const uint8_t* p, const uint8_t* m68kBlock, machine::Moment& out)
+{
+    if (p[gpgx::Z80Iff1] > 1 || p[gpgx::Z80Iff2] > 1 || p[gpgx::Z80Halt] > 1 || p[gpgx::Z80Im] > 2)
+        return;
+    z80::Registers& z = out.Z80Registers;
+    uint16_t* fields[] = {&z.pc, &z.sp, &z.af,  &z.bc,  &z.de,  &z.hl, &z.ix,
+                          &z.iy, &z.wz, &z.af_, &z.bc_, &z.de_, &z.hl_};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = Le16(p + 4 * i);
+    z.r = static_cast<uint8_t>((p[gpgx::Z80R] & 0x7F) | (p[gpgx::Z80R2] & 0x80));
+    z.iff1 = p[gpgx::Z80Iff1];
+    z.iff2 = p[gpgx::Z80Iff2];
+    z.im = p[gpgx::Z80Im];
+    z.i = p[gpgx::Z80I];
+    z.ei = p[gpgx::Z80AfterEi] != 0;
+    // That core keeps a halted Z80's PC on the HALT; here it is past it.
+    z.halted = p[gpgx::Z80Halt] != 0;
+    if (z.halted)
+        ++z.pc;
+    out.Z80Kept = true;
+    // Both counters are master clocks of the same frame.
+    const int64_t ahead = static_cast<int64_t>(Le32(p + gpgx::Z80Cycles)) - Le32(m68kBlock + gpgx::M68kCyclesAt);
+    out.Z80ClockAhead = std::abs(ahead) < 3420 ? static_cast<int32_t>(ahead) : 0;
 }
 
 uint16_t ReverseFlags(uint16_t sr)
@@ -132,7 +218,91 @@ uint16_t ReverseFlags(uint16_t sr)
     return static_cast<uint16_t>((sr & ~0x1F) | flags);
 }
 
+// The chunk with id in a PicoDrive stream, or an empty span.
+std::span<const uint8_t> FindPicoChunk(std::span<const uint8_t> bytes, uint8_t id)
+{
+    for (size_t at = pico::Header; at + pico::ChunkHeader <= bytes.size();) {
+        const uint8_t chunk = bytes[at];
+        const uint32_t length = Le32(bytes.data() + at + 1);
+        const size_t start = at + pico::ChunkHeader;
+        if ((chunk == pico::End && length == 0) || length > bytes.size() - start)
+            return {};
+        if (chunk == id)
+            return bytes.subspan(start, length);
+        at = start + length;
+    }
+    return {};
+}
+
+// A, F, B, C, D, E, H, L as pairs.
+void ReadPicoPairs(const uint8_t* p, uint16_t& af, uint16_t& bc, uint16_t& de, uint16_t& hl)
+{
+    af = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    bc = static_cast<uint16_t>(p[2] << 8 | p[3]);
+    de = static_cast<uint16_t>(p[4] << 8 | p[5]);
+    hl = static_cast<uint16_t>(p[6] << 8 | p[7]);
+}
+
+void ReadPicoZ80(std::span<const uint8_t> z, machine::Moment& out)
+{
+    if (z.size() < pico::Z80Size || !std::equal(z.begin(), z.begin() + 4, "Z80a") || z[pico::Im] > 2)
+        return;
+    z80::Registers& r = out.Z80Registers;
+    ReadPicoPairs(z.data() + pico::Main, r.af, r.bc, r.de, r.hl);
+    ReadPicoPairs(z.data() + pico::Shadow, r.af_, r.bc_, r.de_, r.hl_);
+    r.i = z[pico::I];
+    r.r = z[pico::R];
+    r.ix = Le16(z.data() + pico::Ix);
+    r.iy = Le16(z.data() + pico::Iy);
+    r.sp = Le16(z.data() + pico::Sp);
+    r.pc = Le16(z.data() + pico::Z80Pc);
+    r.halted = z[pico::Halted] != 0;
+    r.iff1 = z[pico::Iff1] != 0;
+    r.iff2 = z[pico::Iff2] != 0;
+    r.im = z[pico::Im];
+    out.Z80Kept = true;
+}
+
 }  // namespace
+
+CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
+{
+    const std::span<const uint8_t> cpu = FindPicoChunk(bytes, pico::M68k);
+    const std::span<const uint8_t> ram = FindPicoChunk(bytes, pico::Ram);
+    if (bytes.size() < pico::Header || cpu.size() < pico::M68kSize || ram.size() < 0x10000) {
+        error = "the PicoDrive state has no whole 68000 and RAM chunks: no 68000 state";
+        return CpuPartResult::NoCpuState;
+    }
+    ClearCpuPart(out);
+    m68k::Registers& m = out.M68k;
+    ReadRegisters(cpu.data(), cpu.data() + 32, m);
+    m.Pc = Le32(cpu.data() + pico::Pc) & 0xFFFFFF;
+    m.Sr = Le16(cpu.data() + pico::Sr);
+    const uint32_t otherSp = Le32(cpu.data() + pico::OtherSp);
+    m.Ssp = (m.Sr & SupervisorBit) ? m.A[7] : otherSp;
+    m.Usp = (m.Sr & SupervisorBit) ? otherSp : m.A[7];
+    m.Stopped = cpu[pico::Stopped] != 0;
+    // Host-order words: swap each pair for the 68000's order.
+    for (size_t i = 0; i < out.Ram.size(); i += 2) {
+        out.Ram[i] = ram[i + 1];
+        out.Ram[i + 1] = ram[i];
+    }
+    const std::span<const uint8_t> zram = FindPicoChunk(bytes, pico::ZRam);
+    if (zram.size() >= out.Z80Ram.size())
+        std::copy_n(zram.begin(), out.Z80Ram.size(), out.Z80Ram.begin());
+    const std::span<const uint8_t> misc = FindPicoChunk(bytes, pico::Misc);
+    if (misc.size() >= pico::MiscSize) {
+        out.Z80.BusRequested = misc[pico::Z80Run] == 0;
+        out.Z80.ResetReleased = misc[pico::Z80Reset] == 0;
+        out.Z80.Bank = (static_cast<uint32_t>(Le16(misc.data() + pico::Bank)) & 0x1FF) << 15;
+    }
+    ReadPicoZ80(FindPicoChunk(bytes, pico::Z80), out);
+    // Handed out between frames, at the end of the frame's last line.
+    out.StartLine = machine::Moment::BlankStart;
+    if (!CheckM68k(m, error))
+        return CpuPartResult::Invalid;
+    return CpuPartResult::Ok;
+}
 
 bool CheckM68k(const m68k::Registers& cpu, std::string& error)
 {
@@ -186,6 +356,7 @@ CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, machine::Momen
     out.Z80.ResetReleased = b[gst::Z80Running] != 0;
     out.Z80.BusRequested = b[gst::Z80BusHeld] != 0;
     out.Z80.Bank = Le32(b + gst::Z80Bank) & 0xFF8000;
+    ReadGenecystZ80(b, out);
     // Saved at the start of the vertical blank, before its V-interrupt.
     out.StartLine = machine::Moment::BlankStart;
     if (!CheckM68k(out.M68k, error))
@@ -223,7 +394,9 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     std::copy_n(b + gpgx::Z80Ram, out.Z80Ram.size(), out.Z80Ram.begin());
     out.Z80.ResetReleased = b[gpgx::Z80State] & 1;
     out.Z80.BusRequested = b[gpgx::Z80State] & 2;
-    out.Z80.Bank = Le32(b + gpgx::Z80Bank);
+    out.Z80.Bank = Le32(b + gpgx::Z80Bank) & 0xFF8000;
+    if (at + gpgx::M68kSize + gpgx::Z80Size <= bytes.size())
+        ReadGpgxZ80(b + at + gpgx::M68kSize, b + at, out);
 
     // The sprite cache is the chip loader's, read from the same block.
     machine::VdpInternals& v = out.Vdp;
@@ -238,6 +411,8 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     v.VIntPending = b[gpgx::VintPending] != 0;
     // Handed out at the end of active line 223: the vertical blank is next.
     out.StartLine = machine::Moment::BlankStart;
+    const uint32_t lead = Le32(b + at + gpgx::M68kCyclesAt);
+    out.Lead = lead < gpgx::LeadLimit ? static_cast<int>(lead) : 0;
     return CpuPartResult::Ok;
 }
 
@@ -279,12 +454,11 @@ CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, ma
     case StateFormat::BlastEm: return ReadBlastEmCpuPart(bytes, out, error);
     case StateFormat::Genecyst:
     case StateFormat::GensGs7: return ReadGenecystCpuPart(bytes, out, error);
-    case StateFormat::PicoDrive:
+    case StateFormat::PicoDrive: return ReadPicoDriveCpuPart(bytes, out, error);
     case StateFormat::Mednafen:
-        // These keep a 68000 part, whose fields and moment are not read here.
-        error = std::string(format == StateFormat::PicoDrive ? "PicoDrive" : "Mednafen") +
-                " states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX and BlastEm "
-                "states)";
+        // It keeps a 68000 part, whose fields and moment are not read here.
+        error = "Mednafen states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX, BlastEm "
+                "and PicoDrive states)";
         return CpuPartResult::Invalid;
     default: error = "this kind of state keeps no 68000 state"; return CpuPartResult::NoCpuState;
     }

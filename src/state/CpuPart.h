@@ -24,8 +24,12 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
 // BlastEm's native state ("BLSTSZ" sections).
 CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
 
+// PicoDrive's chunks: 68000 (1), RAM (2), Z80 RAM (4), MISC (7: the Z80's
+// bus lines and bank), Z80 (9).
+CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
+
 // The reader for a detected format (the native one for Genecyst, Gens/GS 7,
-// Genesis Plus GX and BlastEm). PicoDrive and Mednafen states keep a 68000
+// Genesis Plus GX, BlastEm and PicoDrive). Mednafen states keep a 68000
 // part that is not read: Invalid, with error saying so. Any other format
 // keeps no 68000 state.
 CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);

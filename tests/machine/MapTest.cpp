@@ -35,6 +35,8 @@ struct MapFixture : PortsFixture {
 TEST(Map, AddressesWrapMirrorOrAreIgnored)
 {
     MapFixture f(Rom(0x8000));
+    f.M.WriteWord(0xA11200, 0x0100);  // the Z80 out of reset, its bus held
+    f.M.WriteWord(0xA11100, 0x0100);
     struct Read {
         uint32_t Address;
         uint8_t Value;
@@ -42,7 +44,7 @@ TEST(Map, AddressesWrapMirrorOrAreIgnored)
         {0x000202, 0x02}, {0x008202, 0x02},   // the ROM mirrored over its size
         {0x3FFFFF, 0xFF}, {0x1000202, 0x02},  // 24 address lines
         {0x400000, 0x00},                     // nothing there
-        {0xA04000, 0x00},                     // YM2612 status: never busy
+        {0xA04000, 0x00},                     // YM2612 status: not busy, no timer overflow
         {0xA10001, 0xA0},                     // overseas NTSC, no expansion unit
         {0xA10003, 0x7F},                     // pad 1: nothing pressed
     };
@@ -60,7 +62,7 @@ TEST(Map, AddressesWrapMirrorOrAreIgnored)
     f.M.WriteByte(0xA00010, 0x5A);
     EXPECT_EQ(f.M.ReadByte(0xA02010), 0x5A);
     EXPECT_EQ(f.M.ReadWord(0xA00010), 0x5A5A);
-    f.M.WriteByte(0xA05000, 0x12);  // YM2612: ignored
+    f.M.WriteByte(0xA05000, 0x2B);  // YM2612 address: not a write to the chip
     EXPECT_EQ(f.M.ReadByte(0xA05000), 0x00);
 }
 
@@ -80,15 +82,33 @@ TEST(Map, RegionFromTheHeaderOrOverride)
     EXPECT_EQ(europe.M.ReadByte(0xA10001), 0xE0);
 }
 
-TEST(Map, Z80BusRequestIsGrantedAtOnce)
+TEST(Map, Z80BusIsGrantedAtOnceToAZ80OutOfReset)
 {
     MapFixture f(Rom(0x400));
     EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0x100);
     f.M.WriteWord(0xA11100, 0x0100);
-    EXPECT_TRUE(f.M.Z80BusRequested);
-    EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0);
+    EXPECT_TRUE(f.M.Z80().BusRequested());
+    // Held in reset, the Z80 grants nothing and its RAM is out of reach.
+    EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0x100);
+    f.M.WriteByte(0xA00010, 0x5A);
+    EXPECT_EQ(f.M.Z80Ram()[0x10], 0x00);
     f.M.WriteWord(0xA11200, 0x0100);
-    EXPECT_TRUE(f.M.Z80ResetReleased);
+    EXPECT_TRUE(f.M.Z80().ResetReleased());
+    EXPECT_EQ(f.M.ReadWord(0xA11100) & 0x100, 0);
+    f.M.WriteByte(0xA02010, 0x5A);  // the 8 KiB mirrored
+    EXPECT_EQ(f.M.ReadByte(0xA00010), 0x5A);
+    EXPECT_EQ(f.M.ReadWord(0xA00010), 0x5A5A);
+}
+
+TEST(Map, Z80BankRegisterShiftsInOneBitAWrite)
+{
+    MapFixture f(Rom(0x400));
+    f.M.WriteWord(0xA11200, 0x0100);
+    f.M.WriteWord(0xA11100, 0x0100);
+    // 0x3F8000 >> 15 = 0x7F: bits 0-8 = 1,1,1,1,1,1,1,0,0, written low bit first.
+    for (int bit : {1, 1, 1, 1, 1, 1, 1, 0, 0})
+        f.M.WriteByte(0xA06000, static_cast<uint8_t>(bit | 0xFE * (bit ^ 1)));
+    EXPECT_EQ(f.M.Z80().Bank(), 0x3F8000u);
 }
 
 TEST(Map, VdpPortsAndTheirMirrors)

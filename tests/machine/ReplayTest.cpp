@@ -333,3 +333,74 @@ TEST(Replay, InterlaceModeTwoFillsBothFieldsRows)
     for (int y : {0, 1, 446, 447})
         EXPECT_EQ(Shown(frame, 0, y), Blue) << y;
 }
+
+// The 68000 is off its bus until a memory DMA ends: what it writes to the
+// source right after cannot reach the VRAM, however late the transfer is
+// carried out here.
+TEST(Replay, MemoryDmaMovesTheSourceAsItStoodAtTheStart)
+{
+    RomReplay run("origins");
+    run.SecondFrame();
+    for (uint32_t i = 6 * 32; i < 7 * 32; ++i)  // tile 6, DMA'd from RAM cleared just after
+        ASSERT_EQ(run.Run->Chip().Vram[i], 0x45) << std::hex << i;
+}
+
+namespace {
+
+uint16_t RamWord(const machine::Replay& replay, size_t at)
+{
+    return static_cast<uint16_t>(replay.Ram()[at] << 8 | replay.Ram()[at + 1]);
+}
+
+}  // namespace
+
+TEST(Replay, TheZ80sBusRequestResetBankAndWindow)
+{
+    RomReplay r("z80_bus");
+    for (int i = 0; i < 3; ++i)
+        r.Run->NextFrame();
+    std::span<const uint8_t> ram = r.Run->Ram();
+    ASSERT_EQ(ram[11], 1) << "the ROM did not finish";
+    EXPECT_EQ(ram[0], 1) << "a Z80 held in reset grants no bus";
+    EXPECT_EQ(ram[1], 0) << "granted once out of reset";
+    EXPECT_EQ(ram[2], 'S') << "the ROM at 0x100 through bank 0";
+    EXPECT_EQ(ram[3], 1);
+    EXPECT_EQ(ram[0x8100], 0x42) << "68000 RAM written through bank 0x1FF";
+    const int held = ram[4] | ram[5] << 8, later = ram[6] | ram[7] << 8, freed = ram[8] | ram[9] << 8;
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(later, held) << "the Z80 stands still while its bus is taken";
+    EXPECT_GT(freed, held);
+    EXPECT_EQ(ram[10], 2) << "a reset pulse starts the Z80 again from 0";
+}
+
+TEST(Replay, TheYm2612sBusyFlagAndTimers)
+{
+    RomReplay r("ym_timers");
+    for (int i = 0; i < 3; ++i)
+        r.Run->NextFrame();
+    ASSERT_EQ(RamWord(*r.Run, 14), 1) << "the ROM did not finish";
+    EXPECT_EQ(RamWord(*r.Run, 0), 0x80) << "busy right after a data write";
+    EXPECT_EQ(RamWord(*r.Run, 2), 0x00) << "not busy 32 chip cycles on";
+    EXPECT_EQ(RamWord(*r.Run, 4), 0x00) << "a timer whose flag is not enabled sets none";
+    // A poll is about 30 68000 cycles: timer A's 10 samples (10,080 master
+    // clocks) are about 48 polls, timer B's 16 about 77.
+    EXPECT_GE(RamWord(*r.Run, 6), 35);
+    EXPECT_LE(RamWord(*r.Run, 6), 70);
+    EXPECT_EQ(RamWord(*r.Run, 8), 0) << "reg 0x27 bit 4 clears timer A's flag";
+    EXPECT_GE(RamWord(*r.Run, 10), 55);
+    EXPECT_LE(RamWord(*r.Run, 10), 110);
+    EXPECT_EQ(RamWord(*r.Run, 12), 2);
+}
+
+TEST(Replay, ASoundDriversReadyHandshakeAndOneZ80InterruptAFrame)
+{
+    RomReplay r("handshake");
+    for (int i = 0; i < 8; ++i)
+        r.Run->NextFrame();
+    EXPECT_EQ(RamWord(*r.Run, 0), 1) << "the 68000 saw the driver ready";
+    EXPECT_GE(RamWord(*r.Run, 2), 1);
+    EXPECT_GE(RamWord(*r.Run, 4), 5) << "V-interrupts handled (each waited for the Z80)";
+    EXPECT_EQ(RamWord(*r.Run, 10), 1);
+    // The Z80 took one interrupt a frame: its count kept step with the V-ints.
+    EXPECT_EQ(RamWord(*r.Run, 8), RamWord(*r.Run, 6));
+}

@@ -31,6 +31,7 @@ TEST(CommandTable, EachOptionGoesWithItsCommands)
     const cli::Commands still =
         Bit(Command::Screen) | Bit(Command::Export) | Bit(Command::Info) | Bit(Command::Explore);
     const cli::Commands frames = Bit(Command::RomScreen) | Bit(Command::RomGif);
+    const cli::Commands exports = Bit(Command::Export) | Bit(Command::RomExport);
     const struct {
         const char* Name;
         cli::Commands With;
@@ -38,15 +39,18 @@ TEST(CommandTable, EachOptionGoesWithItsCommands)
         {"--output", Bit(Command::PlaneArea)},
         {"--no-window", Bit(Command::PlaneArea)},
         {"--screen", Bit(Command::Screen) | Bit(Command::RomScreen)},
-        {"--export", Bit(Command::Export)},
-        {"--only", Bit(Command::Export)},
-        {"--key", Bit(Command::Export)},
+        {"--export", exports},
+        {"--only", exports},
+        {"--key", exports},
         {"--info", Bit(Command::Info) | Bit(Command::RomInfo)},
         {"--json", Bit(Command::Info) | Bit(Command::RomInfo)},
         {"--explore", Bit(Command::Explore) | Bit(Command::RomExplore)},
         {"--rom", cli::RomRuns},
         {"--gif", frames},
-        {"--frames", frames},
+        {"--frames", frames | Bit(Command::RomExport)},
+        {"--expect", frames},
+        {"--save-state", frames},
+        {"--save-state-format", frames},
         {"--region", cli::RomRuns},
         {"--events", frames | Bit(Command::RomInfo)},
         {"--trace", frames | Bit(Command::RomInfo)},
@@ -83,12 +87,10 @@ TEST(CommandTable, EachKindOfMistakeNamesItsReasonUnderItsCommandsUsage)
         {{"--info", "--only", "raw", "x"}, info, "--only goes with --export, not --info"},
         {{"--info", "--no-window", "x"}, info, "--no-window goes with the plane-area run, not --info"},
         {{"--screen", "a.png", "--region", "pal", "x"}, screen, "--region goes with --rom"},
-        {{"--rom", "g", "--export", "k", "x"},
-         exportUsage,
-         "--rom goes with --screen, --gif, --info or --explore, not --export"},
+        {{"--rom", "g", "--export", "k", "x", "y"}, cli::Row(Command::RomExport).Usage, "--export draws one SAVESTATE"},
         {{"--rom", "g", "--explore", "--frames", "2", "x"},
          romExplore,
-         "--frames goes with --screen or --gif, not --explore"},
+         "--frames goes with --screen, --gif or --export, not --explore"},
         {{"--rom", "g", "--info", "--key", "000000", "x"}, romInfo, "--key goes with --export, not --info"},
         {{"--rom", "g", "--screen", "a.png", "--frames", "2", "--frames", "3", "x"},
          romScreen,

@@ -336,10 +336,10 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"},
          1,
          "vistrel: game.mc0: its 68000 state cannot be replayed: Mednafen states' 68000 part is not read (--rom "
-         "replays Genecyst-layout, Genesis Plus GX and BlastEm states)\n"},
+         "replays Genecyst-layout, Genesis Plus GX, BlastEm and PicoDrive states)\n"},
         {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"},
          1,
-         "vistrel: pico.mds: its 68000 state cannot be replayed: PicoDrive states' 68000 part is not read"},
+         "vistrel: pico.mds: its 68000 state cannot be replayed: "},
         {{"--rom", "game.bin", "--screen", "o.png", "outside.gs0"},
          1,
          "vistrel: outside.gs0: its 68000 state cannot be replayed: PC 0x300000 is past the end of the ROM game.bin ("},
@@ -355,7 +355,9 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
          "vistrel: unsigned.bin: warning: no \"SEGA\" at 0x100"},
         {{"--screen", "o.png", "--frames", "3", "game.gs0"}, 2, "usage: vistrel --screen"},
         {{"--gif", "o.gif", "game.gs0"}, 2, "usage: vistrel --rom GAME.bin --gif"},
-        {{"--rom", "game.bin", "--export", "kit", "game.gs0"}, 2, "usage: vistrel --export"},
+        {{"--rom", "game.bin", "--export", "kit", "--region", "mars", "game.gs0"},
+         2,
+         "usage: vistrel --export DIR --rom"},
         {{"--rom", "game.bin", "--info", "--frames", "2", "game.gs0"}, 2, "usage: vistrel --info"},
         {{"--rom", "game.bin", "--screen", "o.png", "--frames", "0", "game.gs0"}, 2, "usage: vistrel --screen"},
         {{"--rom", "game.bin", "--screen", "o.png", "--region", "mars", "game.gs0"}, 2, "usage: vistrel --screen"},
@@ -491,3 +493,36 @@ TEST(RomCommand, AnEndingSignalDuringAGifLeavesNoTemporaryFile)
 }
 
 }  // namespace
+
+// --export with --rom: the kit of the chip after the frames, and where its
+// patterns, map entries and colours came from; --info lists the ROM's
+// graphics ranges.
+TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
+{
+    Game game("origins");
+    const platform::ProcessResult run = game.Run({"--export", "out", "--frames", "2", "--only", "tiles"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_FALSE(FilesIn(game.Dir / "out").empty());
+    const std::vector<uint8_t> bytes = ReadAll(game.Dir / "out/origins.json");
+    const nlohmann::json origins = nlohmann::json::parse(bytes.begin(), bytes.end());
+    const nlohmann::json& tile = origins["tiles"][0];
+    EXPECT_EQ(tile["tile"], 2);
+    EXPECT_EQ(tile["how"], "rom-dma");
+    EXPECT_EQ(tile["rom"], nlohmann::json::parse("[[4096, 4127]]"));
+    EXPECT_EQ(origins["frames"], 2);
+    for (const char* key : {"shown", "maps", "shown_maps", "palettes", "shown_colours"})
+        EXPECT_TRUE(origins[key].is_array()) << key;
+
+    const platform::ProcessResult info = game.Run({"--info", "--json"});
+    ASSERT_EQ(info.ExitStatus, 0) << info.Errors;
+    EXPECT_EQ(nlohmann::json::parse(info.Output)["rom_graphics"],
+              nlohmann::json::parse(R"([{"rom": [4096, 4127], "patterns": 1, "how": "rom-dma"},
+                                        {"rom": [4096, 4127], "patterns": 1, "how": "copy"},
+                                        {"rom": [4128, 4159], "patterns": 1, "how": "cpu"},
+                                        {"rom": [4192, 4223], "patterns": 1, "how": "ram-dma"}])"));
+    const platform::ProcessResult text = game.Run({"--info"});
+    EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma\n"), std::string::npos) << text.Output;
+
+    // One state, and the kit may not replace the ROM.
+    EXPECT_EQ(game.Run({"--export", "out", "game.gs0"}).ExitStatus, 2);
+}

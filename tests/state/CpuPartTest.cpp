@@ -35,6 +35,12 @@ std::vector<uint8_t> GenecystWithCpu()
     PutLe32(b, 0xD6, 0x123456);      // SSP as written; A7 is the one in use
     b[0x438] = 1;
     b[0x439] = 1;
+    b[0x404] = 0x44, b[0x405] = 0x11;    // Z80 F, A
+    b[0x40C] = 0x34, b[0x40D] = 0x12;    // E, D
+    b[0x42C] = 0x78, b[0x42D] = 0x56;    // E', D'
+    b[0x41C] = 0x02, b[0x41D] = 0x01;    // PC 0x0102
+    b[0x420] = 0x00, b[0x421] = 0x20;    // SP 0x2000
+    b[0x436] = 1;                        // IFF1
     b[0x474] = 0xC3;                     // Z80 RAM
     b[0x2478] = 0x4E, b[0x2479] = 0x71;  // 68000 RAM word 0: NOP, big-endian
     return b;
@@ -58,6 +64,15 @@ TEST(CpuPart, GenecystRegistersRamsAndZ80)
     EXPECT_EQ(part.Z80Ram[0], 0xC3);
     EXPECT_TRUE(part.Z80.ResetReleased);
     EXPECT_TRUE(part.Z80.BusRequested);
+    ASSERT_TRUE(part.Z80Kept);
+    const z80::Registers& z = part.Z80Registers;
+    EXPECT_EQ(z.af, 0x1144);
+    EXPECT_EQ(z.de, 0x1234);
+    EXPECT_EQ(z.de_, 0x5678);
+    EXPECT_EQ(z.pc, 0x0102);
+    EXPECT_EQ(z.sp, 0x2000);
+    EXPECT_TRUE(z.iff1 && z.iff2);
+    EXPECT_EQ(z.im, 1);
     EXPECT_FALSE(part.Vdp.CommandKnown);
     EXPECT_FALSE(part.HIntCounterKept);
     EXPECT_EQ(part.StartLine, machine::Moment::BlankStart);
@@ -124,6 +139,14 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     b[cpu + 68] = 0x04, b[cpu + 69] = 0x23;  // SR 0x2304
     PutLe32(b, cpu + 74, 0xFFFF8C);          // ISP
     PutLe32(b, cpu + 86, 1);                 // stopped
+    PutLe32(b, cpu + 78, 1000);              // the 68000's master clock
+    const size_t z80 = cpu + 90;
+    PutLe32(b, z80 + 0, 0x0123);                        // PC, on a HALT
+    PutLe32(b, z80 + 8, 0xA5C3);                        // AF
+    PutLe32(b, z80 + 48, 0xBEEF);                       // HL'
+    b[z80 + 52] = 0x85, b[z80 + 53] = 0x80;             // R counted 0x05, bit 7 set
+    b[z80 + 54] = 1, b[z80 + 56] = 1, b[z80 + 57] = 1;  // IFF1, halted, IM 1
+    PutLe32(b, z80 + 64, 1060);                         // the Z80's master clock
     machine::Moment part;
     std::string error;
     ASSERT_EQ(ReadGenesisPlusGxCpuPart(b, part, error), CpuPartResult::Ok) << error;
@@ -137,6 +160,16 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     EXPECT_EQ(part.Vdp.Address, 0x1234u);
     EXPECT_EQ(part.Vdp.Code, 0x21);
     EXPECT_TRUE(part.Vdp.Pending);
+    ASSERT_TRUE(part.Z80Kept);
+    EXPECT_EQ(part.Z80Registers.pc, 0x0124);  // past the HALT, as the core keeps it
+    EXPECT_TRUE(part.Z80Registers.halted);
+    EXPECT_EQ(part.Z80Registers.af, 0xA5C3);
+    EXPECT_EQ(part.Z80Registers.hl_, 0xBEEF);
+    EXPECT_EQ(part.Z80Registers.r, 0x85);
+    EXPECT_TRUE(part.Z80Registers.iff1);
+    EXPECT_FALSE(part.Z80Registers.iff2);
+    EXPECT_EQ(part.Z80Registers.im, 1);
+    EXPECT_EQ(part.Z80ClockAhead, 60);
     EXPECT_TRUE(part.HIntCounterKept);
     EXPECT_EQ(part.Vdp.HIntCounter, 0xD3);
     EXPECT_TRUE(part.Vdp.HIntPending);
@@ -149,6 +182,11 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     std::copy(b.begin() + cpu, b.end(), moved.begin() + cpu + 0x40);
     ASSERT_EQ(ReadGenesisPlusGxCpuPart(moved, part, error), CpuPartResult::Ok) << error;
     EXPECT_EQ(part.M68k.Pc, 0x3836u);
+
+    // A Z80 block holding what no Z80 can (IM 3): the Z80 starts from reset.
+    b[z80 + 57] = 3;
+    ASSERT_EQ(ReadGenesisPlusGxCpuPart(b, part, error), CpuPartResult::Ok) << error;
+    EXPECT_FALSE(part.Z80Kept);
 
     std::vector<uint8_t> none(b.begin(), b.begin() + 0x23000);
     EXPECT_EQ(ReadGenesisPlusGxCpuPart(none, part, error), CpuPartResult::Invalid);
@@ -186,4 +224,61 @@ TEST(CpuPart, BlastEmSections)
 
     std::vector<uint8_t> onlyIdent(b.begin(), b.begin() + 8);
     EXPECT_EQ(ReadBlastEmCpuPart(onlyIdent, part, error), CpuPartResult::NoCpuState);
+}
+
+TEST(CpuPart, PicoDriveChunks)
+{
+    std::vector<uint8_t> b = {'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 0x01, 0x00, 0x00};
+    auto chunk = [&](uint8_t id, const std::vector<uint8_t>& body) {
+        const size_t at = b.size();
+        b.resize(at + 5);
+        b[at] = id;
+        PutLe32(b, at + 1, static_cast<uint32_t>(body.size()));
+        b.insert(b.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> cpu(96, 0);
+    PutLe32(cpu, 60, 0xFFFE00);          // A7
+    PutLe32(cpu, 0x40, 0x000400);        // PC
+    cpu[0x44] = 0x00, cpu[0x45] = 0x27;  // SR 0x2700
+    PutLe32(cpu, 0x48, 0xFFF000);        // USP, the other one
+    std::vector<uint8_t> ram(0x10000, 0);
+    ram[0] = 0x71, ram[1] = 0x4E;  // host order
+    std::vector<uint8_t> zram(0x2000, 0);
+    zram[5] = 0x77;
+    std::vector<uint8_t> misc(32, 0);
+    misc[0x01] = 1;                        // z80Run: the Z80 has its bus
+    misc[0x0A] = 0xFF, misc[0x0B] = 0x01;  // bank 0x1FF
+    std::vector<uint8_t> z80(96, 0);
+    std::copy_n("Z80a", 4, z80.begin());
+    z80[4] = 0x12, z80[5] = 0x34;    // A, F
+    z80[22] = 0x78, z80[23] = 0x56;  // IX
+    z80[28] = 0x00, z80[29] = 0x01;  // PC 0x0100
+    z80[31] = 1, z80[33] = 1;        // IFF1, IM 1
+    chunk(1, cpu);
+    chunk(2, ram);
+    chunk(9, z80);
+    chunk(4, zram);
+    chunk(7, misc);
+    b.insert(b.end(), {0, 0, 0, 0, 0});
+    machine::Moment part;
+    std::string error;
+    ASSERT_EQ(ReadCpuPart(StateFormat::PicoDrive, b, part, error), CpuPartResult::Ok) << error;
+    EXPECT_EQ(part.M68k.Pc, 0x400u);
+    EXPECT_EQ(part.M68k.Ssp, 0xFFFE00u);
+    EXPECT_EQ(part.M68k.Usp, 0xFFF000u);
+    EXPECT_EQ(part.Ram[0], 0x4E);
+    EXPECT_EQ(part.Z80Ram[5], 0x77);
+    EXPECT_FALSE(part.Z80.BusRequested);
+    EXPECT_TRUE(part.Z80.ResetReleased);
+    EXPECT_EQ(part.Z80.Bank, 0xFF8000u);
+    ASSERT_TRUE(part.Z80Kept);
+    EXPECT_EQ(part.Z80Registers.af, 0x1234);
+    EXPECT_EQ(part.Z80Registers.ix, 0x5678);
+    EXPECT_EQ(part.Z80Registers.pc, 0x0100);
+    EXPECT_TRUE(part.Z80Registers.iff1);
+    EXPECT_EQ(part.Z80Registers.im, 1);
+
+    // Without its 68000 chunk: no 68000 state.
+    std::vector<uint8_t> bare = {'P', 'i', 'c', 'o', 'S', 'E', 'X', 'T', 0x91, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadCpuPart(StateFormat::PicoDrive, bare, part, error), CpuPartResult::NoCpuState);
 }

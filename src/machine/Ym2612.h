@@ -1,0 +1,51 @@
+// The YM2612 as the CPUs see it, without its sound: the address/data ports,
+// the busy flag and timers A and B with their overflow flags, which sound
+// drivers poll. Time is the master clock.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// The chip's clock is the master clock / 7 and it takes 6 of its cycles for
+// one of its internal cycles: 42 master clocks.
+constexpr int YmCycleClocks = 42;
+// A data write keeps the chip busy (status bit 7) for 32 of its cycles.
+constexpr int YmBusyCycles = 32;
+// One output sample is 24 internal cycles; the timers count samples.
+constexpr int YmSampleClocks = 24 * YmCycleClocks;
+
+// What a state may keep of the chip's timers.
+struct YmTimers {
+    uint16_t A = 0;        // regs 0x24 (bits 9-2) and 0x25 (bits 1-0)
+    uint8_t B = 0;         // reg 0x26
+    uint8_t Mode = 0;      // reg 0x27: bit 0 run A, bit 1 run B, bits 2-3 flag enables
+    uint8_t Status = 0;    // bit 0 timer A overflowed, bit 1 timer B
+    int32_t CounterA = 0;  // samples to A's overflow
+    int32_t CounterB = 0;  // samples to B's overflow
+};
+
+class Ym2612 {
+public:
+    // The chip's RESET: timers stopped and cleared, flags clear, not busy.
+    void Reset(int64_t clock);
+    // port 0-3: address/data of part I, then of part II (A1 A0).
+    void Write(int port, uint8_t value, int64_t clock);
+    // Status: bit 7 busy, bit 1 timer B overflowed, bit 0 timer A. Only port
+    // 0 answers on the discrete chip; the others read 0.
+    uint8_t Read(int port, int64_t clock);
+    const YmTimers& Timers() const { return timers_; }
+    void SetTimers(const YmTimers& timers, int64_t clock);
+
+private:
+    void RunTimers(int64_t clock);
+    void WriteRegister(uint8_t reg, uint8_t value);
+
+    YmTimers timers_;
+    uint8_t address_ = 0;    // the register the next data write goes to (part I)
+    bool partOne_ = true;    // the last address written was part I's
+    int64_t busyUntil_ = 0;  // master clock the busy flag drops at
+    int64_t sample_ = 0;     // samples counted so far (clock / YmSampleClocks)
+};
+
+}  // namespace machine

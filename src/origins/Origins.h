@@ -1,0 +1,183 @@
+// Where the chip's bytes came from during a replay: one table of origins
+// (equal origins share an entry) and shadow arrays beside VRAM, CRAM, VSRAM
+// and the 68000's work RAM, filled by the console's VDP ports and DMA when
+// tracking is asked for. Pure data: no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace origins {
+
+// How a value got where it is.
+enum class How : uint8_t {
+    State,   // the state held it when the run began
+    RomDma,  // a memory-to-VDP DMA straight from the cartridge ROM
+    RamDma,  // a memory-to-VDP DMA from work RAM
+    Cpu,     // a data-port write by the 68000
+    Fill,    // a VRAM fill
+    Copy,    // a VRAM copy
+    Made,    // made up by the program (a DMA from neither ROM nor RAM)
+};
+const char* Name(How how);
+
+constexpr uint32_t NoAddress = 0xFFFFFFFF;
+
+// Bytes first to last, inclusive.
+struct Range {
+    uint32_t First = 0, Last = 0;
+    bool operator==(const Range&) const = default;
+};
+// Ranges kept sorted and merged where they touch; past Limit the two
+// closest join.
+struct RangeSet {
+    static constexpr size_t Limit = 4;
+    std::array<Range, Limit> Items{};
+    uint8_t Count = 0;
+    void Add(Range range);
+    std::span<const Range> View() const { return {Items.data(), Count}; }
+    bool operator==(const RangeSet& other) const { return Count == other.Count && Items == other.Items; }
+};
+
+struct Origin {
+    How Kind = How::State;
+    RangeSet Rom;                     // ROM bytes it came from, when the origin itself knows them
+    uint32_t Pc = NoAddress;          // the instruction that wrote it, or that started the DMA
+    int Frame = 0;                    // 1 for the first frame after the moment
+    int Line = 0;                     // the line the write or the DMA started on
+    uint32_t UnpackedBy = NoAddress;  // ram-dma: the PC of the last write to the RAM bytes
+    bool operator==(const Origin&) const = default;
+};
+
+// Origins by id: id 0 is `state`. Equal origins get the same id.
+class Table {
+public:
+    Table();
+    uint32_t Intern(const Origin& origin);
+    const Origin& At(uint32_t id) const { return entries_[id]; }
+    size_t Size() const { return entries_.size(); }
+    // Keeps only the ids live[id] marks (0 always); returns old id -> new id.
+    std::vector<uint32_t> Keep(const std::vector<bool>& live);
+
+private:
+    struct Hash {
+        size_t operator()(const Origin& o) const;
+    };
+    std::vector<Origin> entries_;
+    std::unordered_map<Origin, uint32_t, Hash> ids_;
+};
+
+// One memory's shadow: per unit (a byte of VRAM, a word of CRAM or VSRAM)
+// the origin's id, the 68000 address its value was read from and the ROM
+// byte it traces back to (NoAddress when none: a value made, a fill).
+template <size_t N> struct Shadow {
+    std::array<uint32_t, N> Id{};
+    std::array<uint32_t, N> From, Rom;
+    Shadow()
+    {
+        From.fill(NoAddress);
+        Rom.fill(NoAddress);
+    }
+};
+
+// The shadows and the table, filled through the event calls below by the
+// console (machine::VdpPorts, machine::Map).
+class Tracker {
+public:
+    // romSize: the cartridge ROM's bytes; a DMA source below it is ROM.
+    // Once the table holds compactAt origins, those no shadow holds are dropped.
+    static constexpr size_t DefaultCompactAt = 1 << 18;
+    explicit Tracker(size_t romSize, size_t compactAt = DefaultCompactAt);
+    // The address of the instruction running now.
+    void SetPcSource(void* context, uint32_t (*pc)(void*))
+    {
+        pcContext_ = context;
+        pc_ = pc;
+    }
+    void SetFrame(int frame) { frame_ = frame; }
+
+    // A data read by the 68000 (not an instruction fetch) of bytes (1 or 2).
+    void DataRead(uint32_t address, uint16_t value, int bytes);
+    // A data-port write of word by the 68000 on line: the writes that follow
+    // are its. A word the same instruction read keeps where it came from.
+    void PortWrite(int line, uint16_t word);
+    // A DMA starts on line: kind RomDma for any memory-to-VDP DMA (each
+    // word then tells ROM from RAM), Fill or Copy.
+    void DmaStart(How kind, int line);
+    // A memory DMA's word read from 68000 address source as it starts, in order.
+    void DmaRead(uint32_t source);
+    // One unit of the running DMA written: a fill's or copy's byte, or the
+    // next word read.
+    void DmaUnit();
+    // The word just written at even VRAM address (swapped: its bytes
+    // crossed, an odd address).
+    void VramWord(uint32_t even, bool swapped);
+    void VramByte(uint32_t address);                   // a fill's byte
+    void VramCopy(uint32_t address, uint32_t source);  // a copy's byte
+    void CramWord(uint32_t index) { Stamp(cram_, index & 0x3F, from_, rom_); }
+    void VsramWord(uint32_t index) { Stamp(vsram_, index % 40, from_, rom_); }
+    // value (bytes 1 or 2) written to work RAM at address by the instruction
+    // running now; a value it read keeps the ROM bytes it traces back to.
+    void RamWrite(uint32_t address, int bytes, uint16_t value);
+
+    const Table& Origins() const { return table_; }
+    const Shadow<0x10000>& Vram() const { return vram_; }
+    const Shadow<64>& Cram() const { return cram_; }
+    const Shadow<40>& Vsram() const { return vsram_; }
+    // The PC of the last write to each byte of work RAM (NoAddress: none yet),
+    // and the ROM byte each traces back to.
+    std::span<const uint32_t> RamWriters() const { return ramPc_; }
+    std::span<const uint32_t> RamRom() const { return ramRom_; }
+    size_t RomSize() const { return romSize_; }
+
+private:
+    uint32_t Pc() const { return pc_ ? pc_(pcContext_) : NoAddress; }
+    uint32_t Make(How kind, int line, uint32_t unpackedBy = NoAddress);
+    template <size_t N> void Stamp(Shadow<N>& s, uint32_t at, uint32_t from, uint32_t rom)
+    {
+        s.Id[at] = current_;
+        s.From[at] = from;
+        s.Rom[at] = rom;
+    }
+    // Where the value an instruction writes was read from: false when this
+    // instruction read no such value.
+    struct Read {
+        uint32_t Pc = NoAddress, Address = 0;
+        uint16_t Value = 0;
+        int Bytes = 0;
+    };
+    const Read* ReadOf(uint16_t value, int bytes, uint32_t pc) const;
+    // The 68000 address and ROM byte of byte i of a read.
+    uint32_t FromOf(const Read& read, int i) const;
+    uint32_t RomOf(const Read& read, int i) const;
+    void Compact();
+
+    size_t romSize_;
+    size_t compactAt_;
+    Table table_;
+    Shadow<0x10000> vram_;
+    Shadow<64> cram_;
+    Shadow<40> vsram_;
+    std::vector<uint32_t> ramPc_, ramRom_;
+    std::array<Read, 4> reads_{};  // the latest data reads, newest at readNext_ - 1
+    size_t readNext_ = 0;
+    void* pcContext_ = nullptr;
+    uint32_t (*pc_)(void*) = nullptr;
+    int frame_ = 0;
+    uint32_t current_ = 0;                          // the origin of the writes being made
+    uint32_t from_ = NoAddress;                     // and the 68000 address of the word they carry
+    uint32_t rom_ = NoAddress, romLo_ = NoAddress;  // the ROM bytes of its high and low bytes
+    Origin dma_;                                    // the running DMA
+    struct Word {
+        uint32_t Id, From, Rom, RomLo;
+    };
+    std::vector<Word> dmaWords_;  // a memory DMA's words, as read
+    size_t dmaNext_ = 0;
+    uint32_t dmaId_ = 0;
+    uint32_t ramDmaWriter_ = NoAddress, ramDmaId_ = 0;  // the last ram-dma origin made
+};
+
+}  // namespace origins

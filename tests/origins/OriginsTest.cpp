@@ -1,0 +1,83 @@
+// The origin table and its ranges: merging, the range limit, shared
+// entries and dropping the unused ones.
+#include "origins/Origins.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace origins;
+
+namespace {
+
+std::vector<Range> Added(std::initializer_list<Range> ranges)
+{
+    RangeSet set;
+    for (const Range& r : ranges)
+        set.Add(r);
+    return {set.View().begin(), set.View().end()};
+}
+
+}  // namespace
+
+TEST(RangeSetTest, MergesSortsAndJoinsTheClosestPastTheLimit)
+{
+    struct Case {
+        const char* What;
+        std::initializer_list<Range> In;
+        std::vector<Range> Out;
+    };
+    const Case cases[] = {
+        {"bytes in a row make one range", {{0x10, 0x10}, {0x11, 0x11}, {0x12, 0x13}}, {{0x10, 0x13}}},
+        {"apart they stay apart, sorted", {{0x40, 0x4F}, {0x10, 0x1F}}, {{0x10, 0x1F}, {0x40, 0x4F}}},
+        {"one inside another", {{0x10, 0x30}, {0x18, 0x20}}, {{0x10, 0x30}}},
+        {"a range bridging two", {{0x10, 0x1F}, {0x30, 0x3F}, {0x20, 0x2F}}, {{0x10, 0x3F}}},
+        {"a fifth joins the closest pair",
+         {{0x000, 0x00F}, {0x100, 0x10F}, {0x200, 0x20F}, {0x300, 0x30F}, {0x312, 0x320}},
+         {{0x000, 0x00F}, {0x100, 0x10F}, {0x200, 0x20F}, {0x300, 0x320}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Added(c.In), c.Out) << c.What;
+}
+
+TEST(OriginTableTest, EqualOriginsShareAnEntryAndUnusedOnesAreDropped)
+{
+    Table table;
+    EXPECT_EQ(table.Size(), 1u);
+    EXPECT_EQ(table.At(0).Kind, How::State);
+    Origin a{How::Cpu, {}, 0x1234, 2, 10};
+    Origin b = a;
+    b.Line = 11;
+    const uint32_t idA = table.Intern(a), idB = table.Intern(b);
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(table.Intern(a), idA);
+    EXPECT_EQ(table.Size(), 3u);
+
+    std::vector<bool> live(table.Size(), false);
+    live[idB] = true;
+    const std::vector<uint32_t> remap = table.Keep(live);
+    EXPECT_EQ(table.Size(), 2u);
+    EXPECT_EQ(table.At(remap[idB]), b);
+    EXPECT_EQ(table.Intern(b), remap[idB]);  // still found after the move
+    EXPECT_EQ(table.Intern(a), 2u);          // made again
+}
+
+// The table stays bounded however many distinct writes a run makes: what
+// no shadow holds any more is dropped.
+TEST(OriginTrackerTest, TableStaysBoundedOverManyWrites)
+{
+    constexpr size_t Limit = 1000;
+    Tracker tracker(0x10000, Limit);
+    uint32_t pc = 0;
+    tracker.SetPcSource(&pc, [](void* p) { return *static_cast<uint32_t*>(p); });
+    for (int i = 0; i < 3 * static_cast<int>(Limit); ++i) {
+        pc = static_cast<uint32_t>(i) * 2;
+        tracker.PortWrite(i % 262, 0);
+        tracker.VramWord(static_cast<uint32_t>(i % 16) * 2, false);  // 16 words hold the latest
+    }
+    EXPECT_LE(tracker.Origins().Size(), Limit + 1);
+    // The last write still names its PC.
+    const Origin& last = tracker.Origins().At(tracker.Vram().Id[((3 * Limit - 1) % 16) * 2]);
+    EXPECT_EQ(last.Pc, (3 * Limit - 1) * 2);
+    EXPECT_EQ(last.Kind, How::Cpu);
+}
