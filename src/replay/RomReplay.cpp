@@ -395,6 +395,31 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     return status;
 }
 
+// The raster table as --lines writes it (one frame) and as a picture.
+bool WriteLines(int frame, std::span<const watch::LineRow> rows, const vdp::ColourRamp& colours,
+                const std::string& jsonPath, const std::string& picturePath)
+{
+    std::string text;
+    watch::LinesFile json([&text](std::string_view part) {
+        text += part;
+        return true;
+    });
+    json.Frame(frame, rows);
+    json.Finish();
+    std::string error;
+    if (!platform::WriteFileAtomically(jsonPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
+        Report(jsonPath, error);
+        return false;
+    }
+    std::vector<uint8_t> png;
+    if (!picture::EncodePng(watch::LinesPicture(rows, colours), png, error) ||
+        !platform::WriteFileAtomically(picturePath, png, error)) {
+        Report(picturePath, error);
+        return false;
+    }
+    return true;
+}
+
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options)
 {
@@ -403,7 +428,8 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     if (!Prepare(options.Rom, state, open, rom, *opened))
         return 1;
     const std::string originsPath = folder + "/" + OriginsFile;
-    std::vector<std::string> outputs{originsPath};
+    const std::string linesPath = folder + "/" + LinesFile, picturePath = folder + "/" + LinesPictureFile;
+    std::vector<std::string> outputs{originsPath, linesPath, picturePath};
     for (const std::string& file : rip::OutputFiles(kit))
         outputs.push_back(folder + "/" + file);
     if (!InputsStayWhole(state.Path, options.Rom, outputs))
@@ -412,14 +438,25 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     machine::ReplayOptions replayOptions{options.Region};
     replayOptions.Origins = &tracker;
     machine::Replay replay(rom, *opened->Moment, replayOptions);
+    // The raster table of the last frame.
+    int lastFrame = 0;
+    std::vector<watch::LineRow> rows;
+    watch::LineTable table([&](int frame, std::span<const watch::LineRow> taken) {
+        lastFrame = frame;
+        rows.assign(taken.begin(), taken.end());
+    });
+    replay.Watch(&table);
     for (int frame = 0; frame < options.Frames; ++frame)
         replay.NextFrame();
+    replay.Watch(nullptr);
     WarnReplay(replay, state.Path);
     std::string error;
     if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
         Report(error);
         return 1;
     }
+    if (!WriteLines(lastFrame, rows, kit.Colours, linesPath, picturePath))
+        return 1;
     nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
     report["frames"] = options.Frames;
     const std::string text = report.dump(1) + "\n";

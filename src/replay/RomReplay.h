@@ -64,8 +64,12 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
 
 // --export DIR with --rom: replays options.Frames frames with the origin of
 // every write tracked, then writes the rip kit of the chip as it stands
-// into folder and OriginsFile beside it. 0, or 1 on failure (reported).
+// into folder, OriginsFile beside it, and the last frame's raster table as
+// LinesFile (the JSON of --lines) and LinesPictureFile. 0, or 1 on failure
+// (reported).
 constexpr const char* OriginsFile = "origins.json";
+constexpr const char* LinesFile = "lines.json";
+constexpr const char* LinesPictureFile = "lines.png";
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options);
 

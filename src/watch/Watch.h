@@ -5,7 +5,9 @@
 // a sink the caller writes where it likes.
 #pragma once
 
+#include "image/Image.h"
 #include "machine/Watcher.h"
+#include "vdp/Colour.h"
 
 #include <nlohmann/json.hpp>
 
@@ -194,6 +196,25 @@ private:
     bool first_ = true, good_ = true;
     std::string text_;  // a frame's, its room kept
 };
+
+// The raster table as a picture (LinesPicture.cpp): a row of pixels a
+// displayed line; from the left, strips with a black gap between them: the
+// backdrop (reg 7), the 64 CRAM colours, plane A's and B's H-scroll, plane
+// A's and B's V-scroll (VSRAM words 0, 1) as bars of the 10-bit value over
+// the strip's width (its end marked: A blue, B orange), and the 24
+// registers, lit yellow where one differs from the line above.
+struct LinesPictureLayout {
+    static constexpr int BackdropWidth = 8, CramCell = 2, ScrollWidth = 128, RegisterCell = 4, GapWidth = 2;
+    static constexpr int Backdrop = 0;
+    static constexpr int Cram = Backdrop + BackdropWidth + GapWidth;
+    static constexpr int HScrollA = Cram + 64 * CramCell + GapWidth;
+    static constexpr int HScrollB = HScrollA + ScrollWidth + GapWidth;
+    static constexpr int VScrollA = HScrollB + ScrollWidth + GapWidth;
+    static constexpr int VScrollB = VScrollA + ScrollWidth + GapWidth;
+    static constexpr int Registers = VScrollB + ScrollWidth + GapWidth;
+    static constexpr int Width = Registers + 24 * RegisterCell;
+};
+picture::RgbaImage LinesPicture(std::span<const LineRow> rows, const vdp::ColourRamp& ramp = vdp::LinearRamp);
 
 // ---- The profile (Profile.cpp, Symbols.cpp) ----
 

@@ -523,6 +523,25 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
     const platform::ProcessResult text = game.Run({"--info"});
     EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma\n"), std::string::npos) << text.Output;
 
+    // The last frame's raster table beside the kit: as --lines writes it,
+    // and as a picture a row a line (the backdrop red from line 99).
+    Game raster("hint_cram");
+    ASSERT_EQ(raster.Run({"--export", "out", "--frames", "2", "--only", "tiles"}).ExitStatus, 0);
+    ASSERT_EQ(raster.Run({"--screen", "f.png", "--frames", "2", "--lines", "l.json"}).ExitStatus, 0);
+    nlohmann::json lines = nlohmann::json::parse(ReadAll(raster.Dir / "l.json"));
+    lines["frames"].erase(0);
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(raster.Dir / "out/lines.json")), lines);
+    picture::RgbaImage table;
+    std::string error;
+    ASSERT_TRUE(picture::DecodeRgbaPng(ReadAll(raster.Dir / "out/lines.png"), table, error)) << error;
+    ASSERT_EQ(table.Height, 224);
+    const auto backdrop = [&](int line) {
+        const uint8_t* p = &table.Pixels[static_cast<size_t>(line) * table.Width * 4];
+        return vdp::Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(backdrop(98), vdp::CramColour(0x0E00, true));
+    EXPECT_EQ(backdrop(99), vdp::CramColour(0x000E, true));
+
     // One state, and the kit may not replace the ROM.
     EXPECT_EQ(game.Run({"--export", "out", "game.gs0"}).ExitStatus, 2);
 }

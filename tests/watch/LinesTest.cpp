@@ -104,3 +104,45 @@ TEST(LineTable, JsonOfARow)
     EXPECT_EQ(written["frames"][0]["frame"], 3);
     EXPECT_EQ(written["frames"][0]["lines"][0], j);
 }
+
+namespace {
+
+vdp::Rgb PixelAt(const picture::RgbaImage& image, int x, int y)
+{
+    const uint8_t* p = &image.Pixels[(static_cast<size_t>(y) * image.Width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+TEST(LinesPicture, ARowALineWithItsColoursScrollAndRegisterChanges)
+{
+    using L = watch::LinesPictureLayout;
+    Table t("hint_cram");
+    t.Game.SecondFrame();
+    const picture::RgbaImage image = watch::LinesPicture(t.Rows);
+    ASSERT_EQ(image.Width, L::Width);
+    ASSERT_EQ(image.Height, 224);
+    // The backdrop turned red at line 99, in its strip and as CRAM word 0.
+    for (const int x : {L::Backdrop, L::Cram}) {
+        EXPECT_EQ(PixelAt(image, x, 98), vdp::CramColour(Blue, true)) << x;
+        EXPECT_EQ(PixelAt(image, x, 99), vdp::CramColour(Red, true)) << x;
+    }
+
+    // Scroll bars end at the value's share of 1024 pixels; a register that
+    // differs from the line above is lit on its row only.
+    std::vector<watch::LineRow> rows(3);
+    rows[1].HScrollA = 512;
+    rows[1].Vsram[1] = 0x3FF + 0x400;  // bits above the 10 ignored
+    rows[1].Registers[12] = 0x81;
+    rows[2].Registers[12] = 0x81;
+    const picture::RgbaImage marks = watch::LinesPicture(rows);
+    const vdp::Rgb lit{255, 230, 0};
+    EXPECT_NE(PixelAt(marks, L::HScrollA + 64, 1), PixelAt(marks, L::HScrollA + 64, 0));
+    EXPECT_EQ(PixelAt(marks, L::HScrollA + 63, 1), PixelAt(marks, L::HScrollA + 1, 1));
+    EXPECT_NE(PixelAt(marks, L::VScrollB + L::ScrollWidth - 1, 1), PixelAt(marks, L::VScrollB + 1, 1));
+    for (int y = 0; y < 3; ++y)
+        for (int r = 0; r < 24; ++r)
+            EXPECT_EQ(PixelAt(marks, L::Registers + r * L::RegisterCell, y) == lit, y == 1 && r == 12)
+                << "line " << y << " reg " << r;
+}
