@@ -171,8 +171,13 @@ const std::vector<Option>& Table()
          TakeWatch<&replay::WatchOptions::Lines>},
         {"--profile", "FILE.json", "a FILE.json", WatchRuns,
          "the 68000's cycles of each frame by function, waiting apart", TakeWatch<&replay::WatchOptions::Profile>},
+        {"--profile-folded", "FILE", "a FILE", WatchRuns,
+         "the 68000's cycles of the run by call path, as folded stacks\n"
+         "for flame-graph tools (flamegraph.pl, speedscope, Perfetto)",
+         TakeWatch<&replay::WatchOptions::Folded>},
         {"--symbols", "FILE", "a FILE", WatchRuns,
-         "function names for --profile: an nm-style list (symbol.txt) or an ELF file",
+         "function names for --profile and --profile-folded: an nm-style\n"
+         "list (symbol.txt) or an ELF file",
          TakeWatch<&replay::WatchOptions::Symbols>},
         {"--colours", "NAME", ColourWords() + " or 15 rising numbers 0-255 split by commas", ChipRuns,
          "the colour table of the pictures:\n" + ColourWords() +

@@ -5,7 +5,7 @@ namespace replay {
 std::vector<std::string> WatchOptions::Outputs() const
 {
     std::vector<std::string> files;
-    for (const std::string* f : {&Events, &Trace, &Lines, &Profile})
+    for (const std::string* f : {&Events, &Trace, &Lines, &Profile, &Folded})
         if (!f->empty())
             files.push_back(*f);
     return files;
@@ -41,7 +41,7 @@ Watching::Output& Watching::Add(const std::string& path, std::string& error, boo
 bool Watching::Open(const WatchOptions& options, bool pal, std::string& error)
 {
     bool ok = true;
-    if (!options.Symbols.empty() && options.Profile.empty()) {
+    if (!options.Symbols.empty() && options.Profile.empty() && options.Folded.empty()) {
         error = options.Symbols + ": --symbols names the functions of --profile, which is not given";
         return false;
     }
@@ -75,6 +75,11 @@ bool Watching::Open(const WatchOptions& options, bool pal, std::string& error)
             [this](int frame, std::span<const watch::LineRow> rows) { linesFile_->Frame(frame, rows); });
         fan_.Add(lines_.get());
     }
+    if (!options.Folded.empty()) {
+        foldedSink_ = Add(options.Folded, error, ok).Sink();
+        stacks_ = std::make_unique<watch::CallStacks>(symbols);
+        fan_.Add(stacks_.get());
+    }
     if (!options.Profile.empty()) {
         Output& out = Add(options.Profile, error, ok);
         profiler_ = std::make_unique<watch::Profiler>(
@@ -96,6 +101,8 @@ bool Watching::Finish(std::string& error)
         good = linesFile_->Finish() && good;
     if (profileFile_)
         good = profileFile_->Finish() && good;
+    if (stacks_)
+        good = foldedSink_(stacks_->Folded()) && good;
     // A write that failed: its reason, and no file is put in place.
     for (auto& output : outputs_) {
         std::string reason;

@@ -16,10 +16,12 @@ struct WatchOptions {
     std::string Trace;    // --trace FILE.json
     std::string Lines;    // --lines FILE.json
     std::string Profile;  // --profile FILE.json
+    std::string Folded;   // --profile-folded FILE: call paths for flame graphs
     std::string Symbols;  // --symbols FILE: nm-style list or ELF
     bool Any() const
     {
-        return !Events.empty() || !Trace.empty() || !Lines.empty() || !Profile.empty() || !Symbols.empty();
+        return !Events.empty() || !Trace.empty() || !Lines.empty() || !Profile.empty() || !Folded.empty() ||
+               !Symbols.empty();
     }
     // The files written, for the check that none replaces an input.
     std::vector<std::string> Outputs() const;
@@ -50,6 +52,8 @@ private:
     std::unique_ptr<watch::LinesFile> linesFile_;
     std::unique_ptr<watch::Profiler> profiler_;
     std::unique_ptr<watch::ProfileFile> profileFile_;
+    std::unique_ptr<watch::CallStacks> stacks_;
+    watch::Sink foldedSink_;
 };
 
 }  // namespace replay

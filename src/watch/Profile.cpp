@@ -25,14 +25,27 @@ bool SameRegisters(const m68k::Registers& a, const m68k::Registers& b)
 Profiler::Profiler(std::vector<Symbol> symbols, FrameSink sink) : symbols_(std::move(symbols)), sink_(std::move(sink))
 {}
 
-uint32_t Profiler::FunctionOf(uint32_t pc) const
+uint32_t FunctionStart(const std::vector<Symbol>& symbols, uint32_t pc)
 {
     auto it =
-        std::upper_bound(symbols_.begin(), symbols_.end(), pc, [](uint32_t p, const Symbol& s) { return p < s.Start; });
-    if (it == symbols_.begin())
-        return symbols_.empty() ? pc : 0;
+        std::upper_bound(symbols.begin(), symbols.end(), pc, [](uint32_t p, const Symbol& s) { return p < s.Start; });
+    if (it == symbols.begin())
+        return symbols.empty() ? pc : 0;
     return std::prev(it)->Start;
 }
+
+std::string FunctionName(const std::vector<Symbol>& symbols, uint32_t start)
+{
+    auto it = std::lower_bound(symbols.begin(), symbols.end(), start,
+                               [](const Symbol& s, uint32_t a) { return s.Start < a; });
+    if (it != symbols.end() && it->Start == start)
+        return it->Name;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%06X", start);
+    return hex;
+}
+
+uint32_t Profiler::FunctionOf(uint32_t pc) const { return FunctionStart(symbols_, pc); }
 
 // The count of pc's function this frame: the last one's again while the
 // PCs stay in it.
@@ -148,17 +161,7 @@ std::vector<std::pair<uint32_t, int64_t>> ByCycles(const FrameProfile& frame)
 }
 
 // The symbol's name, or the address in hex.
-std::string NameOf(const Profiler& profiler, uint32_t start)
-{
-    const auto& symbols = profiler.Symbols();
-    auto it = std::lower_bound(symbols.begin(), symbols.end(), start,
-                               [](const Symbol& s, uint32_t a) { return s.Start < a; });
-    if (it != symbols.end() && it->Start == start)
-        return it->Name;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%06X", start);
-    return hex;
-}
+std::string NameOf(const Profiler& profiler, uint32_t start) { return FunctionName(profiler.Symbols(), start); }
 
 double BusyPercent(const FrameProfile& frame)
 {

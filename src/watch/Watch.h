@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -228,6 +229,12 @@ struct Symbol {
 // the bytes are neither.
 bool ReadSymbols(std::span<const uint8_t> bytes, std::vector<Symbol>& symbols, std::string& error);
 
+// The start of the function pc falls in: the nearest symbol at or below it
+// (0 below the first); without symbols, pc itself.
+uint32_t FunctionStart(const std::vector<Symbol>& symbols, uint32_t pc);
+// The symbol starting there, or the address as 0x%06X.
+std::string FunctionName(const std::vector<Symbol>& symbols, uint32_t start);
+
 // The 68000's cycles of a frame by function, waiting apart.
 struct FrameProfile {
     int Frame = 0;
@@ -293,5 +300,50 @@ private:
     bool first_ = true, good_ = true;
 };
 nlohmann::json ProfileJson(const FrameProfile& frame, const Profiler& profiler);
+
+// The 68000's cycles of the whole run by call path (Folded.cpp), as
+// flame-graph tools read them: a line "outer;inner;leaf CYCLES" a path.
+// A shadow call stack follows JSR and BSR (the callee's function is pushed
+// under the path of the call, with the stack pointer holding its return
+// address) and RTS, RTR and RTE (frames entered below the stack pointer
+// they leave are popped); an interrupt taken starts a path of its own,
+// "[hint]" or "[vint]" and then its handler. Cycles
+// stopped, held by DMA or for a FIFO entry end their path in "[stop]",
+// "[dma]", "[fifo]"; a polling loop counts in its function.
+class CallStacks : public machine::Watcher {
+public:
+    explicit CallStacks(std::vector<Symbol> symbols);
+    void Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles) override;
+    void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
+    void Taken(const machine::Where& w, machine::Interrupt i, int level) override;
+    void FrameEnd(const machine::Where& end) override;
+    // The paths in their text order, each once.
+    std::string Folded() const;
+    int64_t Total() const;  // the cycles of every path
+    size_t Depth() const { return stack_.size(); }
+
+private:
+    struct Node {
+        uint32_t Parent = 0, Function = 0;
+        int64_t Cycles = 0;
+    };
+    struct Frame {
+        uint32_t Node = 0, Sp = 0;
+    };
+    uint32_t Child(uint32_t parent, uint32_t function);
+    uint32_t LeafAt(uint32_t pc);
+    // A frame under parent; its node (parent when the stack is full).
+    uint32_t Push(uint32_t parent, uint32_t function, uint32_t sp);
+    std::string FrameName(uint32_t function) const;
+    std::vector<Symbol> symbols_;
+    std::vector<Node> nodes_;  // 0: the root, no function
+    std::unordered_map<uint64_t, uint32_t> children_;
+    std::vector<Frame> stack_;
+    std::optional<machine::Interrupt> interrupt_;  // taken: its handler starts next
+    uint32_t leaf_ = 0;                            // the path of the instruction running
+    uint16_t opcode_ = 0;
+    bool started_ = false;
+    int64_t last_ = 0, heldDma_ = 0, heldFifo_ = 0;
+};
 
 }  // namespace watch

@@ -56,6 +56,7 @@ TEST(CommandTable, EachOptionGoesWithItsCommands)
         {"--trace", frames | Bit(Command::RomInfo)},
         {"--lines", frames | Bit(Command::RomInfo)},
         {"--profile", frames | Bit(Command::RomInfo)},
+        {"--profile-folded", frames | Bit(Command::RomInfo)},
         {"--symbols", frames | Bit(Command::RomInfo)},
         {"--colours", still | cli::RomRuns},
         {"--vsram-order", still | cli::RomRuns},

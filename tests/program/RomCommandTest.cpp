@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <spawn.h>
@@ -265,6 +266,14 @@ TEST(RomCommand, WatchedFilesOfTheFrameAgreeWithInfo)
     EXPECT_EQ(nlohmann::json::parse(ReadAll(game.Dir / "l.json"))["frames"][0]["lines"].size(), 224u);
     const nlohmann::json profile = nlohmann::json::parse(ReadAll(game.Dir / "p.json"))["frames"][0];
     EXPECT_GT(profile["cycles"].get<int64_t>(), 0);
+    // The folded paths add up to the frame's cycles.
+    ASSERT_EQ(game.Run({"--info", "--profile-folded", "p.folded"}).ExitStatus, 0);
+    const std::vector<uint8_t> folded = ReadAll(game.Dir / "p.folded");
+    std::istringstream paths(std::string(folded.begin(), folded.end()));
+    int64_t cycles = 0;
+    for (std::string path; std::getline(paths, path);)
+        cycles += std::stoll(path.substr(path.rfind(' ') + 1));
+    EXPECT_EQ(cycles, profile["cycles"].get<int64_t>());
 
     // Mistakes: --symbols alone, a file that cannot be opened, an output over the ROM.
     const struct {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -155,4 +157,46 @@ TEST(Symbols, ListsAndMistakes)
     EXPECT_EQ(profiler.FunctionOf(0x150), 0x100u);
     EXPECT_EQ(profiler.FunctionOf(0x250), 0x200u);
     EXPECT_EQ(profiler.FunctionOf(0x50), 0u);
+}
+
+// Folded stacks: each path of calls gets its cycles, interrupts a path of
+// their own, and the paths add up to the frames' cycles.
+TEST(CallStacks, PathsOfTheCallsWithInterruptsApart)
+{
+    RomReplay game("calls");
+    watch::CallStacks stacks(Symbols("calls.sym"));
+    std::vector<watch::FrameProfile> frames;
+    watch::Profiler profiler({}, [&](const watch::FrameProfile& f) { frames.push_back(f); });
+    watch::Fan fan;
+    fan.Add(&stacks);
+    fan.Add(&profiler);
+    game.Run->Watch(fan.Door());
+    game.SecondFrame();
+    game.Run->NextFrame();
+    int64_t cycles = 0;
+    for (const watch::FrameProfile& f : frames)
+        cycles += f.Cycles;
+    EXPECT_EQ(stacks.Total(), cycles);
+    // Stopped in main between interrupts: nothing left on the shadow stack.
+    EXPECT_EQ(stacks.Depth(), 0u);
+
+    std::map<std::string, int64_t> paths;
+    std::istringstream lines(stacks.Folded());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.rfind(' ');
+        paths[line.substr(0, space)] = std::stoll(line.substr(space + 1));
+    }
+    for (const char* path :
+         {"main", "main;[stop]", "main;outer", "main;outer;inner", "[vint];vint", "[vint];vint;inner"})
+        EXPECT_GT(paths[path], 0) << path;
+    // inner runs the same rounds everywhere: twice from outer, once from
+    // the handler, each frame.
+    const auto under = [&](const std::string& prefix) {
+        int64_t sum = 0;
+        for (const auto& [path, cycles] : paths)
+            if (path == prefix || path.starts_with(prefix + ";"))
+                sum += cycles;
+        return sum;
+    };
+    EXPECT_EQ(under("main;outer;inner"), 2 * under("[vint];vint;inner"));
 }
