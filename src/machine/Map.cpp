@@ -309,7 +309,7 @@ uint8_t Map::OpenBus(uint32_t address) const
     return pc < RomEnd ? RomByte((pc & ~1u) | (address & 1)) : 0xFF;
 }
 
-uint8_t Map::ReadForZ80(uint32_t address)
+uint8_t Map::ServeZ80Read(uint32_t address)
 {
     address &= 0xFFFFFF;
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
@@ -321,7 +321,7 @@ uint8_t Map::ReadForZ80(uint32_t address)
     return ReadByte(address);
 }
 
-void Map::WriteForZ80(uint32_t address, uint8_t value)
+void Map::ServeZ80Write(uint32_t address, uint8_t value)
 {
     address &= 0xFFFFFF;
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
@@ -341,6 +341,22 @@ void Map::WriteForZ80(uint32_t address, uint8_t value)
         return;
     }
     WriteByte(address, value);
+}
+
+// While watched, what the Z80's accesses reach is reported as the Z80's.
+uint8_t Map::ReadForZ80(uint32_t address)
+{
+    servingZ80_ = watcher_ != nullptr;
+    const uint8_t value = ServeZ80Read(address);
+    servingZ80_ = false;
+    return value;
+}
+
+void Map::WriteForZ80(uint32_t address, uint8_t value)
+{
+    servingZ80_ = watcher_ != nullptr;
+    ServeZ80Write(address, value);
+    servingZ80_ = false;
 }
 
 void Map::StartInstruction(uint16_t opcode)

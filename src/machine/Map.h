@@ -75,9 +75,17 @@ public:
     void UpdateInterrupt();
     // Reports instructions, interrupts taken, pad reads, the Z80's bus and
     // YM2612 writes to watcher (null: none).
-    void Watch(Watcher* watcher) { watcher_ = watcher; }
+    void Watch(Watcher* watcher)
+    {
+        watcher_ = watcher;
+        z80_.Watch(watcher);
+    }
     // The instruction the 68000 is executing (kept only while watched).
     uint32_t InstructionPc() const { return pc_; }
+    // Where a master clock of this line or a later one falls (for watchers).
+    Where WhereAt(int64_t clock) const { return vdp_.WhereAt(clock); }
+    // Serving the Z80 (its access to the VDP's ports is its own).
+    bool ServingZ80() const { return servingZ80_; }
     // The 68000's space as the Z80's window reaches it: the Z80's own area
     // and the bus controls answer nothing there.
     uint8_t ReadForZ80(uint32_t address);
@@ -91,6 +99,8 @@ private:
     // is not wired.
     uint8_t* BackupByte(uint32_t address);
     uint8_t ReadIo(uint32_t address) const;
+    uint8_t ServeZ80Read(uint32_t address);
+    void ServeZ80Write(uint32_t address, uint8_t value);
     uint16_t ReadVdp(uint32_t address);
     void WriteVdp(uint32_t address, uint16_t value);
 
@@ -105,6 +115,7 @@ private:
     void LongOperation(int cycles);
     Watcher* watcher_ = nullptr;
     uint32_t pc_ = 0;
+    bool servingZ80_ = false;
     void WaitForZ80Area();
     int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
     // What a read nothing answers gives: the prefetched word at the PC.

@@ -259,7 +259,12 @@ void Replay::Watch(Watcher* watcher)
                    const Console& console = *static_cast<const Console*>(p);
                    Where w;
                    w.Frame = console.Leading ? 0 : console.Frame.Number + 1;
-                   w.Pc = console.Memory.InstructionPc();
+                   if (console.Memory.ServingZ80()) {
+                       w.Pc = console.Memory.Z80().InstructionPc();
+                       w.Z80 = true;
+                   } else {
+                       w.Pc = console.Memory.InstructionPc();
+                   }
                    return w;
                }};
     c.Ports.Watch(watcher, at);

@@ -1,8 +1,9 @@
 // One door for watching the console run: the console calls a Watcher held
 // by pointer at each event (port accesses, DMA start and end, interrupts,
 // the Z80's bus, pad reads, YM2612 writes, 68000 instruction boundaries, the
-// lines as the renderer takes them). With no watcher each event costs one
-// branch; nothing is called per pixel. The recorder and the profiler
+// lines as the renderer takes them, and the Z80's own accesses: its YM2612
+// and bank writes, its window on the 68000's bus, its interrupt). With no
+// watcher each event costs one branch; nothing is called per pixel. The recorder and the profiler
 // (src/watch) are watchers; so are tests.
 #pragma once
 
@@ -17,15 +18,16 @@ namespace machine {
 
 // Where an event falls: the frame (1 = the first after the moment, 0 for
 // the lines run before it), the line (0 = first active line), the master
-// clock within the line (0 = where the H-interrupt is raised), the 68000's
-// PC (the instruction making the access), and the master clock since the
-// replay began.
+// clock within the line (0 = where the H-interrupt is raised), the PC of
+// the instruction making the access (the 68000's, or the Z80's for an
+// access the Z80 makes), and the master clock since the replay began.
 struct Where {
     int Frame = 0;
     int Line = 0;
     int Clock = 0;
     uint32_t Pc = 0;
     int64_t At = 0;
+    bool Z80 = false;  // the Z80 made it: Pc is the Z80's
 };
 
 // A 68000 access to the VDP's ports at 0xC00000-0xC0000F.
@@ -78,6 +80,12 @@ public:
     // A write to a YM2612 port (0-3 at 0xA04000-0xA04003): address or data.
     virtual void YmWrite(const Where&, int /*port*/, uint8_t /*value*/) {}
     virtual void Held(const Where&, Hold, int64_t /*clocks*/) {}
+    // The Z80 wrote its bank register (0x6000): bank is the 68000 address
+    // its window at 0x8000 now starts at.
+    virtual void Z80Bank(const Where&, uint32_t /*bank*/, uint8_t /*value*/) {}
+    // The Z80 read or wrote the 68000's space through its window (0x8000-
+    // 0xFFFF): address is the 68000's.
+    virtual void Z80Window(const Where&, uint32_t /*address*/, uint8_t /*value*/, bool /*write*/) {}
     // A 68000 instruction starts at pc at master clock at (as Where::At).
     // opcode: its first word; cpu: its registers on request.
     virtual void Instruction(const m68k::Cpu& /*cpu*/, uint32_t /*pc*/, uint16_t /*opcode*/, int64_t /*at*/) {}

@@ -92,7 +92,11 @@ void CallStacks::Held(const machine::Where&, machine::Hold hold, int64_t clocks)
     (hold == machine::Hold::Dma ? heldDma_ : heldFifo_) += machine::ClocksToM68k(clocks);
 }
 
-void CallStacks::Taken(const machine::Where&, machine::Interrupt interrupt, int) { interrupt_ = interrupt; }
+void CallStacks::Taken(const machine::Where&, machine::Interrupt interrupt, int)
+{
+    if (interrupt != machine::Interrupt::Z80)
+        interrupt_ = interrupt;
+}
 
 void CallStacks::FrameEnd(const machine::Where& end)
 {

@@ -122,8 +122,10 @@ void Profiler::Held(const machine::Where&, machine::Hold hold, int64_t clocks)
 }
 
 // An interrupt breaks a loop's round: the handler's cycles are its own.
-void Profiler::Taken(const machine::Where&, machine::Interrupt, int)
+void Profiler::Taken(const machine::Where&, machine::Interrupt interrupt, int)
 {
+    if (interrupt == machine::Interrupt::Z80)
+        return;
     loopPc_ = UINT32_MAX;
     roundParts_ = SIZE_MAX;
 }

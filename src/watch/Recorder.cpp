@@ -63,6 +63,16 @@ void Fan::Held(const Where& w, machine::Hold hold, int64_t clocks)
     for (machine::Watcher* x : watchers_)
         x->Held(w, hold, clocks);
 }
+void Fan::Z80Bank(const Where& w, uint32_t bank, uint8_t value)
+{
+    for (machine::Watcher* x : watchers_)
+        x->Z80Bank(w, bank, value);
+}
+void Fan::Z80Window(const Where& w, uint32_t address, uint8_t value, bool write)
+{
+    for (machine::Watcher* x : watchers_)
+        x->Z80Window(w, address, value, write);
+}
 void Fan::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles)
 {
     for (machine::Watcher* x : watchers_)
@@ -107,6 +117,10 @@ const char* Word(EventKind kind)
     case EventKind::Pad: return "pad";
     case EventKind::Ym: return "ym";
     case EventKind::FifoWait: return "fifo-wait";
+    case EventKind::Z80Int: return "z80-int";
+    case EventKind::Z80IntTaken: return "z80-int-taken";
+    case EventKind::Z80Bank: return "z80-bank";
+    case EventKind::Z80Window: return "z80-window";
     }
     return "?";
 }
@@ -217,11 +231,18 @@ void Recorder::DmaEnd(const Where& w, const machine::DmaEvent& e)
 
 void Recorder::Raised(const Where& w, machine::Interrupt i, int level)
 {
-    Add(Of(w, i == machine::Interrupt::V ? EventKind::VInt : EventKind::HInt, static_cast<uint32_t>(level)));
+    const EventKind kind = i == machine::Interrupt::Z80 ? EventKind::Z80Int
+                           : i == machine::Interrupt::V ? EventKind::VInt
+                                                        : EventKind::HInt;
+    Add(Of(w, kind, static_cast<uint32_t>(level)));
 }
 
 void Recorder::Taken(const Where& w, machine::Interrupt i, int level)
 {
+    if (i == machine::Interrupt::Z80) {
+        Add(Of(w, EventKind::Z80IntTaken, static_cast<uint32_t>(level)));
+        return;
+    }
     handlers_ += w.Frame > 0;
     Add(Of(w, i == machine::Interrupt::V ? EventKind::VIntTaken : EventKind::HIntTaken, static_cast<uint32_t>(level)));
 }
@@ -245,15 +266,35 @@ void Recorder::PadRead(const Where& w, int port, uint8_t value)
     Add(Of(w, EventKind::Pad, value, static_cast<uint8_t>(port)));
 }
 
+// Ports 0 and 2 latch a register number of part I and II; 1 and 3 write it.
 void Recorder::YmWrite(const Where& w, int port, uint8_t value)
 {
-    Add(Of(w, EventKind::Ym, value, static_cast<uint8_t>(port)));
+    const size_t part = static_cast<size_t>(port >> 1);
+    if ((port & 1) == 0)
+        ymRegister_[part] = value;
+    Event event = Of(w, EventKind::Ym, value, static_cast<uint8_t>(port));
+    event.Address = static_cast<uint32_t>(part << 8 | ymRegister_[part]);
+    Add(event);
 }
 
 void Recorder::Held(const Where& w, machine::Hold hold, int64_t clocks)
 {
     if (hold == machine::Hold::Fifo)
         Add(Of(w, EventKind::FifoWait, static_cast<uint32_t>(clocks)));
+}
+
+void Recorder::Z80Bank(const Where& w, uint32_t bank, uint8_t value)
+{
+    Event event = Of(w, EventKind::Z80Bank, value);
+    event.Address = bank;
+    Add(event);
+}
+
+void Recorder::Z80Window(const Where& w, uint32_t address, uint8_t value, bool write)
+{
+    Event event = Of(w, EventKind::Z80Window, value, write ? 1 : 0);
+    event.Address = address;
+    Add(event);
 }
 
 void Recorder::FrameEnd(const Where& end)
@@ -267,7 +308,11 @@ void Recorder::FrameEnd(const Where& end)
 
 nlohmann::json EventJson(const Event& e)
 {
-    nlohmann::json j = {{"line", e.At.Line}, {"clock", e.At.Clock}, {"kind", Word(e.Kind)}, {"pc", e.At.Pc}};
+    nlohmann::json j = {{"line", e.At.Line},
+                        {"clock", e.At.Clock},
+                        {"kind", Word(e.Kind)},
+                        {"pc", e.At.Pc},
+                        {"cpu", e.At.Z80 ? "z80" : "68000"}};
     switch (e.Kind) {
     case EventKind::Register:
         j["register"] = e.Address;
@@ -315,11 +360,27 @@ nlohmann::json EventJson(const Event& e)
         j["value"] = e.Value;
         break;
     case EventKind::Pad:
-    case EventKind::Ym:
         j["port"] = e.Target;
         j["value"] = e.Value;
         break;
+    case EventKind::Ym:
+        j["port"] = e.Target;
+        j["value"] = e.Value;
+        if (e.Target & 1)
+            j["register"] = e.Address;
+        break;
     case EventKind::FifoWait: j["clocks"] = e.Value; break;
+    case EventKind::Z80Int:
+    case EventKind::Z80IntTaken: break;
+    case EventKind::Z80Bank:
+        j["bank"] = e.Address;
+        j["value"] = e.Value;
+        break;
+    case EventKind::Z80Window:
+        j["address"] = e.Address;
+        j["value"] = e.Value;
+        j["write"] = e.Target != 0;
+        break;
     }
     return j;
 }

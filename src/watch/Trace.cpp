@@ -19,7 +19,11 @@ Track TrackOf(EventKind kind)
     case EventKind::Pad:
     case EventKind::Ym:
     case EventKind::FifoWait: return Cpu68k;
-    case EventKind::Z80Bus: return Z80;
+    case EventKind::Z80Bus:
+    case EventKind::Z80Int:
+    case EventKind::Z80IntTaken:
+    case EventKind::Z80Bank:
+    case EventKind::Z80Window: return Z80;
     default: return Vdp;
     }
 }
@@ -59,7 +63,7 @@ void TraceFile::Frame(const machine::Where& end, std::span<const Event> events)
     frameStart_ = end.At;
     for (const Event& e : events) {
         nlohmann::json t = {{"pid", 1},
-                            {"tid", TrackOf(e.Kind)},
+                            {"tid", e.At.Z80 ? Z80 : TrackOf(e.Kind)},
                             {"ts", Micros(e.At.At)},
                             {"name", Word(e.Kind)},
                             {"args", EventJson(e)}};

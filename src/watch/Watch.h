@@ -42,6 +42,8 @@ public:
     void PadRead(const machine::Where& w, int port, uint8_t value) override;
     void YmWrite(const machine::Where& w, int port, uint8_t value) override;
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
+    void Z80Bank(const machine::Where& w, uint32_t bank, uint8_t value) override;
+    void Z80Window(const machine::Where& w, uint32_t address, uint8_t value, bool write) override;
     void Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles) override;
     void LineDrawn(const machine::Where& w, const vdp::VdpState& chip) override;
     void LineColours(const machine::Where& w, const std::array<uint16_t, 64>& cram, bool full) override;
@@ -54,26 +56,30 @@ private:
 // ---- Events (Recorder.cpp) ----
 
 enum class EventKind : uint8_t {
-    Register,   // Address: register number, Value: byte
-    Command,    // Address: A16-A0, Value: CD5-CD0
-    Vram,       // data-port writes by their target: Address, Value
-    Cram,       //
-    Vsram,      //
-    Data,       // a data-port write under a read command (lost): Target, Address, Value
-    Read,       // data-port read: Target, Address, Value
-    Status,     // Value: the status word
-    Hv,         // Value: the HV counter
-    Dma,        // Dma: its start; End, Ended: where its last unit moved
-    DmaEnd,     // the end of a DMA that started in an earlier frame
-    HInt,       // raised (pending)
-    VInt,       //
-    HIntTaken,  // the 68000 took it
-    VIntTaken,  //
-    Rte,        // RTE of a handler taken: its end
-    Z80Bus,     // Target: the machine::Z80Line, Value: bus held (grant read) or 1
-    Pad,        // Target: port 1-3, Value: the byte read
-    Ym,         // Target: port 0-3, Value: the byte written
-    FifoWait,   // Value: master clocks the 68000 waited for a FIFO entry
+    Register,     // Address: register number, Value: byte
+    Command,      // Address: A16-A0, Value: CD5-CD0
+    Vram,         // data-port writes by their target: Address, Value
+    Cram,         //
+    Vsram,        //
+    Data,         // a data-port write under a read command (lost): Target, Address, Value
+    Read,         // data-port read: Target, Address, Value
+    Status,       // Value: the status word
+    Hv,           // Value: the HV counter
+    Dma,          // Dma: its start; End, Ended: where its last unit moved
+    DmaEnd,       // the end of a DMA that started in an earlier frame
+    HInt,         // raised (pending)
+    VInt,         //
+    HIntTaken,    // the 68000 took it
+    VIntTaken,    //
+    Rte,          // RTE of a handler taken: its end
+    Z80Bus,       // Target: the machine::Z80Line, Value: bus held (grant read) or 1
+    Pad,          // Target: port 1-3, Value: the byte read
+    Ym,           // Target: port 0-3, Value: the byte written, Address: the register (0x100 + for part II)
+    FifoWait,     // Value: master clocks the 68000 waited for a FIFO entry
+    Z80Int,       // the Z80's INT asserted (with the V-interrupt)
+    Z80IntTaken,  // the Z80 took it
+    Z80Bank,      // Address: the window's new 68000 base, Value: the byte written
+    Z80Window,    // Address: the 68000 address, Value: the byte, Target: 1 for a write
 };
 // The kind's word in the JSON: "register", "vram", "hint-taken", ...
 const char* Word(EventKind kind);
@@ -111,6 +117,8 @@ public:
     void PadRead(const machine::Where& w, int port, uint8_t value) override;
     void YmWrite(const machine::Where& w, int port, uint8_t value) override;
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
+    void Z80Bank(const machine::Where& w, uint32_t bank, uint8_t value) override;
+    void Z80Window(const machine::Where& w, uint32_t address, uint8_t value, bool write) override;
     void FrameEnd(const machine::Where& end) override;
 
 private:
@@ -118,8 +126,9 @@ private:
     FrameSink sink_;
     std::vector<Event> events_;
     static constexpr size_t None = SIZE_MAX;
-    size_t openDma_ = None;  // index in events_ of the DMA still running
-    int handlers_ = 0;       // interrupt handlers entered and not yet left
+    size_t openDma_ = None;                // index in events_ of the DMA still running
+    int handlers_ = 0;                     // interrupt handlers entered and not yet left
+    std::array<uint8_t, 2> ymRegister_{};  // the YM2612's latched register, part I and II
 };
 
 // One event as JSON: {"line", "clock", "kind", "pc", ...} (README.md).

@@ -180,3 +180,52 @@ TEST(Recorder, EventsAndTraceJson)
     EXPECT_EQ(begins, ends);
     EXPECT_GT(begins, 0);
 }
+
+// The Z80's own accesses carry its PC: its YM2612 writes (with the register
+// latched), its bank writes, a read through its window and its interrupt.
+TEST(Recorder, TheZ80sEventsCarryTheZ80sPc)
+{
+    Recorded r("z80_ym");
+    std::vector<Event> all;
+    for (int n = 1; n <= 2; ++n)
+        all.insert(all.end(), r.Frame(n).begin(), r.Frame(n).end());
+    const auto ym = OfKind(all, EventKind::Ym);
+    ASSERT_EQ(ym.size(), 4u);
+    const struct {
+        uint32_t Pc;
+        uint8_t Port;
+        uint32_t Value, Register;
+    } writes[] = {{0x42, 0, 0x2B, 0x2B}, {0x47, 1, 0x80, 0x2B}, {0x4C, 2, 0x30, 0x130}, {0x51, 3, 0x71, 0x130}};
+    for (size_t i = 0; i < ym.size(); ++i) {
+        EXPECT_TRUE(ym[i].At.Z80) << i;
+        EXPECT_EQ(ym[i].At.Pc, writes[i].Pc) << i;
+        EXPECT_EQ(ym[i].Target, writes[i].Port) << i;
+        EXPECT_EQ(ym[i].Value, writes[i].Value) << i;
+        EXPECT_EQ(ym[i].Address, writes[i].Register) << i;
+    }
+    EXPECT_EQ(watch::EventJson(ym[3])["register"], 0x130);
+    EXPECT_EQ(watch::EventJson(ym[3])["cpu"], "z80");
+
+    const auto bank = OfKind(all, EventKind::Z80Bank);
+    ASSERT_EQ(bank.size(), 9u);
+    EXPECT_EQ(bank[0].At.Pc, 0x57u);
+    EXPECT_EQ(bank[8].At.Pc, 0x57u + 16);
+    EXPECT_EQ(bank[8].Address, 0xFF8000u);
+    const auto window = OfKind(all, EventKind::Z80Window);
+    ASSERT_EQ(window.size(), 1u);
+    EXPECT_EQ(window[0].At.Pc, 0x69u);
+    EXPECT_EQ(window[0].Address, 0xFF8010u);
+    EXPECT_EQ(window[0].Value, 0x5Au);
+    EXPECT_EQ(window[0].Target, 0);
+
+    // Raised each frame with the V-interrupt; taken once, interrupts then
+    // left disabled.
+    const auto raised = OfKind(all, EventKind::Z80Int), taken = OfKind(all, EventKind::Z80IntTaken);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(taken[0].At.Z80);
+    EXPECT_EQ(taken[0].At.Line, 224);
+    EXPECT_GE(raised.size(), 1u);
+    // The 68000's own events stay the 68000's.
+    for (const Event& e : OfKind(all, EventKind::Z80Bus))
+        EXPECT_FALSE(e.At.Z80);
+}
