@@ -175,7 +175,7 @@ const std::vector<Option>& Table()
          "the 68000's cycles of the run by call path, as folded stacks\n"
          "for flame-graph tools (flamegraph.pl, speedscope, Perfetto)",
          TakeWatch<&replay::WatchOptions::Folded>},
-        {"--symbols", "FILE", "a FILE", WatchRuns,
+        {"--symbols", "FILE", "a FILE", WatchRuns | Bit(Command::RomExplore),
          "function names for --profile and --profile-folded: an nm-style\n"
          "list (symbol.txt) or an ELF file",
          TakeWatch<&replay::WatchOptions::Symbols>},

@@ -479,7 +479,37 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
         return nullptr;
     session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Moment,
                                                          machine::ReplayOptions{options.Region});
+    std::vector<watch::Symbol> symbols;
+    if (!options.Watch.Symbols.empty()) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!platform::ReadRegularFile(options.Watch.Symbols, bytes, reason) ||
+            !watch::ReadSymbols(bytes, symbols, reason)) {
+            error = options.Watch.Symbols + ": " + reason;
+            return nullptr;
+        }
+    }
+    session->StartRecording(std::move(symbols));
     return session;
+}
+
+// Every frame is recorded as it runs: the explorer shows the last.
+void Session::StartRecording(std::vector<watch::Symbol> symbols)
+{
+    recorder_ = std::make_unique<watch::Recorder>([this](const machine::Where&, std::span<const watch::Event> events) {
+        record_.PreviousEvents = std::move(record_.Events);
+        record_.Events.assign(events.begin(), events.end());
+    });
+    lines_ = std::make_unique<watch::LineTable>([this](int frame, std::span<const watch::LineRow> rows) {
+        record_.Frame = frame;
+        record_.Lines.assign(rows.begin(), rows.end());
+    });
+    profiler_ = std::make_unique<watch::Profiler>(
+        std::move(symbols), [this](const watch::FrameProfile& frame) { record_.Profile = frame; });
+    fan_.Add(recorder_.get());
+    fan_.Add(lines_.get());
+    fan_.Add(profiler_.get());
+    replay_->Watch(fan_.Door());
 }
 
 const machine::ReplayFrame& Session::Step()

@@ -75,6 +75,15 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
 
 // A replay stepped frame by frame, as the explorer does: the ROM, the
 // state and the console held together.
+// What the explorer shows of the frame last run: its events (and the
+// previous frame's), its raster table and its 68000 profile.
+struct FrameRecord {
+    int Frame = 0;  // 0 before the first
+    std::vector<watch::Event> Events, PreviousEvents;
+    std::vector<watch::LineRow> Lines;
+    watch::FrameProfile Profile;
+};
+
 class Session {
 public:
     // The ROM and the state's moment, checked as --rom checks them; null
@@ -86,9 +95,19 @@ public:
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
     const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment
+    bool Pal() const { return machine::IsPal(replay_->ConsoleRegion()); }
+    // The frame last run, recorded as it ran; the profile's function names.
+    const FrameRecord& Recorded() const { return record_; }
+    const watch::Profiler& Profiler() const { return *profiler_; }
 
 private:
     Session() = default;
+    void StartRecording(std::vector<watch::Symbol> symbols);
+    FrameRecord record_;
+    std::unique_ptr<watch::Recorder> recorder_;
+    std::unique_ptr<watch::LineTable> lines_;
+    std::unique_ptr<watch::Profiler> profiler_;
+    watch::Fan fan_;
     std::vector<uint8_t> rom_;
     std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
