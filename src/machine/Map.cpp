@@ -366,7 +366,8 @@ void Map::StartInstruction(uint16_t opcode)
     const int64_t now = cpu_->Cycles();
     if (watcher_) [[unlikely]] {
         pc_ = cpu_->NextPc();
-        watcher_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
+        if (instructions_)
+            watcher_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
         constexpr uint16_t Rte = 0x4E73;
         if (opcode == Rte)
             watcher_->Returned(vdp_.Here());

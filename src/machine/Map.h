@@ -78,6 +78,7 @@ public:
     void Watch(Watcher* watcher)
     {
         watcher_ = watcher;
+        instructions_ = watcher && watcher->WatchesInstructions();
         z80_.Watch(watcher);
     }
     // The instruction the 68000 is executing (kept only while watched).
@@ -116,6 +117,7 @@ private:
     Watcher* watcher_ = nullptr;
     uint32_t pc_ = 0;
     bool servingZ80_ = false;
+    bool instructions_ = false;  // the watcher wants each instruction
     void WaitForZ80Area();
     int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
     // What a read nothing answers gives: the prefetched word at the PC.

@@ -64,45 +64,52 @@ nlohmann::json LineJson(const LineRow& row)
 
 namespace {
 
-void Number(std::string& out, long value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-template <typename Array> void Numbers(std::string& out, const Array& values)
-{
-    out += '[';
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            out += ',';
-        Number(out, static_cast<long>(values[i]));
+// Text written straight into room made beforehand: a frame has some 30000
+// numbers, too many for a string's append each.
+struct Writer {
+    char* At;
+    void Text(std::string_view text)
+    {
+        std::copy(text.begin(), text.end(), At);
+        At += text.size();
     }
-    out += ']';
-}
+    void Number(long value) { At = std::to_chars(At, At + 24, value).ptr; }
+    template <typename Array> void Numbers(const Array& values)
+    {
+        *At++ = '[';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                *At++ = ',';
+            Number(static_cast<long>(values[i]));
+        }
+        *At++ = ']';
+    }
+};
 
-// The row as LineJson gives it, written straight: a frame has some 30000
-// numbers.
-void AppendRow(std::string& out, const LineRow& row)
+// The most a row takes: its keys and 131 numbers of at most 11 characters
+// with their commas.
+constexpr size_t RowRoom = 128 + 131 * 12;
+
+// The row as LineJson gives it.
+void AppendRow(Writer& out, const LineRow& row)
 {
-    out += "{\"line\":";
-    Number(out, row.Line);
-    out += ",\"registers\":";
-    Numbers(out, row.Registers);
-    out += ",\"hscroll\":[";
-    Number(out, row.HScrollA);
-    out += ',';
-    Number(out, row.HScrollB);
-    out += "],\"vsram\":";
-    Numbers(out, row.Vsram);
-    out += ",\"window\":{\"start\":";
-    Number(out, row.WindowStart);
-    out += ",\"end\":";
-    Number(out, row.WindowEnd);
-    out += "},\"cram\":";
-    Numbers(out, row.Cram);
-    out += row.FullColour ? ",\"full_colour\":true}" : ",\"full_colour\":false}";
+    out.Text("{\"line\":");
+    out.Number(row.Line);
+    out.Text(",\"registers\":");
+    out.Numbers(row.Registers);
+    out.Text(",\"hscroll\":[");
+    out.Number(row.HScrollA);
+    out.Text(",");
+    out.Number(row.HScrollB);
+    out.Text("],\"vsram\":");
+    out.Numbers(row.Vsram);
+    out.Text(",\"window\":{\"start\":");
+    out.Number(row.WindowStart);
+    out.Text(",\"end\":");
+    out.Number(row.WindowEnd);
+    out.Text("},\"cram\":");
+    out.Numbers(row.Cram);
+    out.Text(row.FullColour ? ",\"full_colour\":true}" : ",\"full_colour\":false}");
 }
 
 }  // namespace
@@ -113,11 +120,15 @@ void LinesFile::Frame(int frame, std::span<const LineRow> rows)
     text_ += first_ ? "{\"frames\": [\n" : ",\n";
     first_ = false;
     text_ += "{\"frame\": " + std::to_string(frame) + ", \"lines\": [";
+    const size_t head = text_.size();
+    text_.resize(head + rows.size() * (RowRoom + 4) + 4);
+    Writer out{text_.data() + head};
     for (size_t i = 0; i < rows.size(); ++i) {
-        text_ += i ? ",\n  " : "\n  ";
-        AppendRow(text_, rows[i]);
+        out.Text(i ? ",\n  " : "\n  ");
+        AppendRow(out, rows[i]);
     }
-    text_ += "]}";
+    out.Text("]}");
+    text_.resize(static_cast<size_t>(out.At - text_.data()));
     good_ = sink_(text_) && good_;
 }
 

@@ -53,6 +53,8 @@ int64_t& Profiler::CyclesOf(uint32_t pc)
 {
     if (pc >= cachedFrom_ && pc < cachedTo_)
         return *cached_;
+    if (symbols_.empty())
+        return PcCount(pc);
     const uint32_t start = FunctionOf(pc);
     auto next =
         std::upper_bound(symbols_.begin(), symbols_.end(), pc, [](uint32_t p, const Symbol& s) { return p < s.Start; });
@@ -60,6 +62,39 @@ int64_t& Profiler::CyclesOf(uint32_t pc)
     cachedTo_ = symbols_.empty() ? pc + 1 : next == symbols_.end() ? UINT32_MAX : next->Start;
     cached_ = &frame_.Functions[start];
     return *cached_;
+}
+
+// Without symbols each PC counts alone: in pages of PcPage words made as
+// they are met, gathered into the frame's table at its end.
+int64_t& Profiler::PcCount(uint32_t pc)
+{
+    const size_t page = (pc & 0xFFFFFF) / (2 * PcPage);
+    if (pcPages_.empty())
+        pcPages_.resize(0x1000000 / (2 * PcPage));
+    std::unique_ptr<PcCounts>& counts = pcPages_[page];
+    if (!counts) {
+        counts = std::make_unique<PcCounts>();
+        counts->fill(0);
+    }
+    if (!touched_[page]) {
+        touched_[page] = true;
+        touchedPages_.push_back(page);
+    }
+    return (*counts)[(pc >> 1) % PcPage];
+}
+
+void Profiler::GatherPcCounts()
+{
+    for (const size_t page : touchedPages_) {
+        PcCounts& counts = *pcPages_[page];
+        for (size_t i = 0; i < PcPage; ++i)
+            if (counts[i] != 0) {
+                frame_.Functions[static_cast<uint32_t>((page * PcPage + i) * 2)] += counts[i];
+                counts[i] = 0;
+            }
+        touched_[page] = false;
+    }
+    touchedPages_.clear();
 }
 
 // The cycles from the instruction at pc_ to cycles: the function's, less
@@ -136,6 +171,7 @@ void Profiler::FrameEnd(const machine::Where& end)
     if (started_)
         Close(end.At / machine::M68kDivider);
     frame_.Frame = end.Frame;
+    GatherPcCounts();
     if (end.Frame > 0 && sink_)
         sink_(frame_);
     // A new frame keeping the table's room.

@@ -75,7 +75,7 @@ void Fan::Z80Window(const Where& w, uint32_t address, uint8_t value, bool write)
 }
 void Fan::Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles)
 {
-    for (machine::Watcher* x : watchers_)
+    for (machine::Watcher* x : instructions_)
         x->Instruction(cpu, pc, opcode, cycles);
 }
 void Fan::LineDrawn(const Where& w, const vdp::VdpState& chip)

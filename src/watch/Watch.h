@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +29,13 @@ using Sink = std::function<bool(std::string_view text)>;
 // Several watchers behind one pointer, called in order.
 class Fan : public machine::Watcher {
 public:
-    void Add(machine::Watcher* watcher) { watchers_.push_back(watcher); }
+    void Add(machine::Watcher* watcher)
+    {
+        watchers_.push_back(watcher);
+        if (watcher->WatchesInstructions())
+            instructions_.push_back(watcher);
+    }
+    bool WatchesInstructions() const override { return !instructions_.empty(); }
     // The one watcher, itself for several, null for none.
     machine::Watcher* Door();
 
@@ -51,6 +58,7 @@ public:
 
 private:
     std::vector<machine::Watcher*> watchers_;
+    std::vector<machine::Watcher*> instructions_;  // those that want Instruction
 };
 
 // ---- Events (Recorder.cpp) ----
@@ -262,6 +270,7 @@ public:
     // symbols sorted by Start; none: each PC counts alone.
     Profiler(std::vector<Symbol> symbols, FrameSink sink);
     void Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles) override;
+    bool WatchesInstructions() const override { return true; }
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
     void Taken(const machine::Where& w, machine::Interrupt i, int level) override;
     void FrameEnd(const machine::Where& end) override;
@@ -272,6 +281,13 @@ public:
 private:
     void Close(int64_t cycles);
     int64_t& CyclesOf(uint32_t pc);
+    int64_t& PcCount(uint32_t pc);
+    void GatherPcCounts();
+    static constexpr size_t PcPage = 128;  // words of 68000 space a page
+    using PcCounts = std::array<int64_t, PcPage>;
+    std::vector<std::unique_ptr<PcCounts>> pcPages_;
+    std::vector<bool> touched_ = std::vector<bool>(0x1000000 / (2 * PcPage));
+    std::vector<size_t> touchedPages_;
     std::vector<Symbol> symbols_;
     // The function the last instruction fell in: [from, to) and its count.
     uint32_t cachedFrom_ = 1, cachedTo_ = 0;
@@ -323,6 +339,7 @@ class CallStacks : public machine::Watcher {
 public:
     explicit CallStacks(std::vector<Symbol> symbols);
     void Instruction(const m68k::Cpu& cpu, uint32_t pc, uint16_t opcode, int64_t cycles) override;
+    bool WatchesInstructions() const override { return true; }
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
     void Taken(const machine::Where& w, machine::Interrupt i, int level) override;
     void FrameEnd(const machine::Where& end) override;
