@@ -82,6 +82,12 @@ bool OutputsStayApart(const Request& request)
     return true;
 }
 
+// --rom with no SAVESTATE: the console from power-on.
+formats::StateSource FirstOrPowerOn(const std::vector<formats::StateSource>& sources)
+{
+    return sources.empty() ? formats::StateSource{} : sources.front();
+}
+
 int RunChipCommand(const Request& request)
 {
     if (!OutputsStayApart(request))
@@ -97,10 +103,13 @@ int RunChipCommand(const Request& request)
         return gui::RunExplorerWindow(sources.empty() ? formats::StateSource{} : sources.front(), open, request.Colours,
                                       request.Run == Command::RomExplore ? &request.Replay : nullptr);
     case Command::RomScreen:
-    case Command::RomGif: return replay::RunRomFrames(sources.front(), open, request.Replay);
-    case Command::RomInfo: return replay::RunRomInfo(sources, request.Json, open, request.Replay);
+    // No SAVESTATE with --rom: from power-on.
+    case Command::RomGif: return replay::RunRomFrames(FirstOrPowerOn(sources), open, request.Replay);
+    case Command::RomInfo:
+        return replay::RunRomInfo(sources.empty() ? std::vector<formats::StateSource>{formats::StateSource{}} : sources,
+                                  request.Json, open, request.Replay);
     case Command::RomExport:
-        return replay::RunRomExport(sources.front(), request.Export, request.Rip, open, request.Replay);
+        return replay::RunRomExport(FirstOrPowerOn(sources), request.Export, request.Rip, open, request.Replay);
     case Command::PlaneArea: break;
     }
     platform::PrepareConsoleProcess();

@@ -126,7 +126,8 @@ const std::vector<Option>& Table()
          "registers of the state, with a readout under the mouse",
          NoValue},
         {"--rom", "GAME.bin", "a GAME.bin ROM file", RomRuns,
-         "replay the console from the state's moment with the game's ROM:\n"
+         "replay the console from the state's moment with the game's ROM\n"
+         "(no SAVESTATE: from power-on):\n"
          "with --screen the frame displayed next, each line drawn from the\n"
          "chip as it stands then (192 colours as above, or one palette\n"
          "entry per colour shown when colours change within the frame);\n"
@@ -142,6 +143,22 @@ const std::vector<Option>& Table()
              "): FILE-001.png ... FILE-N.png;\n"
              "with --export, the chip after the last of them",
          TakeFrames},
+        // The pads and movies of a replay.
+        {"--input", "MOVIE", "a MOVIE file", RomRuns,
+         "what pads 1 and 2 hold, frame by frame: a BizHawk .bk2, a Gens\n"
+         ".gmv or the text form (told by content); frame K of the movie\n"
+         "during the K-th frame shown, nothing held past its end",
+         TakeReplay<&replay::RomOptions::Input>},
+        {"--record-input", "FILE", "a FILE", FrameRuns,
+         "write what the pads held during the frames run, in the text form",
+         TakeReplay<&replay::RomOptions::RecordInput>},
+        {"--pads", "3|6", "3 or 6", RomRuns,
+         "3-button or 6-button pads on ports 1 and 2 (default: 6-button\n"
+         "when the ROM header's I/O field, 0x190-0x19F, holds '6')",
+         [](const std::string& v, Request& r) {
+             r.Replay.Pads = v == "6" ? input::PadKind::SixButton : input::PadKind::ThreeButton;
+             return v == "3" || v == "6";
+         }},
         {"--expect", "DIR", "a DIR of PNGs", FrameRuns,
          "compare each frame with the PNG of its --screen name in DIR by\n"
          "colour; each that differs is listed and its difference drawn in\n"
@@ -225,24 +242,28 @@ const CommandRow CommandRows[] = {
      "usage: vistrel --explore [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n", States::Optional},
     {Command::RomScreen, "--screen", "--rom",
      "usage: vistrel --screen FILE.png --rom GAME.bin [--gif FILE.gif] [--frames N] [--region REGION]\n"
+     "               [--input MOVIE] [--record-input FILE] [--pads 3|6]\n"
      "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
-     "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
-     States::One},
+     "               [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
+     States::Optional},
     {Command::RomGif, "--gif", "--rom",
      "usage: vistrel --rom GAME.bin --gif FILE.gif [--screen FILE.png] [--frames N] [--region REGION]\n"
+     "               [--input MOVIE] [--record-input FILE] [--pads 3|6]\n"
      "               [--expect DIR] [--save-state FILE [--save-state-format FORMAT]]\n"
-     "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
-     States::One},
+     "               [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
+     States::Optional},
     {Command::RomInfo, "--info", "--rom",
-     "usage: vistrel --info --rom GAME.bin [--json] [--region REGION] [--vsram-order ORDER] SAVESTATE...\n",
+     "usage: vistrel --info --rom GAME.bin [--json] [--region REGION] [--input MOVIE] [--pads 3|6]\n"
+     "               [--vsram-order ORDER] [SAVESTATE...]\n",
      States::Some},
     {Command::RomExplore, "--explore", "--rom",
-     "usage: vistrel --explore --rom GAME.bin [--region REGION] [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
+     "usage: vistrel --explore --rom GAME.bin [--region REGION] [--input MOVIE] [--pads 3|6] [--colours NAME]\n"
+     "               [--vsram-order ORDER] [SAVESTATE]\n",
      States::Optional},
     {Command::RomExport, "--export", "--rom",
      "usage: vistrel --export DIR --rom GAME.bin [--frames N] [--only LIST] [--key RRGGBB] [--region REGION]\n"
-     "               [--colours NAME] [--vsram-order ORDER] SAVESTATE\n",
-     States::One},
+     "               [--input MOVIE] [--pads 3|6] [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
+     States::Optional},
 };
 
 constexpr const char* ChipUsage =
@@ -450,8 +471,8 @@ bool TakeStates(const Given& given, const CommandRow& command, Request& request,
     else if (dumps && !request.States.empty())
         reason = "raw dumps stand for the SAVESTATE: give one or the other";
     else if (command.Reads == States::Optional && states > 1)
-        reason = std::string(command.Word) + " opens one SAVESTATE";
-    else if (command.Reads != States::Optional && states == 0)
+        reason = std::string(command.Word) + (IsRom(command.Run) ? " draws" : " opens") + " one SAVESTATE";
+    else if (command.Reads != States::Optional && states == 0 && command.Run != Command::RomInfo)
         reason = "no SAVESTATE given";
     else if (command.Reads == States::One && states != 1)
         reason = std::string(command.Word) + " draws one SAVESTATE";

@@ -252,13 +252,13 @@ SDL_Rect FirstWindowSize()
     return size;
 }
 
-// The first state: the file dialog's choice when no path is given, read
-// (or its replay opened) before any window. false, with the reason on
+// The first state: the file dialog's choice when no path is given (with
+// --rom, none is power-on), read (or its replay opened) before any window. false, with the reason on
 // stderr as "vistrel: ...".
 bool OpenFirst(formats::StateSource source, const formats::OpenOptions& options, const replay::RomOptions* rom,
                Document& document)
 {
-    if (source.Path.empty()) {
+    if (source.Path.empty() && !rom) {
         char chosen[platform::PathBufferSize] = {};
         if (platform::FindFile(0, chosen, platform::DialogTitle, platform::DialogFilterList,
                                platform::DialogDefaultExtension) == 0) {

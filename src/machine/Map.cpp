@@ -91,8 +91,9 @@ Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
     romDirect_ = static_cast<uint32_t>(std::min<size_t>(rom_.size(), RomEnd)) & ~1u;
     if (backupRam_.Present())
         romDirect_ = std::min(romDirect_, backupRam_.Start & ~1u);
-    // Control ports read back 0 (all lines inputs); data ports idle high.
-    io_[0x03 >> 1] = io_[0x05 >> 1] = io_[0x07 >> 1] = 0x7F;
+    // Control ports read back 0 (all lines inputs); the expansion port's data idles high.
+    io_[0x07 >> 1] = 0x7F;
+    PlugPads(input::PadKindForRom(rom), input::PadKindForRom(rom));
 }
 
 uint8_t Map::RomByte(uint32_t address) const
@@ -122,7 +123,22 @@ uint8_t* Map::BackupByte(uint32_t address)
     return index < backup_.size() ? &backup_[index] : nullptr;
 }
 
-uint8_t Map::ReadIo(uint32_t address) const
+void Map::PlugPads(input::PadKind first, input::PadKind second)
+{
+    const uint64_t idle = input::SixButtonIdleClocks(input::NtscMasterClockHz);
+    pads_ = {input::Pad(first, idle), input::Pad(second, idle)};
+}
+
+uint64_t Map::PadClock() const
+{
+    const int64_t now = clock_.Now ? clock_.Now(clock_.Context) : 0;
+    return now > 0 ? static_cast<uint64_t>(now) : 0;
+}
+
+// I/O registers, one a word at the odd byte: 0 version, 1-3 data of ports 1,
+// 2 and the expansion port, 4-6 their control (bit 7 TH interrupt, bits 6-0
+// 1 = output), 7-15 serial.
+uint8_t Map::ReadIo(uint32_t address)
 {
     const uint32_t reg = (address & 0x1F) >> 1;
     if (reg == 0) {
@@ -130,12 +146,27 @@ uint8_t Map::ReadIo(uint32_t address) const
         const bool overseas = region_ != Region::Japan;
         return static_cast<uint8_t>((overseas ? 0x80 : 0) | (IsPal(region_) ? 0x40 : 0) | 0x20);
     }
-    if (reg >= 1 && reg <= 3) {
-        // Pad data ports: lines set as outputs read back, inputs read 1 (nothing pressed).
-        const uint8_t control = io_[reg + 3];
-        return static_cast<uint8_t>((io_[reg] & (control | 0x80)) | (0x7F & ~control));
+    if (reg == 1 || reg == 2)
+        return pads_[reg - 1].ReadData(PadClock());
+    if (reg == 4 || reg == 5)
+        return pads_[reg - 4].ReadControl();
+    if (reg == 3) {
+        // Expansion port, nothing plugged: lines set as outputs read back, inputs read 1.
+        const uint8_t control = io_[6];
+        return static_cast<uint8_t>((io_[3] & (control | 0x80)) | (0x7F & ~control));
     }
     return io_[reg];
+}
+
+void Map::WriteIo(uint32_t address, uint8_t value)
+{
+    const uint32_t reg = (address & 0x1F) >> 1;
+    if (reg == 1 || reg == 2)
+        pads_[reg - 1].WriteData(value, PadClock());
+    else if (reg == 4 || reg == 5)
+        pads_[reg - 4].WriteControl(value, PadClock());
+    else if (reg != 0)
+        io_[reg] = value;
 }
 
 uint8_t Map::ReadByte(uint32_t address)
@@ -250,9 +281,9 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if ((address & 0xFFFFE0) == IoArea) {
-        const uint32_t reg = (address & 0x1F) >> 1;
-        if (reg != 0)
-            io_[reg] = value;
+        // The I/O chip sits on D7-D0 (/LWR only): an even byte goes nowhere.
+        if (address & 1)
+            WriteIo(address, value);
         return;
     }
     if ((address & 0xFFFF00) == BusRequest) {
@@ -297,6 +328,10 @@ void Map::WriteWord(uint32_t address, uint16_t value)
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFFF00) == BusRequest || (address & 0xFFFF00) == Z80Reset) {
         // 8-bit devices take the high byte at the even address.
         WriteByte(address, static_cast<uint8_t>(value >> 8));
+        return;
+    }
+    if ((address & 0xFFFFE0) == IoArea) {
+        WriteIo(address + 1, static_cast<uint8_t>(value));  // the low byte, on D7-D0
         return;
     }
     WriteByte(address, static_cast<uint8_t>(value >> 8));

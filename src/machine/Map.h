@@ -3,6 +3,7 @@
 // access wraps or is ignored as the console decodes it; the ROM is only read.
 #pragma once
 
+#include "input/Input.h"
 #include "m68k/Cpu.h"
 #include "machine/VdpPorts.h"
 #include "machine/Z80Side.h"
@@ -44,6 +45,11 @@ public:
     // The master clock the 68000's accesses happen at (the Z80's side and
     // the YM2612 keep time by it).
     void SetClock(ClockSource clock) { clock_ = clock; }
+    // The pads on control ports 1 and 2 (0xA10003 / 0xA10005): their kind
+    // and what the player holds (the 6-button pad's idle time runs on the
+    // clock SetClock gives).
+    void PlugPads(input::PadKind first, input::PadKind second);
+    input::Pad& PadOn(int port) { return pads_[port & 1]; }
     // The bus the 68000 is built over: its reads and writes come here (and
     // its data reads to the tracker, when one is given before).
     m68k::Bus CpuBus();
@@ -71,6 +77,8 @@ public:
     }
     void WriteByte(uint32_t address, uint8_t value);
     void WriteWord(uint32_t address, uint16_t value);
+    // The first DRAM refresh wait this many 68000 cycles from now.
+    void StartRefreshIn(int64_t cycles) { refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles; }
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
     // Reports instructions, interrupts taken, pad reads, the Z80's bus and
@@ -99,7 +107,9 @@ private:
     // The backup byte at a 68000 address in it, or null where its byte lane
     // is not wired.
     uint8_t* BackupByte(uint32_t address);
-    uint8_t ReadIo(uint32_t address) const;
+    uint8_t ReadIo(uint32_t address);
+    void WriteIo(uint32_t address, uint8_t value);
+    uint64_t PadClock() const;
     uint8_t ServeZ80Read(uint32_t address);
     void ServeZ80Write(uint32_t address, uint8_t value);
     uint16_t ReadVdp(uint32_t address);
@@ -128,6 +138,7 @@ private:
     Z80Side z80_{*this};
     ClockSource clock_;
     std::array<uint8_t, 0x20> io_{};  // 0xA10001-0xA1001F, odd bytes
+    std::array<input::Pad, 2> pads_;
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
     bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM

@@ -53,6 +53,9 @@ struct Moment {
     // Master clocks the 68000 stands past that line's start: its last
     // instruction ended there (0 when a state does not say).
     int Lead = 0;
+    // The console just switched on (PowerOnMoment): the frame point, the
+    // DRAM refresh and the first frame come from power-on, not from a state.
+    bool PowerOn = false;
 };
 
 }  // namespace machine

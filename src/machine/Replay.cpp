@@ -24,7 +24,9 @@ struct Replay::Console {
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
     Watcher* Watching = nullptr;
-    bool Leading = false;  // running out the moment's own frame: frame 0
+    bool Leading = false;       // running out the moment's own frame: frame 0
+    bool Mode4Picture = false;  // reg 1 bit 2 clear as the frame began: no Mode 5 picture
+    bool PowerOnFrame = false;  // the first frame after power-on is still to come
 
     Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
@@ -39,6 +41,8 @@ struct Replay::Console {
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
     void Start(const Moment& moment);
+    void StartFromPowerOn();
+    void RunPowerOnFrame();
     void RunUntil(int64_t until);
     void StartZ80(const Moment& moment);
     void RunLine(int line);
@@ -50,8 +54,20 @@ struct Replay::Console {
     {
         Renderer.Begin(Chip, Frame.Pixels);
         Fields = vdp::FrameFields(Chip.Regs);
+        Mode4Picture = !Chip.Regs.Mode5;
+        if (Mode4Picture)
+            FillMode4Picture();
         SpritesSeen = Ports.SpriteChanges();
         Frame.Rows.assign(static_cast<size_t>(Frame.Pixels.Height), RowColours{});
+    }
+    // Mode 4 (the Master System's mode, reg 1 bit 2 clear, as at power-on)
+    // shows 256 x 192: drawn here as its backdrop, CRAM 16 + reg 7 bits 3-0.
+    void FillMode4Picture()
+    {
+        Fields = 1;
+        Frame.Pixels.Width = 256;
+        Frame.Pixels.Height = 192;
+        Frame.Pixels.Pixels.assign(256 * 192, static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
     }
 };
 
@@ -114,6 +130,8 @@ void Replay::Console::TakeColours(int line)
 
 void Replay::Console::DrawRow(int line)
 {
+    if (Mode4Picture)
+        return;
     if (Ports.SpriteChanges() != SpritesSeen) {
         SpritesSeen = Ports.SpriteChanges();
         Renderer.ReloadSprites(Chip);
@@ -144,6 +162,7 @@ void Replay::Console::RunLine(int line)
         TakeColours(line);
     }
     if (line == Ports.ActiveLineCount()) {
+        Ports.BeginFrame(!Chip.Regs.Mode5);
         RunUntil(start + VIntDelayClocks(Chip.Regs.H40));
         Ports.RaiseVInt();
         Memory.UpdateInterrupt();
@@ -187,10 +206,78 @@ void Replay::Console::Start(const Moment& moment)
 
     Cpu.SetRegisters(moment.M68k);
     Base = std::clamp(moment.Lead, 0, ClocksPerLine - 1) - Cpu.Cycles() * M68kDivider;
-    StartZ80(moment);
     NextLine = std::clamp(startLine, 0, Lines() - 1);
     Frame.Pixels.Pixels.reserve(320 * 480);
     Frame.Rows.reserve(480);
+    if (moment.PowerOn)
+        StartFromPowerOn();
+    StartZ80(moment);
+}
+
+// The 68000's first instruction where power-on puts it in the frame: the
+// line and the clock in it, counted back from the first blank line. The DRAM
+// refresh runs on the frame's clock from power-on: its first wait falls at
+// the next multiple of 128 68000 cycles of it.
+void Replay::Console::StartFromPowerOn()
+{
+    const int64_t blankStart = int64_t{Ports.ActiveLineCount()} * ClocksPerLine;
+    const int64_t first = blankStart - PowerOnClocksBeforeBlank(Ports.Pal());
+    NextLine = static_cast<int>(first / ClocksPerLine);
+    LineClock = int64_t{NextLine} * ClocksPerLine;
+    Base = first - Cpu.Cycles() * M68kDivider;
+    const int64_t frameClock =
+        int64_t{LinesPerFrame(Ports.Pal())} * ClocksPerLine - PowerOnClocksBeforeBlank(Ports.Pal());
+    const int64_t period = int64_t{RefreshPeriodCycles} * M68kDivider;
+    const int64_t untilRefresh = (period - frameClock % period) % period;
+    Memory.StartRefreshIn(ClocksToM68k(untilRefresh));
+    Ports.Internals().HIntCounter = 0xFF;  // as the VDP's reset leaves it, until the next frame's reload
+    Ports.BeginFrame(true);
+    PowerOnFrame = true;
+}
+
+// The first frame after power-on: the lines it has left after the 68000's
+// first instruction, its picture above them as the cleared chip shows it.
+void Replay::Console::RunPowerOnFrame()
+{
+    PowerOnFrame = false;
+    const int active = Ports.ActiveLineCount();
+    BeginPicture();
+    for (int line = 0; line < NextLine && line < active; ++line) {
+        DrawRow(line);
+        TakeColours(line);
+    }
+    for (int line = NextLine; line < active; ++line)
+        RunLine(line);
+    NextLine = active;
+}
+
+Moment PowerOnMoment(std::span<const uint8_t> rom)
+{
+    Moment moment;
+    const auto vector = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            value = value << 8 | (i < rom.size() ? rom[i] : 0xFF);
+        return value;
+    };
+    moment.M68k.Ssp = moment.M68k.A[7] = vector(0);
+    moment.M68k.Pc = vector(4) & 0xFFFFFF;
+    moment.M68k.Sr = 0x2700;
+    moment.Vdp = VdpInternals{};
+    moment.Vdp.HIntCounter = 0xFF;
+    moment.HIntCounterKept = true;
+    moment.PowerOn = true;
+    return moment;
+}
+
+// The reference's power-on point: the 68000's cycle counter starts at
+// (lines - 192 + 159 - 27 PAL) lines + 1004 clocks into a frame that begins
+// at line 192 (the first blank line of Mode 4), rounded down to a 68000 cycle.
+int64_t PowerOnClocksBeforeBlank(bool pal)
+{
+    const int lines = LinesPerFrame(pal);
+    const int64_t first = int64_t{lines - 192 + 159 - (pal ? 27 : 0)} * ClocksPerLine + 1004;
+    return int64_t{lines} * ClocksPerLine - first / M68kDivider * M68kDivider;
 }
 
 // The Z80 as the state leaves it; one it keeps no registers of starts from
@@ -213,7 +300,16 @@ Replay::Replay(std::span<const uint8_t> rom, const Moment& moment, const ReplayO
     : console_(std::make_unique<Console>(rom, moment.Chip, options.RegionOverride.value_or(RegionFromHeader(rom)),
                                          options.Origins))
 {
+    const input::PadKind header = input::PadKindForRom(rom);
+    const auto kind = [&](input::PadKind asked) { return asked == input::PadKind::Unspecified ? header : asked; };
+    console_->Memory.PlugPads(kind(options.Pads[0]), kind(options.Pads[1]));
     console_->Start(moment);
+}
+
+void Replay::Hold(const input::Held& held)
+{
+    console_->Memory.PadOn(0).Hold(held.Pads[0]);
+    console_->Memory.PadOn(1).Hold(held.Pads[1]);
 }
 
 Replay::~Replay() = default;
@@ -224,6 +320,11 @@ const ReplayFrame& Replay::NextFrame()
     c.Changes.Clear();
     if (c.Origins)
         c.Origins->SetFrame(c.Frame.Number + 1);
+    if (c.PowerOnFrame) {
+        c.RunPowerOnFrame();
+        ++c.Frame.Number;
+        return c.Frame;
+    }
     const int active = c.Ports.ActiveLineCount();
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {

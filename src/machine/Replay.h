@@ -7,6 +7,7 @@
 // shows on line N. Changes within a line's pixels are not modelled.
 #pragma once
 
+#include "input/Input.h"
 #include "machine/ChangeLog.h"
 #include "machine/Map.h"
 #include "machine/Moment.h"
@@ -23,10 +24,25 @@ namespace machine {
 
 struct ReplayOptions {
     std::optional<Region> RegionOverride;  // else the ROM header's region
+    // The pads on ports 1 and 2; Unspecified: as the ROM header's I/O field asks.
+    std::array<input::PadKind, 2> Pads{input::PadKind::Unspecified, input::PadKind::Unspecified};
     // Filled with where the chip's bytes come from as the replay runs (null:
     // not tracked); the caller's, outliving the replay.
     origins::Tracker* Origins = nullptr;
 };
+
+// The console at power-on, as the reference emulator leaves it: the 68000 at
+// its reset vectors (SSP from 0x000000, PC from 0x000004, SR 0x2700), work
+// RAM, Z80 RAM and the VDP's memories and registers cleared, the Z80 held in
+// reset, no TMSS ROM. The line counter where the first instruction meets it
+// comes with the replay (it depends on the region).
+Moment PowerOnMoment(std::span<const uint8_t> rom);
+
+// Power-on point: the 68000's first instruction comes this many master
+// clocks before the end of the frame the VDP starts in (a 192-line Mode 4
+// frame, as the VDP's registers are all 0): NTSC 32 lines + 2418 clocks (the
+// V counter reads 0x9F there), PAL 59 lines + 2416 clocks (0x84).
+int64_t PowerOnClocksBeforeBlank(bool pal);
 
 // The colours a row was shown with: CRAM and reg 0 bit 2 when the chip took
 // them for that line.
@@ -58,6 +74,8 @@ public:
     // Reports what the console does from now on to watcher (null: nothing,
     // at the cost of a branch an event); the watcher must outlive its use.
     void Watch(Watcher* watcher);
+    // What pads 1 and 2 hold from now on (during the next frame).
+    void Hold(const input::Held& held);
     // What changed during the last frame's lines.
     const ChangeLog& Log() const;
     // The 68000 halted (double fault) and the chip runs on alone.

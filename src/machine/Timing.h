@@ -10,13 +10,14 @@ namespace machine {
 // The master clock drives everything: 53.693175 MHz NTSC, 53.203424 MHz PAL.
 constexpr int64_t MasterClockNtsc = 53693175, MasterClockPal = 53203424;  // Hz
 constexpr int64_t MasterClock(bool pal) { return pal ? MasterClockPal : MasterClockNtsc; }
-constexpr int ClocksPerLine = 3420;  // one line: 342 H32 pixels of 10 clocks, 420 H40 pixels (mixed 8/10)
-constexpr int M68kDivider = 7;       // the 68000 runs at the master clock / 7
-constexpr int Z80Divider = 15;       // the Z80 runs at the master clock / 15
-constexpr int LinesNtsc = 262;       // lines a frame, NTSC
-constexpr int LinesPal = 313;        // lines a frame, PAL
-constexpr int ActiveLinesV28 = 224;  // reg 1 bit 3 clear: 28 cells
-constexpr int ActiveLinesV30 = 240;  // reg 1 bit 3 set: 30 cells (PAL only)
+constexpr int ClocksPerLine = 3420;    // one line: 342 H32 pixels of 10 clocks, 420 H40 pixels (mixed 8/10)
+constexpr int M68kDivider = 7;         // the 68000 runs at the master clock / 7
+constexpr int Z80Divider = 15;         // the Z80 runs at the master clock / 15
+constexpr int LinesNtsc = 262;         // lines a frame, NTSC
+constexpr int LinesPal = 313;          // lines a frame, PAL
+constexpr int ActiveLinesV28 = 224;    // reg 1 bit 3 clear: 28 cells
+constexpr int ActiveLinesV30 = 240;    // reg 1 bit 3 set: 30 cells (PAL only)
+constexpr int Mode4ActiveLines = 192;  // reg 1 bit 2 clear: Mode 4, 24 cells
 // A line here starts where the chip raises the H-interrupt: the end of the
 // previous line's pixels, the start of its horizontal blank.
 constexpr int HBlankClocks = 860;  // 86 H32 pixels of 10 clocks: the blank before the line's pixels

@@ -271,7 +271,7 @@ uint16_t VdpPorts::ReadStatus()
         s |= status::Collision;
     if (in_.OddFrame)
         s |= status::OddFrame;
-    if (InBlank(line_))
+    if (mode4Frame_ ? CounterLine() >= Mode4ActiveLines || !state_.Regs.DisplayOn : InBlank(line_))
         s |= status::VBlank;
     if (ClockInLine() < HBlankClocks)
         s |= status::HBlank;
@@ -285,6 +285,14 @@ uint16_t VdpPorts::ReadStatus()
     return s;
 }
 
+int VdpPorts::CounterLine() const
+{
+    if (!mode4Frame_)
+        return line_;
+    const int lines = LinesPerFrame(pal_);
+    return (line_ + lines - (ActiveLinesV28 - Mode4ActiveLines)) % lines;
+}
+
 uint16_t VdpPorts::ReadHv() const
 {
     const uint16_t hv = state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv();
@@ -296,7 +304,7 @@ uint16_t VdpPorts::ReadHv() const
 uint16_t VdpPorts::LiveHv() const
 {
     const vdp::VdpRegisters& r = state_.Regs;
-    const uint8_t v = VCounterByte(line_, pal_, r.V30, static_cast<int>(r.Interlace));
+    const uint8_t v = VCounterByte(CounterLine(), pal_, r.V30, static_cast<int>(r.Interlace));
     return static_cast<uint16_t>(v << 8 | HCounterByte(ClockInLine(), r.H40));
 }
 

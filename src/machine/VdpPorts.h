@@ -91,6 +91,11 @@ public:
     }
     int Line() const { return line_; }
     int ActiveLineCount() const { return ActiveLines(state_.Regs.V30); }
+    // A frame begun in Mode 4 (reg 1 bit 2 clear, as at power-on) has 192
+    // active lines: the V counter and the VBLANK flag count from its own
+    // first blank line, which the replay's line 224 stands for (the V counter
+    // reads 32 lines less).
+    void BeginFrame(bool mode4) { mode4Frame_ = mode4; }
     // Carries running DMA (fill, copy, and the transfer of a memory DMA) on
     // to clock until, at the chip's rates for each line.
     void RunDma(int64_t until);
@@ -154,6 +159,8 @@ private:
     origins::Tracker* origins_ = nullptr;
     int line_ = 0;
     int64_t lineStart_ = 0;
+    bool mode4Frame_ = false;
+    int CounterLine() const;
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;

@@ -106,20 +106,58 @@ FramesGif::FramesGif(int framesPerSecond, picture::GifEncoder::Sink sink)
     : encoder_(std::move(sink)), framesPerSecond_(framesPerSecond)
 {}
 
+namespace {
+
+// The frame at the top left of a width x height picture: cut, or padded with
+// its top-left pixel.
+picture::IndexedImage Fitted(const picture::IndexedImage& frame, int width, int height)
+{
+    if (frame.Width == width && frame.Height == height)
+        return frame;
+    picture::IndexedImage out;
+    out.Width = width;
+    out.Height = height;
+    out.Palette = frame.Palette;
+    const uint8_t pad = frame.Pixels.empty() ? 0 : frame.Pixels[0];
+    out.Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), pad);
+    for (int y = 0; y < std::min(height, frame.Height); ++y)
+        for (int x = 0; x < std::min(width, frame.Width); ++x)
+            out.Pixels[static_cast<size_t>(y * width + x)] = frame.Pixels[static_cast<size_t>(y * frame.Width + x)];
+    return out;
+}
+
+}  // namespace
+
 bool FramesGif::Add(const picture::IndexedImage& frame, std::string& error)
 {
-    if (count_ == 0) {
-        width_ = frame.Width;
-        height_ = frame.Height;
-        palette_ = frame.Palette;
-        if (!encoder_.Begin(width_, height_, palette_, error))
-            return false;
-    } else if (frame.Width != width_ || frame.Height != height_) {
-        error = "frame " + std::to_string(count_ + 1) + " is " + std::to_string(frame.Width) + " x " +
-                std::to_string(frame.Height) + ", the first " + std::to_string(width_) + " x " +
-                std::to_string(height_) + ": a GIF keeps one size";
-        return false;
+    if (begun_)
+        return Write(frame, error);
+    held_.push_back(frame);
+    return static_cast<long>(held_.size()) < framesPerSecond_ || Begin(error);
+}
+
+// The size: the largest of the frames held; then they are written.
+bool FramesGif::Begin(std::string& error)
+{
+    begun_ = true;
+    for (const picture::IndexedImage& frame : held_) {
+        width_ = std::max(width_, frame.Width);
+        height_ = std::max(height_, frame.Height);
     }
+    palette_ = held_.front().Palette;
+    if (!encoder_.Begin(width_, height_, palette_, error))
+        return false;
+    std::vector<picture::IndexedImage> held = std::move(held_);
+    held_.clear();
+    for (const picture::IndexedImage& frame : held)
+        if (!Write(frame, error))
+            return false;
+    return true;
+}
+
+bool FramesGif::Write(const picture::IndexedImage& given, std::string& error)
+{
+    const picture::IndexedImage frame = Fitted(given, width_, height_);
     const bool samePalette = std::equal(frame.Palette.begin(), frame.Palette.end(), palette_.begin(), palette_.end(),
                                         [](const picture::PaletteColour& a, const picture::PaletteColour& b) {
                                             return a.R == b.R && a.G == b.G && a.B == b.B;
@@ -132,10 +170,12 @@ bool FramesGif::Add(const picture::IndexedImage& frame, std::string& error)
 
 bool FramesGif::Finish(std::string& error)
 {
-    if (count_ == 0) {
+    if (!begun_ && held_.empty()) {
         error = "no frame to write";
         return false;
     }
+    if (!begun_ && !Begin(error))
+        return false;
     return encoder_.Finish(error);
 }
 

@@ -26,12 +26,17 @@ std::string NumberedName(const std::string& path, int n, int count);
 
 // The frames as a looping GIF, framesPerSecond setting the delays: the first
 // frame's palette is the global colour table, a frame with other colours
-// carries its own. Frames must share the first one's size.
+// carries its own; sized and fitted as FramesGif below.
 bool EncodeFramesGif(const std::vector<picture::IndexedImage>& frames, int framesPerSecond, std::vector<uint8_t>& out,
                      std::string& error);
 
 // The same GIF written frame by frame into a sink as the frames come, so a
 // long replay holds one frame at a time: Add each, then Finish.
+//
+// The GIF's size is the largest of its first second of frames (held until
+// then): a run from power-on starts with 256 x 192 Mode 4 frames before the
+// game sets its mode. A frame of another size is drawn at the top left,
+// cut to the GIF's size or padded with its own top-left pixel.
 class FramesGif {
 public:
     FramesGif(int framesPerSecond, picture::GifEncoder::Sink sink);
@@ -39,6 +44,10 @@ public:
     bool Finish(std::string& error);
 
 private:
+    bool Begin(std::string& error);
+    bool Write(const picture::IndexedImage& frame, std::string& error);
+    std::vector<picture::IndexedImage> held_;  // the first second's frames, until the size is known
+    bool begun_ = false;
     picture::GifEncoder encoder_;
     int framesPerSecond_;
     long count_ = 0;

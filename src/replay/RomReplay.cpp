@@ -66,6 +66,27 @@ bool OpenForReplay(const formats::StateSource& source, formats::OpenOptions open
     return reason.empty();
 }
 
+// No state: the console at power-on, named after the ROM in reports.
+void PowerOnState(const std::string& romPath, std::span<const uint8_t> rom, formats::OpenedState& state)
+{
+    state.Moment = std::make_unique<machine::Moment>(machine::PowerOnMoment(rom));
+    *state.Chip = state.Moment->Chip;
+    state.Facts.Path = romPath;
+    state.Facts.Format = "power-on";
+    state.Facts.Moment = "power-on";
+    state.CpuResult = formats::CpuPartResult::Ok;
+}
+
+// The state's moment, or power-on's when there is no state.
+bool OpenMoment(const formats::StateSource& source, const formats::OpenOptions& open, const std::string& romPath,
+                std::span<const uint8_t> rom, formats::OpenedState& state, std::string& error)
+{
+    if (!IsPowerOn(source))
+        return OpenForReplay(source, open, romPath, rom.size(), state, error);
+    PowerOnState(romPath, rom, state);
+    return true;
+}
+
 // The ROM and the state, or false after reporting why.
 bool Prepare(const std::string& romPath, const formats::StateSource& source, const formats::OpenOptions& open,
              std::vector<uint8_t>& rom, formats::OpenedState& state)
@@ -73,7 +94,7 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     RomHeader header;
     std::string error;
     if ((rom.empty() && !LoadRom(romPath, rom, header, error)) ||
-        !OpenForReplay(source, open, romPath, rom.size(), state, error)) {
+        !OpenMoment(source, open, romPath, rom, state, error)) {
         Report(error);
         return false;
     }
@@ -90,18 +111,62 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     return true;
 }
 
-// No output may replace the state or the ROM: checked before anything is written.
-bool InputsStayWhole(const std::string& state, const std::string& rom, const std::vector<std::string>& outputs)
+// No output may replace the state, the ROM or the movie: checked before
+// anything is written.
+bool InputsStayWhole(const std::string& state, const RomOptions& options, const std::vector<std::string>& outputs)
 {
+    const std::pair<const std::string*, const char*> inputs[] = {
+        {&state, "the save state "}, {&options.Rom, "the ROM "}, {&options.Input, "the movie "}};
     for (const std::string& output : outputs)
-        for (const std::string* input : {&state, &rom})
-            if (platform::SameFile(output, *input)) {
-                Report(output,
-                       "would overwrite " + std::string(input == &state ? "the save state " : "the ROM ") + *input);
+        for (const auto& [input, what] : inputs)
+            if (!input->empty() && platform::SameFile(output, *input)) {
+                Report(output, "would overwrite " + std::string(what) + *input);
                 return false;
             }
     return true;
 }
+
+// The replay of the moment with the pads --pads asks for, its origins
+// tracked when a tracker is given.
+std::unique_ptr<machine::Replay> MakeReplay(std::span<const uint8_t> rom, const machine::Moment& moment,
+                                            const RomOptions& options, origins::Tracker* tracker = nullptr)
+{
+    machine::ReplayOptions replay{options.Region};
+    replay.Pads = {options.Pads, options.Pads};
+    replay.Origins = tracker;
+    return std::make_unique<machine::Replay>(rom, moment, replay);
+}
+
+// --input's movie, which must suit the run: read (else "FILE: where: what"),
+// from power-on unless a state is given, at the run's frame rate. An empty
+// movie without --input.
+bool LoadMovie(const RomOptions& options, bool fromState, bool pal, input::Movie& movie, std::string& error)
+{
+    movie = {};
+    if (options.Input.empty())
+        return true;
+    if (!input::OpenMovie(options.Input, movie, error))
+        return false;
+    if (movie.FromSavestate && !fromState)
+        error = options.Input + ": the movie starts from a savestate; give that state beside --rom";
+    else if (movie.Pal && !pal)
+        error = options.Input + ": a PAL movie (50 frames a second) on an NTSC run; give --region pal";
+    return error.empty();
+}
+
+// What the pads held during the frames run, as --record-input writes it.
+struct Recording {
+    input::Movie Movie;
+    void Add(const input::Held& held) { Movie.Frames.push_back(held); }
+    bool Save(const std::string& path) const
+    {
+        std::string error;
+        if (path.empty() || input::SaveTextMovie(path, Movie, error))
+            return true;
+        Report(path, error);
+        return false;
+    }
+};
 
 bool WritePng(const picture::IndexedImage& image, const std::string& path)
 {
@@ -279,7 +344,9 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
 {
     std::vector<uint8_t> rom;
     auto opened = std::make_unique<formats::OpenedState>();
-    const std::vector<std::string> outputs = OutputFiles(options);
+    std::vector<std::string> outputs = OutputFiles(options);
+    if (!options.RecordInput.empty())
+        outputs.push_back(options.RecordInput);
     const std::vector<std::string> screenNames = NamesOf(options).Screens;
     std::unique_ptr<ExpectedFrames> expect;
     if (!options.Expect.empty() && screenNames.empty()) {
@@ -288,12 +355,21 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     }
     if (!options.Expect.empty())
         expect = std::make_unique<ExpectedFrames>(options.Expect, screenNames);
-    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options.Rom, outputs) ||
+    if (!Prepare(options.Rom, state, open, rom, *opened) || !InputsStayWhole(state.Path, options, outputs) ||
         !CheckExpect(options, state.Path, outputs, expect.get()))
         return 1;
     // One PNG a frame (or one for all).
     const size_t screens = screenNames.size();
-    machine::Replay replay(rom, *opened->Moment, {options.Region});
+    const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options);
+    machine::Replay& replay = *made;
+    const std::string name = IsPowerOn(state) ? options.Rom : state.Path;
+    input::Movie movie;
+    Recording recording;
+    std::string movieError;
+    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(replay.ConsoleRegion()), movie, movieError)) {
+        Report(movieError);
+        return 1;
+    }
     Watching watching;
     if (!StartWatching(replay, options.Watch, watching))
         return 1;
@@ -308,8 +384,11 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
                   [&gifFile](std::span<const uint8_t> bytes) { return gifFile.Write(bytes); });
     for (int n = 1; n <= options.Frames; ++n) {
         picture::IndexedImage image;
+        const input::Held held = movie.At(static_cast<uint64_t>(n));
+        replay.Hold(held);
+        recording.Add(held);
         if (!ReplayImage(replay.NextFrame(), image, options.Colours)) {
-            Report(state.Path,
+            Report(name,
                    "frame " + std::to_string(n) + " shows more than 256 colours, more than a palette image holds");
             return 1;
         }
@@ -324,7 +403,7 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
             return 1;
         }
     }
-    WarnReplay(replay, state.Path);
+    WarnReplay(replay, name);
     if (!EndWatching(watching))
         return 1;
     if (!options.Gif.empty() && !gif.Finish(error)) {
@@ -336,6 +415,8 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
         return 1;
     }
     if (!options.SaveState.empty() && !SaveConsole(replay, rom.size(), options))
+        return 1;
+    if (!recording.Save(options.RecordInput))
         return 1;
     return expect ? expect->Finish() : 0;
 }
@@ -359,19 +440,24 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     for (const formats::StateSource& source : states) {
         auto opened = std::make_unique<formats::OpenedState>();
         if (!Prepare(options.Rom, source, open, rom, *opened) ||
-            !InputsStayWhole(source.Path, options.Rom, options.Watch.Outputs())) {
+            !InputsStayWhole(source.Path, options, options.Watch.Outputs())) {
             status = 1;
             continue;
         }
         origins::Tracker tracker(rom.size());
-        machine::ReplayOptions replayOptions{options.Region};
-        replayOptions.Origins = &tracker;
-        machine::Replay replay(rom, *opened->Moment, replayOptions);
+        const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
+        machine::Replay& replay = *made;
+        input::Movie movie;
+        if (!LoadMovie(options, !IsPowerOn(source), machine::IsPal(replay.ConsoleRegion()), movie, error)) {
+            Report(error);
+            return 1;
+        }
         Watching watching;
         if (!StartWatching(replay, options.Watch, watching))
             return 1;
+        replay.Hold(movie.At(1));
         replay.NextFrame();
-        WarnReplay(replay, source.Path);
+        WarnReplay(replay, IsPowerOn(source) ? options.Rom : source.Path);
         if (!EndWatching(watching))
             return 1;
         const ReplaySummary replayed = Summarise(replay, 1);
@@ -432,12 +518,17 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     std::vector<std::string> outputs{originsPath, linesPath, picturePath};
     for (const std::string& file : rip::OutputFiles(kit))
         outputs.push_back(folder + "/" + file);
-    if (!InputsStayWhole(state.Path, options.Rom, outputs))
+    if (!InputsStayWhole(state.Path, options, outputs))
         return 1;
     origins::Tracker tracker(rom.size());
-    machine::ReplayOptions replayOptions{options.Region};
-    replayOptions.Origins = &tracker;
-    machine::Replay replay(rom, *opened->Moment, replayOptions);
+    const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
+    machine::Replay& replay = *made;
+    input::Movie movie;
+    std::string movieError;
+    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(replay.ConsoleRegion()), movie, movieError)) {
+        Report(movieError);
+        return 1;
+    }
     // The raster table of the last frame.
     int lastFrame = 0;
     std::vector<watch::LineRow> rows;
@@ -446,10 +537,12 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
         rows.assign(taken.begin(), taken.end());
     });
     replay.Watch(&table);
-    for (int frame = 0; frame < options.Frames; ++frame)
+    for (int frame = 1; frame <= options.Frames; ++frame) {
+        replay.Hold(movie.At(static_cast<uint64_t>(frame)));
         replay.NextFrame();
+    }
     replay.Watch(nullptr);
-    WarnReplay(replay, state.Path);
+    WarnReplay(replay, IsPowerOn(state) ? options.Rom : state.Path);
     std::string error;
     if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
         Report(error);
@@ -475,10 +568,12 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
     RomHeader header;
     session->state_ = std::make_unique<formats::OpenedState>();
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
-        !OpenForReplay(state, open, options.Rom, session->rom_.size(), *session->state_, error))
+        !OpenMoment(state, open, options.Rom, session->rom_, *session->state_, error))
         return nullptr;
-    session->replay_ = std::make_unique<machine::Replay>(session->rom_, *session->state_->Moment,
-                                                         machine::ReplayOptions{options.Region});
+    session->replay_ = MakeReplay(session->rom_, *session->state_->Moment, options);
+    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(session->replay_->ConsoleRegion()), session->movie_,
+                   error))
+        return nullptr;
     std::vector<watch::Symbol> symbols;
     if (!options.Watch.Symbols.empty()) {
         std::vector<uint8_t> bytes;
@@ -515,6 +610,7 @@ void Session::StartRecording(std::vector<watch::Symbol> symbols)
 const machine::ReplayFrame& Session::Step()
 {
     ++frame_;
+    replay_->Hold(movie_.At(static_cast<uint64_t>(frame_)));
     return replay_->NextFrame();
 }
 

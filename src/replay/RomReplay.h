@@ -4,6 +4,7 @@
 #pragma once
 
 #include "export/Export.h"
+#include "input/Input.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "replay/Watching.h"
@@ -21,19 +22,25 @@
 namespace replay {
 
 struct RomOptions {
-    std::string Rom;                            // --rom GAME.bin
-    std::optional<machine::Region> Region;      // --region; else the ROM header's
-    int Frames = 1;                             // --frames N
-    bool Numbered = false;                      // --frames given: FILE-001.png ... FILE-N.png
-    std::string Screen;                         // --screen FILE.png
-    std::string Gif;                            // --gif FILE.gif
-    vdp::ColourRamp Colours = vdp::LinearRamp;  // --colours: the frames' colour table
-    WatchOptions Watch;                         // --events, --trace, --lines, --profile, --symbols
+    std::string Rom;                                    // --rom GAME.bin
+    std::optional<machine::Region> Region;              // --region; else the ROM header's
+    int Frames = 1;                                     // --frames N
+    bool Numbered = false;                              // --frames given: FILE-001.png ... FILE-N.png
+    std::string Screen;                                 // --screen FILE.png
+    std::string Gif;                                    // --gif FILE.gif
+    vdp::ColourRamp Colours = vdp::LinearRamp;          // --colours: the frames' colour table
+    std::string Input;                                  // --input MOVIE: what the pads hold, frame by frame
+    std::string RecordInput;                            // --record-input FILE: the frames run, in the text form
+    input::PadKind Pads = input::PadKind::Unspecified;  // --pads 3|6; else the ROM header's
+    WatchOptions Watch;                                 // --events, --trace, --lines, --profile, --symbols
     // Checks for CI and states for other emulators.
     std::string Expect;                                                          // --expect DIR
     std::string SaveState;                                                       // --save-state FILE
     formats::WriteFormat SaveStateFormat = formats::WriteFormat::GenesisPlusGx;  // --save-state-format
 };
+
+// A run with no SAVESTATE starts the console from power-on: this source.
+inline bool IsPowerOn(const formats::StateSource& state) { return state.Path.empty() && !state.IsRawDumps; }
 
 // --region's words: auto (the header's), ntsc-jp, ntsc-us, pal.
 bool ParseRegion(const std::string& word, std::optional<machine::Region>& region);
@@ -51,10 +58,12 @@ OutputNames NamesOf(const RomOptions& options);
 std::vector<std::string> OutputFiles(const RomOptions& options);
 
 // --rom with --screen and/or --gif: replays options.Frames frames after the
-// state's moment and writes them; with --save-state, the console after the
-// last frame too. Failures are reported as "vistrel: PATH: reason" on
-// stderr; 0, or 1 on failure. With --expect: 0 when every frame found in
-// DIR matches, 1 when one differs (or on failure), 2 when DIR holds none.
+// state's moment (or from power-on) and writes them, the pads holding what
+// --input gives, and --record-input's movie of them; with --save-state, the
+// console after the last frame too. Failures are reported as "vistrel: PATH:
+// reason" on stderr; 0, or 1 on failure. With --expect: 0 when every frame
+// found in DIR matches, 1 when one differs (or on failure), 2 when DIR holds
+// none.
 int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& open, const RomOptions& options);
 
 // --rom with --info [--json]: each state's report, the ROM's header and the
@@ -90,6 +99,7 @@ public:
     // with error = "PATH: reason" when either fails.
     static std::unique_ptr<Session> Open(const formats::StateSource& state, const formats::OpenOptions& open,
                                          const RomOptions& options, std::string& error);
+    // The pads hold nothing unless --input gives a movie.
     // Runs the next frame; the chip then stands at the end of its last active line.
     const machine::ReplayFrame& Step();
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
@@ -111,6 +121,7 @@ private:
     std::vector<uint8_t> rom_;
     std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
+    input::Movie movie_;
     int frame_ = 0;
 };
 

@@ -98,7 +98,9 @@ TEST(Frames, GifFramesWithOtherColoursCarryTheirOwnTable)
     picture::IndexedImage tall = a;
     tall.Height = 3;
     tall.Pixels.resize(12);
-    EXPECT_FALSE(EncodeFramesGif({a, tall}, 60, gif, error));
-    EXPECT_NE(error.find("frame 2 is 4 x 3"), std::string::npos) << error;
+    // Frames of other sizes: the GIF takes the largest of its first second.
+    ASSERT_TRUE(EncodeFramesGif({a, tall}, 60, gif, error)) << error;
+    EXPECT_EQ(gif[6] | gif[7] << 8, 4);
+    EXPECT_EQ(gif[8] | gif[9] << 8, 3);
     EXPECT_FALSE(EncodeFramesGif({}, 60, gif, error));
 }
