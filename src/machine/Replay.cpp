@@ -322,6 +322,8 @@ const ReplayFrame& Replay::NextFrame()
         c.Origins->SetFrame(c.Frame.Number + 1);
     if (c.PowerOnFrame) {
         c.RunPowerOnFrame();
+        if (c.Watching) [[unlikely]]
+            c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
         ++c.Frame.Number;
         return c.Frame;
     }

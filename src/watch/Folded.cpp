@@ -16,7 +16,7 @@ bool IsReturn(uint16_t op) { return op == Rts || op == Rtr || op == Rte; }
 
 // Frames that are no function: 68000 addresses have 24 bits.
 constexpr uint32_t HintFrame = 0xFF000000, VintFrame = 0xFF000001, StopFrame = 0xFF000002, DmaFrame = 0xFF000003,
-                   FifoFrame = 0xFF000004;
+                   FifoFrame = 0xFF000004, RootFrame = 0xFF000005;
 // Deeper than this a call counts in its caller (a stack the code unwinds
 // by hand).
 constexpr size_t MaxDepth = 256;
@@ -36,8 +36,12 @@ uint32_t CallStacks::Child(uint32_t parent, uint32_t function)
 
 uint32_t CallStacks::LeafAt(uint32_t pc)
 {
-    const uint32_t function = FunctionStart(symbols_, pc);
     const uint32_t top = stack_.empty() ? 0 : stack_.back().Node;
+    // Without symbols a function is known by its entry, from a call or an
+    // interrupt; code entered neither way counts as "[root]".
+    if (symbols_.empty())
+        return top != 0 ? top : Child(0, RootFrame);
+    const uint32_t function = FunctionStart(symbols_, pc);
     return top != 0 && nodes_[top].Function == function ? top : Child(top, function);
 }
 
@@ -129,6 +133,7 @@ std::string CallStacks::FrameName(uint32_t function) const
     case StopFrame: return "[stop]";
     case DmaFrame: return "[dma]";
     case FifoFrame: return "[fifo]";
+    case RootFrame: return "[root]";
     default: return FunctionName(symbols_, function);
     }
 }

@@ -334,7 +334,9 @@ nlohmann::json ProfileJson(const FrameProfile& frame, const Profiler& profiler);
 // they leave are popped); an interrupt taken starts a path of its own,
 // "[hint]" or "[vint]" and then its handler. Cycles
 // stopped, held by DMA or for a FIFO entry end their path in "[stop]",
-// "[dma]", "[fifo]"; a polling loop counts in its function.
+// "[dma]", "[fifo]"; a polling loop counts in its function. Without
+// symbols a function is named by its entry's address (that of the call's
+// target or the handler), and code entered by neither counts as "[root]".
 class CallStacks : public machine::Watcher {
 public:
     explicit CallStacks(std::vector<Symbol> symbols);

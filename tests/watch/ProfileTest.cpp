@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -199,4 +200,22 @@ TEST(CallStacks, PathsOfTheCallsWithInterruptsApart)
         return sum;
     };
     EXPECT_EQ(under("main;outer;inner"), 2 * under("[vint];vint;inner"));
+}
+
+// Without symbols a function is its entry, and the code around the calls
+// the root.
+TEST(CallStacks, WithoutSymbolsPathsAreTheCallsEntries)
+{
+    const std::vector<watch::Symbol> symbols = Symbols("calls.sym");
+    RomReplay game("calls");
+    watch::CallStacks stacks({});
+    game.Run->Watch(&stacks);
+    game.SecondFrame();
+    char outer[64], inner[64];
+    std::snprintf(outer, sizeof outer, "[root];0x%06X ", StartOf(symbols, "outer"));
+    std::snprintf(inner, sizeof inner, "[root];0x%06X;0x%06X ", StartOf(symbols, "outer"), StartOf(symbols, "inner"));
+    const std::string folded = stacks.Folded();
+    EXPECT_NE(folded.find("[root] "), std::string::npos) << folded;
+    EXPECT_NE(folded.find(outer), std::string::npos) << folded;
+    EXPECT_NE(folded.find(inner), std::string::npos) << folded;
 }

@@ -229,3 +229,17 @@ TEST(Recorder, TheZ80sEventsCarryTheZ80sPc)
     for (const Event& e : OfKind(all, EventKind::Z80Bus))
         EXPECT_FALSE(e.At.Z80);
 }
+
+// From power-on the first frame is a frame of its own: its events are
+// handed out at its end, not with the second's.
+TEST(Recorder, APowerOnReplayHandsOutItsFirstFrame)
+{
+    const std::vector<uint8_t> rom = TestRom("hint_cram");
+    machine::Replay replay(rom, machine::PowerOnMoment(rom));
+    std::vector<int> frames;
+    watch::Recorder recorder([&](const machine::Where& end, std::span<const Event>) { frames.push_back(end.Frame); });
+    replay.Watch(&recorder);
+    replay.NextFrame();
+    replay.NextFrame();
+    EXPECT_EQ(frames, (std::vector<int>{1, 2}));
+}
