@@ -402,7 +402,7 @@ void Map::StartInstruction(uint16_t opcode)
     if (watcher_) [[unlikely]] {
         pc_ = cpu_->NextPc();
         if (instructions_)
-            watcher_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
+            instructions_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
         constexpr uint16_t Rte = 0x4E73;
         if (opcode == Rte)
             watcher_->Returned(vdp_.Here());

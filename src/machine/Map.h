@@ -86,7 +86,7 @@ public:
     void Watch(Watcher* watcher)
     {
         watcher_ = watcher;
-        instructions_ = watcher && watcher->WatchesInstructions();
+        instructions_ = watcher ? watcher->InstructionTarget() : nullptr;
         z80_.Watch(watcher);
     }
     // The instruction the 68000 is executing (kept only while watched).
@@ -127,7 +127,7 @@ private:
     Watcher* watcher_ = nullptr;
     uint32_t pc_ = 0;
     bool servingZ80_ = false;
-    bool instructions_ = false;  // the watcher wants each instruction
+    Watcher* instructions_ = nullptr;  // the watcher of each instruction, if one wants it
     void WaitForZ80Area();
     int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
     // What a read nothing answers gives: the prefetched word at the PC.

@@ -89,8 +89,10 @@ public:
     // A 68000 instruction starts at pc at master clock at (as Where::At).
     // opcode: its first word; cpu: its registers on request.
     virtual void Instruction(const m68k::Cpu& /*cpu*/, uint32_t /*pc*/, uint16_t /*opcode*/, int64_t /*at*/) {}
-    // Whether Instruction is wanted: the console calls it only then.
+    // Whether Instruction is wanted: the console calls it only then, on the
+    // watcher InstructionTarget names (one behind a fan of several).
     virtual bool WatchesInstructions() const { return false; }
+    virtual Watcher* InstructionTarget() { return WatchesInstructions() ? this : nullptr; }
     // The renderer takes a displayed line from the chip as it stands (called
     // again when the line is drawn again); then its colours.
     virtual void LineDrawn(const Where&, const vdp::VdpState&) {}

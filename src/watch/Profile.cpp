@@ -69,6 +69,8 @@ int64_t& Profiler::CyclesOf(uint32_t pc)
 int64_t& Profiler::PcCount(uint32_t pc)
 {
     const size_t page = (pc & 0xFFFFFF) / (2 * PcPage);
+    if (page == lastPage_)
+        return (*lastCounts_)[(pc >> 1) % PcPage];
     if (pcPages_.empty())
         pcPages_.resize(0x1000000 / (2 * PcPage));
     std::unique_ptr<PcCounts>& counts = pcPages_[page];
@@ -80,6 +82,8 @@ int64_t& Profiler::PcCount(uint32_t pc)
         touched_[page] = true;
         touchedPages_.push_back(page);
     }
+    lastPage_ = page;
+    lastCounts_ = counts.get();
     return (*counts)[(pc >> 1) % PcPage];
 }
 
@@ -95,6 +99,7 @@ void Profiler::GatherPcCounts()
         touched_[page] = false;
     }
     touchedPages_.clear();
+    lastPage_ = SIZE_MAX;
 }
 
 // The cycles from the instruction at pc_ to cycles: the function's, less

@@ -36,6 +36,12 @@ public:
             instructions_.push_back(watcher);
     }
     bool WatchesInstructions() const override { return !instructions_.empty(); }
+    machine::Watcher* InstructionTarget() override
+    {
+        return instructions_.size() == 1 ? instructions_[0]->InstructionTarget()
+               : WatchesInstructions()   ? this
+                                         : nullptr;
+    }
     // The one watcher, itself for several, null for none.
     machine::Watcher* Door();
 
@@ -288,6 +294,8 @@ private:
     std::vector<std::unique_ptr<PcCounts>> pcPages_;
     std::vector<bool> touched_ = std::vector<bool>(0x1000000 / (2 * PcPage));
     std::vector<size_t> touchedPages_;
+    size_t lastPage_ = SIZE_MAX;  // the page met last, touched this frame
+    PcCounts* lastCounts_ = nullptr;
     std::vector<Symbol> symbols_;
     // The function the last instruction fell in: [from, to) and its count.
     uint32_t cachedFrom_ = 1, cachedTo_ = 0;
