@@ -385,14 +385,59 @@ nlohmann::json EventJson(const Event& e)
     return j;
 }
 
+namespace {
+
+// The most frequent events written straight, with the keys in the order
+// EventJson's dump gives them; the others through EventJson.
+void AppendEvent(std::string& text, const Event& e)
+{
+    const char* cpu = e.At.Z80 ? "z80" : "68000";
+    char line[200];
+    int n = 0;
+    switch (e.Kind) {
+    case EventKind::Register:
+        n = std::snprintf(line, sizeof line,
+                          "{\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"register\",\"line\":%d,\"pc\":%u,\"register\":%u,"
+                          "\"value\":%u}",
+                          e.At.Clock, cpu, e.At.Line, e.At.Pc, e.Address, e.Value);
+        break;
+    case EventKind::Command:
+        n = std::snprintf(line, sizeof line,
+                          "{\"address\":%u,\"clock\":%d,\"code\":%u,\"cpu\":\"%s\",\"kind\":\"command\",\"line\":%d,"
+                          "\"pc\":%u}",
+                          e.Address, e.At.Clock, e.Value, cpu, e.At.Line, e.At.Pc);
+        break;
+    case EventKind::Vram:
+    case EventKind::Cram:
+    case EventKind::Vsram:
+        n = std::snprintf(
+            line, sizeof line,
+            "{\"address\":%u,\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"%s\",\"line\":%d,\"pc\":%u,\"value\":%u}",
+            e.Address, e.At.Clock, cpu, Word(e.Kind), e.At.Line, e.At.Pc, e.Value);
+        break;
+    case EventKind::Status:
+    case EventKind::Hv:
+        n = std::snprintf(line, sizeof line,
+                          "{\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"%s\",\"line\":%d,\"pc\":%u,\"value\":%u}",
+                          e.At.Clock, cpu, Word(e.Kind), e.At.Line, e.At.Pc, e.Value);
+        break;
+    default: text += EventJson(e).dump(); return;
+    }
+    text.append(line, static_cast<size_t>(n));
+}
+
+}  // namespace
+
 void EventsFile::Frame(const Where& end, std::span<const Event> events)
 {
     const int frame = end.Frame;
     std::string text = first_ ? "{\"frames\": [\n" : ",\n";
     first_ = false;
     text += "{\"frame\": " + std::to_string(frame) + ", \"events\": [";
-    for (size_t i = 0; i < events.size(); ++i)
-        text += (i ? ",\n  " : "\n  ") + EventJson(events[i]).dump();
+    for (size_t i = 0; i < events.size(); ++i) {
+        text += i ? ",\n  " : "\n  ";
+        AppendEvent(text, events[i]);
+    }
     text += "]}";
     good_ = sink_(text) && good_;
 }

@@ -243,3 +243,22 @@ TEST(Recorder, APowerOnReplayHandsOutItsFirstFrame)
     replay.NextFrame();
     EXPECT_EQ(frames, (std::vector<int>{1, 2}));
 }
+
+// The events file writes each event as EventJson gives it, whatever its kind.
+TEST(Recorder, TheEventsFileHoldsEachEventsJson)
+{
+    for (const char* rom : {"hint_cram", "dma_vram", "hv_counter", "z80_ym", "fifo"}) {
+        Recorded r(rom);
+        const std::vector<Event>& events = r.Frame(2);
+        std::string text;
+        watch::EventsFile file([&](std::string_view t) { return text.append(t), true; });
+        machine::Where end;
+        end.Frame = 2;
+        file.Frame(end, events);
+        ASSERT_TRUE(file.Finish());
+        const nlohmann::json written = nlohmann::json::parse(text)["frames"][0]["events"];
+        ASSERT_EQ(written.size(), events.size()) << rom;
+        for (size_t i = 0; i < events.size(); ++i)
+            ASSERT_EQ(written[i], watch::EventJson(events[i])) << rom << " event " << i;
+    }
+}
