@@ -35,6 +35,7 @@ struct Replay::Console {
     static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
     {
         memory.Track(origins);
+        memory.Z80().Track(origins);
         return memory.CpuBus();
     }
 

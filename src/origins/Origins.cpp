@@ -235,6 +235,16 @@ void Tracker::RamWrite(uint32_t address, int bytes, uint16_t value)
     }
 }
 
+void Tracker::Z80RamWrite(uint32_t address, uint8_t value)
+{
+    const uint32_t pc = Pc();
+    const Read* read = ReadOf(value, 1, pc);
+    z80Pc_[address & 0x1FFF] = pc;
+    z80Rom_[address & 0x1FFF] = read ? RomOf(*read, 0) : NoAddress;
+}
+
+void Tracker::Z80RamWrittenByZ80(uint32_t address) { z80Pc_[address & 0x1FFF] = z80Rom_[address & 0x1FFF] = NoAddress; }
+
 void Tracker::Compact()
 {
     std::vector<bool> live(table_.Size(), false);

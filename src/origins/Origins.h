@@ -133,6 +133,16 @@ public:
     std::span<const uint32_t> RamRom() const { return ramRom_; }
     size_t RomSize() const { return romSize_; }
 
+    // Z80 RAM (0-0x1FFF): value written by the 68000's instruction running
+    // now keeps the ROM byte it was read from, as work RAM does; a byte the
+    // Z80 writes itself traces back to nothing.
+    void Z80RamWrite(uint32_t address, uint8_t value);
+    void Z80RamWrittenByZ80(uint32_t address);
+    // The PC of the 68000's last write to each byte (NoAddress: none, or the
+    // Z80's own), and the ROM byte each traces back to.
+    std::span<const uint32_t> Z80RamWriters() const { return z80Pc_; }
+    std::span<const uint32_t> Z80RamRom() const { return z80Rom_; }
+
 private:
     uint32_t Pc() const { return pc_ ? pc_(pcContext_) : NoAddress; }
     uint32_t Make(How kind, int line, uint32_t unpackedBy = NoAddress);
@@ -162,6 +172,7 @@ private:
     Shadow<64> cram_;
     Shadow<40> vsram_;
     std::vector<uint32_t> ramPc_, ramRom_;
+    std::vector<uint32_t> z80Pc_ = std::vector<uint32_t>(0x2000, NoAddress), z80Rom_ = z80Pc_;
     std::array<Read, 4> reads_{};  // the latest data reads, newest at readNext_ - 1
     size_t readNext_ = 0;
     void* pcContext_ = nullptr;

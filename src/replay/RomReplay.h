@@ -7,6 +7,7 @@
 #include "input/Input.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
+#include "origins/Origins.h"
 #include "replay/Watching.h"
 #include "state/OpenState.h"
 #include "state/WriteState.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,10 +75,12 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
 
 // --export DIR with --rom: replays options.Frames frames with the origin of
 // every write tracked, then writes the rip kit of the chip as it stands
-// into folder, OriginsFile beside it, and the last frame's raster table as
-// LinesFile (the JSON of --lines) and LinesPictureFile. 0, or 1 on failure
-// (reported).
+// into folder and OriginsFile and OriginSheetFile (the ROM's graphics
+// ranges as patterns, origins::OriginSheet) beside it, and the last
+// frame's raster table as LinesFile (the JSON of --lines) and
+// LinesPictureFile. 0, or 1 on failure (reported).
 constexpr const char* OriginsFile = "origins.json";
+constexpr const char* OriginSheetFile = "tiles-by-origin.png";
 constexpr const char* LinesFile = "lines.json";
 constexpr const char* LinesPictureFile = "lines.png";
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
@@ -109,6 +113,9 @@ public:
     // The frame last run, recorded as it ran; the profile's function names.
     const FrameRecord& Recorded() const { return record_; }
     const watch::Profiler& Profiler() const { return *profiler_; }
+    // Where the chip's bytes came from, tracked from the state's moment on.
+    const origins::Tracker& Origins() const { return *origins_; }
+    std::span<const uint8_t> Rom() const { return rom_; }
 
 private:
     Session() = default;
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<watch::Profiler> profiler_;
     watch::Fan fan_;
     std::vector<uint8_t> rom_;
+    std::unique_ptr<origins::Tracker> origins_;
     std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
     input::Movie movie_;

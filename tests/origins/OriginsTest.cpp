@@ -81,3 +81,22 @@ TEST(OriginTrackerTest, TableStaysBoundedOverManyWrites)
     EXPECT_EQ(last.Pc, (3 * Limit - 1) * 2);
     EXPECT_EQ(last.Kind, How::Cpu);
 }
+
+TEST(OriginTrackerTest, Z80RamKeepsTheRomByteTheSameInstructionRead)
+{
+    Tracker tracker(0x1000);
+    uint32_t pc = 0x200;
+    tracker.SetPcSource(&pc, [](void* p) { return *static_cast<uint32_t*>(p); });
+    tracker.DataRead(0x0800, 0xAB, 1);
+    tracker.Z80RamWrite(0x2005, 0xAB);  // Z80 RAM is 8 KiB, mirrored
+    EXPECT_EQ(tracker.Z80RamRom()[5], 0x0800u);
+    EXPECT_EQ(tracker.Z80RamWriters()[5], 0x200u);
+    // A value the instruction did not read (made), then the Z80's own write.
+    pc = 0x204;
+    tracker.Z80RamWrite(6, 0x12);
+    EXPECT_EQ(tracker.Z80RamRom()[6], NoAddress);
+    EXPECT_EQ(tracker.Z80RamWriters()[6], 0x204u);
+    tracker.Z80RamWrittenByZ80(5);
+    EXPECT_EQ(tracker.Z80RamRom()[5], NoAddress);
+    EXPECT_EQ(tracker.Z80RamWriters()[5], NoAddress);
+}
