@@ -5,11 +5,14 @@
 //   build/replay_bench ROM STATE       the same for a given moment: frames
 //                                      replayed one after another
 // Google Benchmark's own flags (--benchmark_filter, ...) work beside these.
-// The first benchmark's time is the figure: one frame.
+// The first benchmark's time is the figure: one frame. The others watch it
+// as --events (1), --lines (2), --profile (4) or all three (7) do, the JSON
+// made and dropped.
 #include "BenchArgs.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
 #include "state/StateFormats.h"
+#include "watch/Watch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,11 +75,13 @@ std::unique_ptr<Moment> FromFiles(const char* romPath, const char* statePath)
     return m;
 }
 
-void Frames(benchmark::State& run, const Moment& m, origins::Tracker* tracker = nullptr)
+void Frames(benchmark::State& run, const Moment& m, origins::Tracker* tracker = nullptr,
+            machine::Watcher* watcher = nullptr)
 {
     machine::ReplayOptions options;
     options.Origins = tracker;
     machine::Replay replay(m.Rom, m.At, options);
+    replay.Watch(watcher);
     replay.NextFrame();
     for (auto _ : run) {
         const machine::ReplayFrame& frame = replay.NextFrame();
@@ -100,6 +105,38 @@ void OneFrame(benchmark::State& run)
 }
 BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
 
+// What is watched: 1 events (--events), 2 the raster table (--lines), 4 the
+// profile (--profile).
+void OneFrameWatched(benchmark::State& run)
+{
+    const Moment* m = Chosen(run);
+    if (!m)
+        return;
+    const int64_t what = run.range(0);
+    size_t bytes = 0;
+    const watch::Sink drop = [&bytes](std::string_view text) {
+        bytes += text.size();
+        return true;
+    };
+    watch::EventsFile events(drop);
+    watch::LinesFile lines(drop);
+    watch::Recorder recorder([&](const machine::Where& end, std::span<const watch::Event> e) { events.Frame(end, e); });
+    watch::LineTable table([&](int frame, std::span<const watch::LineRow> rows) { lines.Frame(frame, rows); });
+    watch::ProfileFile* profile = nullptr;
+    watch::Profiler profiler({}, [&](const watch::FrameProfile& f) { profile->Frame(f); });
+    watch::ProfileFile profileFile(drop, profiler);
+    profile = &profileFile;
+    watch::Fan fan;
+    if (what & 1)
+        fan.Add(&recorder);
+    if (what & 2)
+        fan.Add(&table);
+    if (what & 4)
+        fan.Add(&profiler);
+    Frames(run, *m, nullptr, fan.Door());
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(OneFrameWatched)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 // The same with every write's origin tracked (--export with --rom).
 void OneFrameTracked(benchmark::State& run)
 {

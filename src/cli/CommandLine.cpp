@@ -13,6 +13,7 @@ namespace {
 
 constexpr Commands AllRuns = Bit(Command::PlaneArea) | ChipRuns;
 constexpr Commands FrameRuns = Bit(Command::RomScreen) | Bit(Command::RomGif);
+constexpr Commands WatchRuns = FrameRuns | Bit(Command::RomInfo);
 constexpr Commands Exports = Bit(Command::Export) | Bit(Command::RomExport);
 
 // At most this many frames a run: over half an hour of NTSC frames.
@@ -50,6 +51,12 @@ template <auto Slot> bool TakeDump(const std::string& value, Request& r)
 template <auto Slot> bool TakeReplay(const std::string& value, Request& r)
 {
     r.Replay.*Slot = value;
+    return true;
+}
+
+template <auto Slot> bool TakeWatch(const std::string& value, Request& r)
+{
+    r.Replay.Watch.*Slot = value;
     return true;
 }
 
@@ -169,6 +176,26 @@ const std::vector<Option>& Table()
          "the console the version register reports (auto: the ROM\n"
          "header's); pal: 313 lines and 50 frames a second",
          [](const std::string& v, Request& r) { return replay::ParseRegion(v, r.Replay.Region); }},
+        {"--events", "FILE.json", "a FILE.json", WatchRuns,
+         "each replayed frame's events (port accesses, DMA, interrupts, Z80\n"
+         "bus, pads, YM2612) with line, clock and PC, as JSON",
+         TakeWatch<&replay::WatchOptions::Events>},
+        {"--trace", "FILE.json", "a FILE.json", WatchRuns,
+         "the same events as a Chrome trace (Perfetto, chrome://tracing)", TakeWatch<&replay::WatchOptions::Trace>},
+        {"--lines", "FILE.json", "a FILE.json", WatchRuns,
+         "the raster table: each displayed line's registers, scroll,\n"
+         "window and CRAM as the chip took them, as JSON",
+         TakeWatch<&replay::WatchOptions::Lines>},
+        {"--profile", "FILE.json", "a FILE.json", WatchRuns,
+         "the 68000's cycles of each frame by function, waiting apart", TakeWatch<&replay::WatchOptions::Profile>},
+        {"--profile-folded", "FILE", "a FILE", WatchRuns,
+         "the 68000's cycles of the run by call path, as folded stacks\n"
+         "for flame-graph tools (flamegraph.pl, speedscope, Perfetto)",
+         TakeWatch<&replay::WatchOptions::Folded>},
+        {"--symbols", "FILE", "a FILE", WatchRuns | Bit(Command::RomExplore),
+         "function names for --profile and --profile-folded: an nm-style\n"
+         "list (symbol.txt) or an ELF file",
+         TakeWatch<&replay::WatchOptions::Symbols>},
         {"--colours", "NAME", ColourWords() + " or 15 rising numbers 0-255 split by commas", ChipRuns,
          "the colour table of the pictures:\n" + ColourWords() +
              "\n"

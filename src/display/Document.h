@@ -36,6 +36,7 @@ public:
     // A state's replay: the chip as the state holds it, frame 0.
     void Replay(std::unique_ptr<replay::Session> session);
     bool Replaying() const { return Replayer != nullptr; }
+    const replay::Session* Replayed() const { return Replayer.get(); }
     // The console one frame on; the chip as it stands after the frame's last
     // active line. Only while replaying.
     void StepFrame();

@@ -70,6 +70,9 @@ std::vector<std::unique_ptr<TabView>> MakeTabs()
     tabs.push_back(MakeTilesView());
     tabs.push_back(MakePaletteView());
     tabs.push_back(MakeRegistersView());
+    tabs.push_back(MakeEventsView());
+    tabs.push_back(MakeLinesView());
+    tabs.push_back(MakeProfileView());
     return tabs;
 }
 

@@ -42,5 +42,8 @@ std::unique_ptr<TabView> MakeSpritesView();
 std::unique_ptr<TabView> MakeTilesView();
 std::unique_ptr<TabView> MakePaletteView();
 std::unique_ptr<TabView> MakeRegistersView();
+std::unique_ptr<TabView> MakeEventsView();
+std::unique_ptr<TabView> MakeLinesView();
+std::unique_ptr<TabView> MakeProfileView();
 
 }  // namespace display

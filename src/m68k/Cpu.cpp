@@ -153,6 +153,8 @@ void Cpu::SetRegistersWithPrefetch(const Registers& r, uint16_t ir, uint16_t irc
     s.recheck = true;
 }
 
+uint32_t Cpu::NextPc() const { return NextInstruction(*core_); }
+
 Registers Cpu::GetRegisters() const
 {
     const Core& s = *core_;

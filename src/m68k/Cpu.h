@@ -101,6 +101,8 @@ public:
     void SetRegistersWithPrefetch(const Registers& registers, uint16_t ir, uint16_t irc);
     // The registers; Pc is the address of the next instruction to execute.
     Registers GetRegisters() const;
+    // Pc alone: from InstructionStart, the address of the instruction starting.
+    uint32_t NextPc() const;
 
     // IPL2-IPL0: the level (0-7) devices assert now. Level 7 is edge-triggered.
     void SetInterruptLevel(int level);

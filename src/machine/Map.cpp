@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint32_t RomEnd = 0x400000;         // the cartridge's 4 MiB
 constexpr uint32_t Z80Area = 0xA00000;        // to 0xA0FFFF: the Z80's 64 KiB seen from the 68000 (Z80Side.h)
+constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four ports mirrored
 constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
 constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
 constexpr uint32_t Z80Reset = 0xA11200;       // bit 8: the Z80's reset line released
@@ -187,12 +188,21 @@ uint8_t Map::ReadByte(uint32_t address)
             return OpenBus(address);
         return z80_.Read68k(static_cast<uint16_t>(address), Now());
     }
-    if ((address & 0xFFFFE0) == IoArea)
-        return ReadIo(address);
-    if ((address & 0xFFFF00) == BusRequest)
+    if ((address & 0xFFFFE0) == IoArea) {
+        const uint8_t value = ReadIo(address);
+        const int port = static_cast<int>((address & 0x1F) >> 1);
+        if (watcher_ && port >= 1 && port <= 3) [[unlikely]]
+            watcher_->PadRead(vdp_.Here(), port, value);
+        return value;
+    }
+    if ((address & 0xFFFF00) == BusRequest) {
+        const bool granted = z80_.BusGranted();
+        if (watcher_ && !(address & 1)) [[unlikely]]
+            watcher_->Z80Bus(vdp_.Here(), Z80Line::BusGrantRead, granted);
         // bit 0 of the even byte: 0 once the bus is granted (at once here,
         // and only to a Z80 out of reset)
-        return (address & 1) ? 0x00 : (z80_.BusGranted() ? 0x00 : 0x01);
+        return (address & 1) ? 0x00 : (granted ? 0x00 : 0x01);
+    }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
         const uint16_t word = ReadVdp(address & ~1u);
         return static_cast<uint8_t>((address & 1) ? word : word >> 8);
@@ -263,8 +273,11 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFF0000) == Z80Area) {
         WaitForZ80Area();
-        if (z80_.BusGranted())
-            z80_.Write68k(static_cast<uint16_t>(address), value, Now());
+        if (!z80_.BusGranted())
+            return;
+        if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
+            watcher_->YmWrite(vdp_.Here(), static_cast<int>(address & 3), value);
+        z80_.Write68k(static_cast<uint16_t>(address), value, Now());
         return;
     }
     if ((address & 0xFFFFE0) == IoArea) {
@@ -274,13 +287,19 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if ((address & 0xFFFF00) == BusRequest) {
-        if (!(address & 1))
+        if (!(address & 1)) {
             z80_.WriteBusRequest(value & 1, Now());
+            if (watcher_) [[unlikely]]
+                watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::BusRequest : Z80Line::BusRelease, true);
+        }
         return;
     }
     if ((address & 0xFFFF00) == Z80Reset) {
-        if (!(address & 1))
+        if (!(address & 1)) {
             z80_.WriteReset(value & 1, Now());
+            if (watcher_) [[unlikely]]
+                watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::ResetRelease : Z80Line::ResetAssert, true);
+        }
         return;
     }
     if (address == BackupControl) {
@@ -325,7 +344,7 @@ uint8_t Map::OpenBus(uint32_t address) const
     return pc < RomEnd ? RomByte((pc & ~1u) | (address & 1)) : 0xFF;
 }
 
-uint8_t Map::ReadForZ80(uint32_t address)
+uint8_t Map::ServeZ80Read(uint32_t address)
 {
     address &= 0xFFFFFF;
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
@@ -337,7 +356,7 @@ uint8_t Map::ReadForZ80(uint32_t address)
     return ReadByte(address);
 }
 
-void Map::WriteForZ80(uint32_t address, uint8_t value)
+void Map::ServeZ80Write(uint32_t address, uint8_t value)
 {
     address &= 0xFFFFFF;
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
@@ -361,11 +380,35 @@ void Map::WriteForZ80(uint32_t address, uint8_t value)
 
 int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }
 
-void Map::StartInstruction()
+// While watched, what the Z80's accesses reach is reported as the Z80's.
+uint8_t Map::ReadForZ80(uint32_t address)
+{
+    servingZ80_ = watcher_ != nullptr;
+    const uint8_t value = ServeZ80Read(address);
+    servingZ80_ = false;
+    return value;
+}
+
+void Map::WriteForZ80(uint32_t address, uint8_t value)
+{
+    servingZ80_ = watcher_ != nullptr;
+    ServeZ80Write(address, value);
+    servingZ80_ = false;
+}
+
+void Map::StartInstruction(uint16_t opcode)
 {
     if (!cpu_)
         return;
     const int64_t now = cpu_->Cycles();
+    if (watcher_) [[unlikely]] {
+        pc_ = cpu_->NextPc();
+        if (instructions_)
+            instructions_->Instruction(*cpu_, pc_, opcode, vdp_.Clock());
+        constexpr uint16_t Rte = 0x4E73;
+        if (opcode == Rte)
+            watcher_->Returned(vdp_.Here());
+    }
     instructionStart_ = now;
     if (now < refreshDue_)
         return;
@@ -400,7 +443,7 @@ m68k::Bus Map::CpuBus()
     // read-modify-write cycle, so TAS to memory sets no bit there (the flags
     // still come from the byte read).
     bus.TasWritesBack = false;
-    bus.InstructionStart = [](void* c, uint16_t) { static_cast<Map*>(c)->StartInstruction(); };
+    bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
     if (origins_) {
         // Data reads told to the tracker too: a value moved keeps its source.
@@ -422,6 +465,8 @@ m68k::Bus Map::CpuBus()
     bus.Acknowledge = [](void* c, int level) {
         Map* map = static_cast<Map*>(c);
         map->vdp_.Acknowledge(level);
+        if (map->watcher_) [[unlikely]]
+            map->watcher_->Taken(map->vdp_.Here(), level == 6 ? Interrupt::V : Interrupt::H, level);
         map->UpdateInterrupt();
         return m68k::AutoVector;
     };

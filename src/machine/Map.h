@@ -84,6 +84,20 @@ public:
     int64_t RefreshIn() const;
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
+    // Reports instructions, interrupts taken, pad reads, the Z80's bus and
+    // YM2612 writes to watcher (null: none).
+    void Watch(Watcher* watcher)
+    {
+        watcher_ = watcher;
+        instructions_ = watcher ? watcher->InstructionTarget() : nullptr;
+        z80_.Watch(watcher);
+    }
+    // The instruction the 68000 is executing (kept only while watched).
+    uint32_t InstructionPc() const { return pc_; }
+    // Where a master clock of this line or a later one falls (for watchers).
+    Where WhereAt(int64_t clock) const { return vdp_.WhereAt(clock); }
+    // Serving the Z80 (its access to the VDP's ports is its own).
+    bool ServingZ80() const { return servingZ80_; }
     // The 68000's space as the Z80's window reaches it: the Z80's own area
     // and the bus controls answer nothing there.
     uint8_t ReadForZ80(uint32_t address);
@@ -99,6 +113,8 @@ private:
     uint8_t ReadIo(uint32_t address);
     void WriteIo(uint32_t address, uint8_t value);
     uint64_t PadClock() const;
+    uint8_t ServeZ80Read(uint32_t address);
+    void ServeZ80Write(uint32_t address, uint8_t value);
     uint16_t ReadVdp(uint32_t address);
     void WriteVdp(uint32_t address, uint16_t value);
 
@@ -109,8 +125,12 @@ private:
     origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
     int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
-    void StartInstruction();
+    void StartInstruction(uint16_t opcode);
     void LongOperation(int cycles);
+    Watcher* watcher_ = nullptr;
+    uint32_t pc_ = 0;
+    bool servingZ80_ = false;
+    Watcher* instructions_ = nullptr;  // the watcher of each instruction, if one wants it
     void WaitForZ80Area();
     int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
     // What a read nothing answers gives: the prefetched word at the PC.

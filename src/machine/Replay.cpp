@@ -27,6 +27,8 @@ struct Replay::Console {
     int NextLine = 0;
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
+    Watcher* Watching = nullptr;
+    bool Leading = false;       // running out the moment's own frame: frame 0
     bool Mode4Picture = false;  // reg 1 bit 2 clear as the frame began: no Mode 5 picture
     bool PowerOnFrame = false;  // the first frame after power-on is still to come
 
@@ -138,6 +140,8 @@ void Replay::Console::TakeColours(int line)
             Frame.Rows[row].FullColour = Chip.Regs.FullColour;
         }
     }
+    if (Watching) [[unlikely]]
+        Watching->LineColours(Ports.Here(), Chip.Cram, Chip.Regs.FullColour);
 }
 
 void Replay::Console::DrawRow(int line)
@@ -150,6 +154,8 @@ void Replay::Console::DrawRow(int line)
         if (Layers)
             LayerRenderer.ReloadSprites(Chip);
     }
+    if (Watching) [[unlikely]]
+        Watching->LineDrawn(Ports.Here(), Chip);
     for (int field = 0; field < Fields; ++field)
         if (line * Fields + field < Frame.Pixels.Height) {
             const int row = line * Fields + field;
@@ -351,6 +357,8 @@ const ReplayFrame& Replay::NextFrame()
         c.Origins->SetFrame(c.Frame.Number + 1);
     if (c.PowerOnFrame) {
         c.RunPowerOnFrame();
+        if (c.Watching) [[unlikely]]
+            c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
         ++c.Frame.Number;
         return c.Frame;
     }
@@ -358,8 +366,10 @@ const ReplayFrame& Replay::NextFrame()
     // A moment inside the active lines first runs to the end of that frame.
     if (c.NextLine > 0 && c.NextLine < active) {
         c.Frame.Pixels.Height = 0;
+        c.Leading = true;
         for (int line = c.NextLine; line < c.Lines(); ++line)
             c.RunLine(line);
+        c.Leading = false;
         c.NextLine = 0;
         c.Changes.Clear();
     }
@@ -372,8 +382,30 @@ const ReplayFrame& Replay::NextFrame()
         line = (line + 1) % c.Lines();
     } while (line != active);
     c.NextLine = active;
+    if (c.Watching) [[unlikely]]
+        c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
     ++c.Frame.Number;
     return c.Frame;
+}
+
+void Replay::Watch(Watcher* watcher)
+{
+    Console& c = *console_;
+    c.Watching = watcher;
+    c.Memory.Watch(watcher);
+    Locator at{&c, [](void* p) {
+                   const Console& console = *static_cast<const Console*>(p);
+                   Where w;
+                   w.Frame = console.Leading ? 0 : console.Frame.Number + 1;
+                   if (console.Memory.ServingZ80()) {
+                       w.Pc = console.Memory.Z80().InstructionPc();
+                       w.Z80 = true;
+                   } else {
+                       w.Pc = console.Memory.InstructionPc();
+                   }
+                   return w;
+               }};
+    c.Ports.Watch(watcher, at);
 }
 
 const ChangeLog& Replay::Log() const { return console_->Changes; }

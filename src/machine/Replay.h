@@ -11,6 +11,7 @@
 #include "machine/ChangeLog.h"
 #include "machine/Map.h"
 #include "machine/Moment.h"
+#include "machine/Watcher.h"
 #include "vdp/Screen.h"
 
 #include <array>
@@ -76,6 +77,9 @@ public:
     // Runs on to the end of the next displayed frame's last active line and
     // hands it out. A frame always ends after its lines' cycles.
     const ReplayFrame& NextFrame();
+    // Reports what the console does from now on to watcher (null: nothing,
+    // at the cost of a branch an event); the watcher must outlive its use.
+    void Watch(Watcher* watcher);
     // What pads 1 and 2 hold from now on (during the next frame).
     void Hold(const input::Held& held);
     // From the next frame on, each frame is also drawn with only these layers

@@ -8,6 +8,8 @@
 namespace machine {
 
 // The master clock drives everything: 53.693175 MHz NTSC, 53.203424 MHz PAL.
+constexpr int64_t MasterClockNtsc = 53693175, MasterClockPal = 53203424;  // Hz
+constexpr int64_t MasterClock(bool pal) { return pal ? MasterClockPal : MasterClockNtsc; }
 constexpr int ClocksPerLine = 3420;    // one line: 342 H32 pixels of 10 clocks, 420 H40 pixels (mixed 8/10)
 constexpr int M68kDivider = 7;         // the 68000 runs at the master clock / 7
 constexpr int Z80Divider = 15;         // the Z80 runs at the master clock / 15

@@ -22,6 +22,7 @@ void VdpPorts::StartDma()
     Change logged{static_cast<int16_t>(line_), ChangeKind::Dma, DmaKind::MemoryToVram, in_.Address, 0, 0, length};
     dma_ = {};
     dma_.Clock = Now();
+    int64_t held = 0;
     if (origins_)
         origins_->DmaStart(
             r.DmaType & 2 ? (r.DmaType == 2 ? origins::How::Fill : origins::How::Copy) : origins::How::RomDma, line_);
@@ -38,7 +39,8 @@ void VdpPorts::StartDma()
         ReadDmaSource();
         // The 68000 gives up its bus until the transfer ends.
         Dma count = dma_;
-        busHold_ += Advance(count, std::numeric_limits<int64_t>::max(), false) - dma_.Clock;
+        held = Advance(count, std::numeric_limits<int64_t>::max(), false) - dma_.Clock;
+        busHold_ += held;
     } else if (r.DmaType == 2) {
         dma_.Kind = DmaKind::Fill;
         in_.FillPending = true;  // it starts with the next data-port write
@@ -51,6 +53,12 @@ void VdpPorts::StartDma()
     logged.Source = dma_.Kind == DmaKind::Fill ? 0 : dma_.Source;
     if (log_)
         log_->Add(logged);
+    if (watcher_) [[unlikely]] {
+        watchedDma_ = {dma_.Kind, logged.Source, in_.Address, length, held};
+        watcher_->DmaStart(Here(), watchedDma_);
+        if (held > 0)
+            watcher_->Held(Here(), Hold::Dma, held);
+    }
 }
 
 void VdpPorts::ReadDmaSource()
@@ -147,8 +155,11 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
 
 void VdpPorts::RunDma(int64_t until)
 {
-    if (dma_.Remaining > 0)
-        Advance(dma_, until, true);
+    if (dma_.Remaining == 0)
+        return;
+    const int64_t end = Advance(dma_, until, true);
+    if (watcher_ && dma_.Remaining == 0) [[unlikely]]
+        watcher_->DmaEnd(WhereAt(end), watchedDma_);
 }
 
 }  // namespace machine

@@ -40,6 +40,25 @@ void VdpPorts::Attach(ClockSource clock, DmaSource memory, ChangeLog* log)
     log_ = log;
 }
 
+Where VdpPorts::WhereAt(int64_t clock) const
+{
+    Where w = locator_.Here ? locator_.Here(locator_.Context) : Where{};
+    const int64_t into = std::max<int64_t>(clock - lineStart_, 0);
+    w.Line = static_cast<int>((line_ + into / ClocksPerLine) % LinesPerFrame(pal_));
+    w.Clock = static_cast<int>(into % ClocksPerLine);
+    w.At = clock;
+    return w;
+}
+
+Where VdpPorts::Here() const
+{
+    Where w = locator_.Here ? locator_.Here(locator_.Context) : Where{};
+    w.Line = line_;
+    w.Clock = ClockInLine();
+    w.At = Now();
+    return w;
+}
+
 int64_t VdpPorts::Now() const { return clock_.Now ? clock_.Now(clock_.Context) : lineStart_; }
 
 int VdpPorts::ClockInLine() const
@@ -61,6 +80,7 @@ void VdpPorts::WriteControl(uint16_t word)
     if (!in_.Pending) {
         // 100R RRRR DDDD DDDD: a register write
         if ((word & 0xC000) == 0x8000) {
+            WatchPort(PortAccess::Register, 0, (word >> 8) & 0x1F, word & 0xFF);
             WriteRegister((word >> 8) & 0x1F, static_cast<uint8_t>(word));
             return;
         }
@@ -75,6 +95,7 @@ void VdpPorts::WriteControl(uint16_t word)
     in_.CommandKnown = true;
     in_.Code = static_cast<uint8_t>((in_.Code & 0x03) | ((word >> 2) & 0x3C));
     in_.Address = (in_.Address & 0x3FFF) | (static_cast<uint32_t>(word & 7) << 14);
+    WatchPort(PortAccess::Command, 0, in_.Address, in_.Code);
     if ((in_.Code & command::Dma) && state_.Regs.DmaEnabled)
         StartDma();
 }
@@ -156,6 +177,7 @@ void VdpPorts::WriteData(uint16_t word)
     CatchUp();
     in_.Pending = false;
     in_.UnknownCommandAccesses += !in_.CommandKnown;
+    WatchPort(PortAccess::DataWrite, in_.Code & command::Target, in_.Address, word);
     if (origins_)
         origins_->PortWrite(line_, word);
     QueueFifoWrite();
@@ -203,6 +225,8 @@ void VdpPorts::QueueFifoWrite()
     if (fifoCount_ == FifoEntries) {
         // Full: the 68000 waits until the oldest entry is taken.
         busHold_ += fifoLeaves_[0] - now;
+        if (watcher_) [[unlikely]]
+            watcher_->Held(Here(), Hold::Fifo, fifoLeaves_[0] - now);
         now = fifoLeaves_[0];
         DrainFifo(now);
     }
@@ -224,6 +248,7 @@ uint16_t VdpPorts::ReadData()
     case command::VsramRead: value = state_.VsramWord((a >> 1) & 0x3F); break;
     default: break;
     }
+    WatchPort(PortAccess::DataRead, in_.Code & command::Target, a, value);
     AdvanceAddress();
     return value;
 }
@@ -256,6 +281,7 @@ uint16_t VdpPorts::ReadStatus()
         s |= status::Pal;
     // Reading the status clears the sprite flags.
     in_.SpriteOverflow = in_.SpriteCollision = false;
+    WatchPort(PortAccess::Status, 0, 0, s);
     return s;
 }
 
@@ -267,7 +293,13 @@ int VdpPorts::CounterLine() const
     return (line_ + lines - (ActiveLinesV28 - Mode4ActiveLines)) % lines;
 }
 
-uint16_t VdpPorts::ReadHv() const { return state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv(); }
+uint16_t VdpPorts::ReadHv() const
+{
+    const uint16_t hv = state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv();
+    if (watcher_) [[unlikely]]
+        watcher_->Port(Here(), {PortAccess::Hv, 0, 0, hv});
+    return hv;
+}
 
 uint16_t VdpPorts::LiveHv() const
 {
@@ -311,6 +343,8 @@ void VdpPorts::StartLine(int line, int64_t lineStart)
             in_.HIntCounter = state_.Regs.HIntCounter;
             in_.HIntPending = true;
             Log(ChangeKind::HInt, 0, 0);
+            if (watcher_) [[unlikely]]
+                watcher_->Raised(WhereAt(lineStart_), Interrupt::H, 4);
         }
     } else {
         in_.HIntCounter = state_.Regs.HIntCounter;
@@ -323,6 +357,8 @@ void VdpPorts::RaiseVInt()
     if (state_.Regs.Interlace != vdp::InterlaceMode::None)
         in_.OddFrame = !in_.OddFrame;
     Log(ChangeKind::VInt, 0, 0);
+    if (watcher_) [[unlikely]]
+        watcher_->Raised(WhereAt(lineStart_ + VIntDelayClocks(state_.Regs.H40)), Interrupt::V, 6);
 }
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 #include "machine/ChangeLog.h"
 #include "machine/Timing.h"
 #include "machine/VdpInternals.h"
+#include "machine/Watcher.h"
 #include "origins/Origins.h"
 #include "vdp/State.h"
 
@@ -41,6 +42,17 @@ class VdpPorts {
 public:
     VdpPorts(vdp::VdpState& state, bool pal);
     void Attach(ClockSource clock, DmaSource memory, ChangeLog* log);
+    // Reports each access, DMA and interrupt to watcher (null: none), placed by at.
+    void Watch(Watcher* watcher, Locator at)
+    {
+        watcher_ = watcher;
+        locator_ = at;
+    }
+    // Where the beam and the 68000 stand now, and at a master clock of this
+    // line or a later one (for the watcher).
+    Where Here() const;
+    int64_t Clock() const { return Now(); }
+    Where WhereAt(int64_t clock) const;
     VdpInternals& Internals() { return in_; }
     const VdpInternals& Internals() const { return in_; }
     // Where each written byte came from, while origins are tracked (null: not).
@@ -136,6 +148,14 @@ private:
     ClockSource clock_;
     DmaSource memory_;
     ChangeLog* log_ = nullptr;
+    Watcher* watcher_ = nullptr;
+    Locator locator_;
+    void WatchPort(PortAccess access, uint8_t target, uint32_t address, uint32_t value)
+    {
+        if (watcher_) [[unlikely]]
+            watcher_->Port(Here(), {access, target, address, value});
+    }
+    DmaEvent watchedDma_;  // the running DMA as reported at its start
     origins::Tracker* origins_ = nullptr;
     int line_ = 0;
     int64_t lineStart_ = 0;

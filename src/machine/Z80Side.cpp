@@ -40,12 +40,49 @@ void Z80Side::Restore(bool busRequested, bool resetReleased, int64_t clock)
     HoldAt(clock);
 }
 
+Where Z80Side::Here() const
+{
+    Where w = map_.WhereAt(Clock());
+    w.Pc = pc_;
+    w.Z80 = true;
+    return w;
+}
+
+void Z80Side::SetInterrupt(bool asserted)
+{
+    interrupt_ = asserted;
+    cpu_.SetInterruptLine(asserted, 0xFF);
+    if (asserted && watcher_) [[unlikely]]
+        watcher_->Raised(Here(), Interrupt::Z80, 0);
+}
+
+// An instruction at a time; an interrupt taken in IM 1 (or IM 0 with the
+// bus's 0xFF, RST 38h) shows as IFF1 cleared and the PC at 0x0038.
+void Z80Side::RunWatched(int64_t until)
+{
+    constexpr uint16_t InterruptVector = 0x0038;
+    while (Clock() < until) {
+        const z80::Registers before = cpu_.GetRegisters();
+        pc_ = before.pc;
+        cpu_.Step();
+        if (interrupt_ && before.iff1 && !before.ei) {
+            const z80::Registers after = cpu_.GetRegisters();
+            if (!after.iff1 && after.pc == InterruptVector && before.im != 2)
+                watcher_->Taken(Here(), Interrupt::Z80, 0);
+        }
+    }
+}
+
 void Z80Side::RunTo(int64_t until)
 {
     if (!Running()) {
         // Held off its bus or in reset: its time passes without it.
         if (Clock() < until)
             HoldAt(until);
+        return;
+    }
+    if (watcher_) [[unlikely]] {
+        RunWatched(until);
         return;
     }
     while (Clock() < until)
@@ -109,7 +146,10 @@ uint8_t Z80Side::Read(uint16_t address)
         return map_.ReadForZ80(VdpBase | (address & 0xFF));
     }
     cpu_.AddWaitStates(Z80WindowWaitStates);
-    return map_.ReadForZ80(bank_ | (address & 0x7FFF));
+    const uint8_t value = map_.ReadForZ80(bank_ | (address & 0x7FFF));
+    if (watcher_) [[unlikely]]
+        watcher_->Z80Window(Here(), bank_ | (address & 0x7FFF), value, false);
+    return value;
 }
 
 void Z80Side::Write(uint16_t address, uint8_t value)
@@ -121,12 +161,16 @@ void Z80Side::Write(uint16_t address, uint8_t value)
         return;
     }
     if (address < BankStart) {
+        if (watcher_) [[unlikely]]
+            watcher_->YmWrite(Here(), address & 3, value);
         ym_.Write(address & 3, value, Clock());
         return;
     }
     if (address < WindowStart) {
         if ((address >> 8) == (BankStart >> 8)) {
             ShiftBank(value);
+            if (watcher_) [[unlikely]]
+                watcher_->Z80Bank(Here(), bank_, value);
         } else if ((address >> 8) == VdpPage) {
             cpu_.AddWaitStates(Z80WindowWaitStates);
             map_.WriteForZ80(VdpBase | (address & 0xFF), value);
@@ -134,6 +178,8 @@ void Z80Side::Write(uint16_t address, uint8_t value)
         return;
     }
     cpu_.AddWaitStates(Z80WindowWaitStates);
+    if (watcher_) [[unlikely]]
+        watcher_->Z80Window(Here(), bank_ | (address & 0x7FFF), value, true);
     map_.WriteForZ80(bank_ | (address & 0x7FFF), value);
 }
 

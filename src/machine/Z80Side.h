@@ -9,6 +9,7 @@
 #pragma once
 
 #include "machine/Timing.h"
+#include "machine/Watcher.h"
 #include "machine/Ym2612.h"
 #include "origins/Origins.h"
 #include "z80/Cpu.h"
@@ -50,11 +51,13 @@ public:
     void WriteBusRequest(bool requested, int64_t clock);
     void WriteReset(bool released, int64_t clock);
     // The Z80's INT line (the VDP's V-interrupt).
-    void SetInterrupt(bool asserted)
-    {
-        interrupt_ = asserted;
-        cpu_.SetInterruptLine(asserted, 0xFF);
-    }
+    void SetInterrupt(bool asserted);
+    // Reports the Z80's own accesses and interrupts to watcher (null: none);
+    // while watched it runs an instruction at a time to know each one's PC.
+    void Watch(Watcher* watcher) { watcher_ = watcher; }
+    // Where the Z80 stands: its clock, and the PC of its instruction running.
+    Where Here() const;
+    uint16_t InstructionPc() const { return pc_; }
     bool Interrupt() const { return interrupt_; }
 
     // Runs the Z80 up to master clock until (whole instructions: it may
@@ -76,14 +79,18 @@ private:
     // Where the Z80 stands: clock at a whole Z80 cycle from now on.
     void HoldAt(int64_t clock);
 
+    void RunWatched(int64_t until);
+
     Map& map_;
     z80::Cpu cpu_;
+    Watcher* watcher_ = nullptr;
+    uint16_t pc_ = 0;         // the instruction running, while watched
+    bool interrupt_ = false;  // INT asserted
     Ym2612 ym_;
     std::array<uint8_t, 0x2000> ram_{};
     uint32_t bank_ = 0;
     bool busRequested_ = false;
     bool resetReleased_ = false;
-    bool interrupt_ = false;
     int64_t origin_ = 0;  // master clock = Z80 T-states x 15 + origin_
     origins::Tracker* origins_ = nullptr;
 };

@@ -206,6 +206,29 @@ void WarnReplay(const machine::Replay& replay, const std::string& state)
                      state.c_str(), lost, lost == 1 ? "" : "s");
 }
 
+// The watchers asked for, on the replay; false after reporting.
+bool StartWatching(machine::Replay& replay, const WatchOptions& options, Watching& watching)
+{
+    if (!options.Any())
+        return true;
+    std::string error;
+    if (!watching.Open(options, machine::IsPal(replay.ConsoleRegion()), error)) {
+        Report(error);
+        return false;
+    }
+    replay.Watch(watching.Door());
+    return true;
+}
+
+bool EndWatching(Watching& watching)
+{
+    std::string error;
+    if (watching.Finish(error))
+        return true;
+    Report(error);
+    return false;
+}
+
 // The ROM's graphics ranges as --info lists them.
 std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
 {
@@ -289,6 +312,8 @@ std::vector<std::string> OutputFiles(const RomOptions& options)
         names.Screens.push_back(names.Gif);
     if (!options.SaveState.empty())
         names.Screens.push_back(options.SaveState);
+    for (const std::string& file : options.Watch.Outputs())
+        names.Screens.push_back(file);
     return names.Screens;
 }
 
@@ -347,6 +372,9 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
         Report(movieError);
         return 1;
     }
+    Watching watching;
+    if (!StartWatching(replay, options.Watch, watching))
+        return 1;
     // The GIF goes to its file frame by frame, under a temporary name until whole.
     platform::AtomicFileWriter gifFile;
     std::string error;
@@ -378,6 +406,8 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
         }
     }
     WarnReplay(replay, name);
+    if (!EndWatching(watching))
+        return 1;
     if (!options.Gif.empty() && !gif.Finish(error)) {
         DiscardGif(gifFile, options.Gif, error);
         return 1;
@@ -403,11 +433,16 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
         Report(error);
         return 1;
     }
+    if (options.Watch.Any() && states.size() != 1) {
+        Report("--events, --trace, --lines and --profile watch the replay of one SAVESTATE");
+        return 1;
+    }
     nlohmann::json reports = nlohmann::json::array();
     int status = 0;
     for (const formats::StateSource& source : states) {
         auto opened = std::make_unique<formats::OpenedState>();
-        if (!Prepare(options.Rom, source, open, rom, *opened)) {
+        if (!Prepare(options.Rom, source, open, rom, *opened) ||
+            !InputsStayWhole(source.Path, options, options.Watch.Outputs())) {
             status = 1;
             continue;
         }
@@ -419,9 +454,14 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
             Report(error);
             return 1;
         }
+        Watching watching;
+        if (!StartWatching(replay, options.Watch, watching))
+            return 1;
         replay.Hold(movie.At(1));
         replay.NextFrame();
         WarnReplay(replay, IsPowerOn(source) ? options.Rom : source.Path);
+        if (!EndWatching(watching))
+            return 1;
         const ReplaySummary replayed = Summarise(replay, 1);
         const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip(), rom);
         if (json) {
@@ -443,6 +483,31 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
     return status;
 }
 
+// The raster table as --lines writes it (one frame) and as a picture.
+bool WriteLines(int frame, std::span<const watch::LineRow> rows, const vdp::ColourRamp& colours,
+                const std::string& jsonPath, const std::string& picturePath)
+{
+    std::string text;
+    watch::LinesFile json([&text](std::string_view part) {
+        text += part;
+        return true;
+    });
+    json.Frame(frame, rows);
+    json.Finish();
+    std::string error;
+    if (!platform::WriteFileAtomically(jsonPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error)) {
+        Report(jsonPath, error);
+        return false;
+    }
+    std::vector<uint8_t> png;
+    if (!picture::EncodePng(watch::LinesPicture(rows, colours), png, error) ||
+        !platform::WriteFileAtomically(picturePath, png, error)) {
+        Report(picturePath, error);
+        return false;
+    }
+    return true;
+}
+
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options)
 {
@@ -451,7 +516,8 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     if (!Prepare(options.Rom, state, open, rom, *opened))
         return 1;
     const std::string originsPath = folder + "/" + OriginsFile, sheetPath = folder + "/" + OriginSheetFile;
-    std::vector<std::string> outputs{originsPath, sheetPath};
+    const std::string linesPath = folder + "/" + LinesFile, picturePath = folder + "/" + LinesPictureFile;
+    std::vector<std::string> outputs{originsPath, sheetPath, linesPath, picturePath};
     for (const std::string& file : rip::OutputFiles(kit))
         outputs.push_back(folder + "/" + file);
     if (!InputsStayWhole(state.Path, options, outputs))
@@ -465,16 +531,27 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
         Report(movieError);
         return 1;
     }
+    // The raster table of the last frame.
+    int lastFrame = 0;
+    std::vector<watch::LineRow> rows;
+    watch::LineTable table([&](int frame, std::span<const watch::LineRow> taken) {
+        lastFrame = frame;
+        rows.assign(taken.begin(), taken.end());
+    });
+    replay.Watch(&table);
     for (int frame = 1; frame <= options.Frames; ++frame) {
         replay.Hold(movie.At(static_cast<uint64_t>(frame)));
         replay.NextFrame();
     }
+    replay.Watch(nullptr);
     WarnReplay(replay, IsPowerOn(state) ? options.Rom : state.Path);
     std::string error;
     if (!rip::ExportState(replay.Chip(), opened->Facts, folder, kit, error)) {
         Report(error);
         return 1;
     }
+    if (!WriteLines(lastFrame, rows, kit.Colours, linesPath, picturePath))
+        return 1;
     const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip(), rom);
     const origins::Sheet sheet = origins::OriginSheet(graphics, tracker, replay.Chip(), rom);
     std::vector<uint8_t> png;
@@ -508,7 +585,37 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
     if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(session->replay_->ConsoleRegion()), session->movie_,
                    error))
         return nullptr;
+    std::vector<watch::Symbol> symbols;
+    if (!options.Watch.Symbols.empty()) {
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!platform::ReadRegularFile(options.Watch.Symbols, bytes, reason) ||
+            !watch::ReadSymbols(bytes, symbols, reason)) {
+            error = options.Watch.Symbols + ": " + reason;
+            return nullptr;
+        }
+    }
+    session->StartRecording(std::move(symbols));
     return session;
+}
+
+// Every frame is recorded as it runs: the explorer shows the last.
+void Session::StartRecording(std::vector<watch::Symbol> symbols)
+{
+    recorder_ = std::make_unique<watch::Recorder>([this](const machine::Where&, std::span<const watch::Event> events) {
+        record_.PreviousEvents = std::move(record_.Events);
+        record_.Events.assign(events.begin(), events.end());
+    });
+    lines_ = std::make_unique<watch::LineTable>([this](int frame, std::span<const watch::LineRow> rows) {
+        record_.Frame = frame;
+        record_.Lines.assign(rows.begin(), rows.end());
+    });
+    profiler_ = std::make_unique<watch::Profiler>(
+        std::move(symbols), [this](const watch::FrameProfile& frame) { record_.Profile = frame; });
+    fan_.Add(recorder_.get());
+    fan_.Add(lines_.get());
+    fan_.Add(profiler_.get());
+    replay_->Watch(fan_.Door());
 }
 
 const machine::ReplayFrame& Session::Step()

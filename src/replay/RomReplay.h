@@ -8,6 +8,7 @@
 #include "machine/Map.h"
 #include "machine/Replay.h"
 #include "origins/Origins.h"
+#include "replay/Watching.h"
 #include "state/OpenState.h"
 #include "state/WriteState.h"
 #include "vdp/Colour.h"
@@ -33,6 +34,7 @@ struct RomOptions {
     std::string Input;                                  // --input MOVIE: what the pads hold, frame by frame
     std::string RecordInput;                            // --record-input FILE: the frames run, in the text form
     input::PadKind Pads = input::PadKind::Unspecified;  // --pads 3|6; else the ROM header's
+    WatchOptions Watch;                                 // --events, --trace, --lines, --profile, --symbols
     // Checks for CI and states for other emulators.
     std::string Expect;                                                          // --expect DIR
     std::string SaveState;                                                       // --save-state FILE
@@ -74,15 +76,27 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
 // --export DIR with --rom: replays options.Frames frames with the origin of
 // every write tracked, then writes the rip kit of the chip as it stands
 // into folder and OriginsFile and OriginSheetFile (the ROM's graphics
-// ranges as patterns, origins::OriginSheet) beside it. 0, or 1 on failure
-// (reported).
+// ranges as patterns, origins::OriginSheet) beside it, and the last
+// frame's raster table as LinesFile (the JSON of --lines) and
+// LinesPictureFile. 0, or 1 on failure (reported).
 constexpr const char* OriginsFile = "origins.json";
 constexpr const char* OriginSheetFile = "tiles-by-origin.png";
+constexpr const char* LinesFile = "lines.json";
+constexpr const char* LinesPictureFile = "lines.png";
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options);
 
 // A replay stepped frame by frame, as the explorer does: the ROM, the
 // state and the console held together.
+// What the explorer shows of the frame last run: its events (and the
+// previous frame's), its raster table and its 68000 profile.
+struct FrameRecord {
+    int Frame = 0;  // 0 before the first
+    std::vector<watch::Event> Events, PreviousEvents;
+    std::vector<watch::LineRow> Lines;
+    watch::FrameProfile Profile;
+};
+
 class Session {
 public:
     // The ROM and the state's moment, checked as --rom checks them; null
@@ -99,12 +113,22 @@ public:
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
     const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment
+    bool Pal() const { return machine::IsPal(replay_->ConsoleRegion()); }
+    // The frame last run, recorded as it ran; the profile's function names.
+    const FrameRecord& Recorded() const { return record_; }
+    const watch::Profiler& Profiler() const { return *profiler_; }
     // Where the chip's bytes came from, tracked from the state's moment on.
     const origins::Tracker& Origins() const { return *origins_; }
     std::span<const uint8_t> Rom() const { return rom_; }
 
 private:
     Session() = default;
+    void StartRecording(std::vector<watch::Symbol> symbols);
+    FrameRecord record_;
+    std::unique_ptr<watch::Recorder> recorder_;
+    std::unique_ptr<watch::LineTable> lines_;
+    std::unique_ptr<watch::Profiler> profiler_;
+    watch::Fan fan_;
     std::vector<uint8_t> rom_;
     std::unique_ptr<origins::Tracker> origins_;
     std::unique_ptr<formats::OpenedState> state_;

@@ -4,9 +4,11 @@ the hover readout without a click, the zoom that fits the window, the sprite
 outline, the Tiles view, Ctrl+O through the file dialog and a dropped file,
 most of them under a window manager (openbox) too.
 
-usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM]
+usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM [RASTER_ROM]]
 With TEST_ROM (a test ROM that sets the chip up from its reset vector), key N
-steps its replay and the title counts the frames.
+steps its replay and the title counts the frames. With RASTER_ROM (one whose
+H-interrupt at line 99 turns the backdrop from blue to red), the Events,
+Lines and Profile tabs show what happened inside a replayed frame.
 Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
 waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
@@ -24,6 +26,7 @@ from windows_test import (SCREEN_W, SCREEN_H, Run, geometry, idle_processor_use,
 
 VISTREL, MAKE_DEMO, SEND_CLOSE, SEND_DROP = sys.argv[1:5]
 TEST_ROM = sys.argv[5] if len(sys.argv) > 5 else None
+RASTER_ROM = sys.argv[6] if len(sys.argv) > 6 else None
 # The explorer scene (tests/fixtures ExplorerScene): plane A's high cells
 # cover frame pixels (32-47, 24-31) over plane B; the one sprite, 2 x 2 cells
 # of tile 3 on, covers (100-115, 60-75). Patterns: tile 1 all pixel 1, tile 2
@@ -220,7 +223,7 @@ def tab_centres(shot, window):
     return centres
 
 
-TABS = ["Screen", "Planes", "Layers", "Sprites", "Tiles", "Palette", "Registers"]
+TABS = ["Screen", "Planes", "Layers", "Sprites", "Tiles", "Palette", "Registers", "Events", "Lines", "Profile"]
 
 
 def open_tab(window, name):
@@ -573,6 +576,53 @@ def check_replay_steps(workdir):
         until(lambda: screenshot() != before, "the views following the replayed frames")
 
 
+def traced(run, prefix):
+    """The last "PREFIX: ..." line the explorer noted, or None."""
+    lines = [line for line in run.stderr_so_far().splitlines() if line.startswith(prefix + ": ")]
+    return lines[-1][len(prefix) + 2:] if lines else None
+
+
+def wait_traced(run, prefix, start):
+    def probe():
+        line = traced(run, prefix)
+        assert line is not None and line.startswith(start), f"the {prefix} is {line!r}"
+        return line
+    return until(probe, f"the {prefix} {start!r}", interval=0.05)
+
+
+def check_inside_frames(workdir):
+    # After two frames of a ROM whose H-interrupt at line 99 writes the
+    # backdrop: Events marks it where it was raised (its details under the
+    # pointer, a click selecting it), Lines shows the colour turn at line 99,
+    # Profile the busy figure.
+    state = os.path.join(workdir, "raster.gs0")
+    state_at_reset(state, RASTER_ROM)
+    with explorer_window(state, trace=True, args=("--rom", RASTER_ROM)) as (run, window):
+        run.wait_title(window, "Vistrel - " + state + " - frame 0")
+        for frame in (1, 2):
+            press(window, "n")
+            run.wait_title(window, "Vistrel - " + state + f" - frame {frame}")
+        left, top, _, _ = geometry(window)
+        open_tab(window, "Events")
+        grid = wait_traced(run, "layout", "events-grid").split()
+        gx, gy = int(grid[1]), int(grid[2])
+        # Line 99, clock 0: 2 pixels a line, 4 clocks a pixel.
+        x("xdotool", "mousemove", str(left + gx + 1), str(top + gy + 99 * 2 + 1))
+        wait_traced(run, "readout", "event line 99 clock 0 hint pc $")
+        click((left + gx + 1, top + gy + 99 * 2 + 1))
+        wait_traced(run, "selected", "event line 99 clock 0 hint pc $")
+
+        open_tab(window, "Lines")
+        table = wait_traced(run, "layout", "lines-table").split()
+        tx, ty = int(table[1]), int(table[2])
+        for line, backdrop in ((98, "$E00"), (99, "$00E")):
+            click((left + tx + 4, top + ty + line * 2 + 1))
+            wait_traced(run, "readout", f"line {line} selected: backdrop CRAM 0 = {backdrop}")
+
+        open_tab(window, "Profile")
+        wait_traced(run, "readout", "frame 2: busy ")
+
+
 def origin_readout(run):
     lines = [line for line in run.stderr_so_far().splitlines() if line.startswith("origin: ")]
     return lines[-1][len("origin: "):] if lines else None
@@ -636,6 +686,9 @@ def main():
     if TEST_ROM:
         cases.append(("with --rom: N steps a frame, the title counts it", check_replay_steps))
         cases.append(("with --rom: a hovered tile's origin, R saves its ROM bytes", check_origin_hover))
+    if RASTER_ROM:
+        cases.append(("under openbox, with --rom: Events, Lines and Profile of the frame",
+                      managed(check_inside_frames)))
     return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 
 if __name__ == "__main__":

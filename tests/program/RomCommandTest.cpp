@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <spawn.h>
@@ -236,6 +237,60 @@ TEST(RomCommand, InfoShowsTheHeaderAndWhatChangedInTheFrame)
     for (const char* key : {"register_lines", "cram_lines", "vsram_lines", "hscroll_lines", "hint_lines"})
         EXPECT_TRUE(info["replay"][key].is_array()) << key;
     EXPECT_EQ(info["replay"]["lines_per_frame"], 262);
+}
+
+// --events, --trace, --lines and --profile beside --info: files of the same
+// frame, whose lines agree with the summary's.
+TEST(RomCommand, WatchedFilesOfTheFrameAgreeWithInfo)
+{
+    Game game("dma_vram");
+    const platform::ProcessResult run = game.Run(
+        {"--info", "--json", "--events", "e.json", "--trace", "t.json", "--lines", "l.json", "--profile", "p.json"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    const nlohmann::json info = nlohmann::json::parse(run.Output)["replay"];
+    const nlohmann::json events = nlohmann::json::parse(ReadAll(game.Dir / "e.json"));
+    ASSERT_EQ(events["frames"].size(), 1u);
+    nlohmann::json dmaLines = nlohmann::json::array(), vintLines = nlohmann::json::array();
+    for (const nlohmann::json& e : events["frames"][0]["events"]) {
+        if (e["kind"] == "dma")
+            dmaLines.push_back(e["line"]);
+        if (e["kind"] == "vint")
+            vintLines.push_back(e["line"]);
+    }
+    nlohmann::json infoDmaLines = nlohmann::json::array();
+    for (const nlohmann::json& d : info["dmas"])
+        infoDmaLines.push_back(d["line"]);
+    EXPECT_EQ(dmaLines, infoDmaLines);
+    EXPECT_EQ(vintLines, info["vint_lines"]);
+    EXPECT_FALSE(nlohmann::json::parse(ReadAll(game.Dir / "t.json"))["traceEvents"].empty());
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(game.Dir / "l.json"))["frames"][0]["lines"].size(), 224u);
+    const nlohmann::json profile = nlohmann::json::parse(ReadAll(game.Dir / "p.json"))["frames"][0];
+    EXPECT_GT(profile["cycles"].get<int64_t>(), 0);
+    // The folded paths add up to the frame's cycles.
+    ASSERT_EQ(game.Run({"--info", "--profile-folded", "p.folded"}).ExitStatus, 0);
+    const std::vector<uint8_t> folded = ReadAll(game.Dir / "p.folded");
+    std::istringstream paths(std::string(folded.begin(), folded.end()));
+    int64_t cycles = 0;
+    for (std::string path; std::getline(paths, path);)
+        cycles += std::stoll(path.substr(path.rfind(' ') + 1));
+    EXPECT_EQ(cycles, profile["cycles"].get<int64_t>());
+
+    // Mistakes: --symbols alone, a file that cannot be opened, an output over the ROM.
+    const struct {
+        std::vector<std::string> Args;
+        const char* Says;
+    } mistakes[] = {
+        {{"--info", "--symbols", "game.bin"}, "--symbols names the functions of --profile"},
+        {{"--info", "--events", "no/such/dir/e.json"}, "no/such/dir/e.json: "},
+        {{"--info", "--trace", "game.bin"}, "would overwrite the ROM"},
+        {{"--info", "--profile", "p2.json", "--symbols", "game.gs0"}, "game.gs0: no symbols"},
+    };
+    for (const auto& m : mistakes) {
+        const platform::ProcessResult failed = game.Run(m.Args);
+        EXPECT_EQ(failed.ExitStatus, 1) << m.Says;
+        EXPECT_NE(failed.Errors.find(m.Says), std::string::npos) << failed.Errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "p2.json"));
 }
 
 TEST(RomCommand, InfoTellsWhetherTheChecksumHolds)
@@ -497,6 +552,24 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
     const platform::ProcessResult text = game.Run({"--info"});
     EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma  none\n"), std::string::npos)
         << text.Output;
+
+    // The last frame's raster table beside the kit: as --lines writes it,
+    // and as a picture a row a line (the backdrop red from line 99).
+    Game raster("hint_cram");
+    ASSERT_EQ(raster.Run({"--export", "out", "--frames", "2", "--only", "tiles"}).ExitStatus, 0);
+    ASSERT_EQ(raster.Run({"--screen", "f.png", "--frames", "2", "--lines", "l.json"}).ExitStatus, 0);
+    nlohmann::json lines = nlohmann::json::parse(ReadAll(raster.Dir / "l.json"));
+    lines["frames"].erase(0);
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(raster.Dir / "out/lines.json")), lines);
+    picture::RgbaImage table;
+    ASSERT_TRUE(picture::DecodeRgbaPng(ReadAll(raster.Dir / "out/lines.png"), table, error)) << error;
+    ASSERT_EQ(table.Height, 224);
+    const auto backdrop = [&](int line) {
+        const uint8_t* p = &table.Pixels[static_cast<size_t>(line) * table.Width * 4];
+        return vdp::Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(backdrop(98), vdp::CramColour(0x0E00, true));
+    EXPECT_EQ(backdrop(99), vdp::CramColour(0x000E, true));
 
     // One state, and the kit may not replace the ROM.
     EXPECT_EQ(game.Run({"--export", "out", "game.gs0"}).ExitStatus, 2);
