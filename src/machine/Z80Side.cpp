@@ -16,16 +16,15 @@ int64_t NextZ80Cycle(int64_t clock) { return (clock + Z80Divider - 1) / Z80Divid
 Z80Side::Z80Side(Map& map)
     : map_(map), cpu_(z80::Bus{
                      .Context = this,
-                     // Its own RAM, the most frequent read, inline.
-                     .Read =
-                         [](void* c, uint16_t a) {
-                             Z80Side* z = static_cast<Z80Side*>(c);
-                             return a < YmStart ? z->ram_[a & 0x1FFF] : z->Read(a);
-                         },
+                     .Read = [](void* c, uint16_t a) { return static_cast<Z80Side*>(c)->Read(a); },
                      .Write = [](void* c, uint16_t a, uint8_t v) { static_cast<Z80Side*>(c)->Write(a, v); },
                      // No I/O devices answer the Z80's ports on the Mega Drive.
                      .In = [](void*, uint16_t) -> uint8_t { return 0xFF; },
                      .Out = [](void*, uint16_t, uint8_t) {},
+                     // Its own RAM, the most frequent read, without a call.
+                     .Direct = ram_.data(),
+                     .DirectMask = 0x1FFF,
+                     .DirectEnd = YmStart,
                  })
 {
     ym_.Reset(0);

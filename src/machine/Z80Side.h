@@ -67,9 +67,9 @@ private:
     void HoldAt(int64_t clock);
 
     Map& map_;
+    std::array<uint8_t, 0x2000> ram_{};  // before cpu_, which reads it directly
     z80::Cpu cpu_;
     Ym2612 ym_;
-    std::array<uint8_t, 0x2000> ram_{};
     uint32_t bank_ = 0;
     bool busRequested_ = false;
     bool resetReleased_ = false;

@@ -156,6 +156,15 @@ int Cpu::Run(int tstates)
     int64_t start = s.t, end = s.t + tstates;
     core_->stop = false;
     while (s.t < end && !core_->stop) {
+        // Nothing pending and no EI just before: the next opcode at once,
+        // as Step would run it.
+        if (!(s.prefix | s.ei | s.halted | s.nmiPending | (s.intLine & s.iff1))) [[likely]] {
+            s.p = false;
+            s.lastQ = s.q;
+            s.q = 0;
+            s.decode->base[UseHl][FetchOpcode(s)](s);
+            continue;
+        }
         if (s.halted && !s.prefix && !s.nmiPending && !(s.intLine && s.iff1)) {
             // Halted with nothing to take: the NOP cycles up to the budget.
             int64_t nops = (end - s.t + 3) / 4;

@@ -22,6 +22,11 @@ struct Bus {
     void (*Write)(void* context, uint16_t address, uint8_t value) = nullptr;
     uint8_t (*In)(void* context, uint16_t port) = nullptr;
     void (*Out)(void* context, uint16_t port, uint8_t value) = nullptr;
+    // Memory reads answer with no side effect and no wait below DirectEnd:
+    // they come straight from Direct[address & DirectMask], with no call.
+    const uint8_t* Direct = nullptr;
+    uint16_t DirectMask = 0;
+    uint32_t DirectEnd = 0;
 };
 
 class Cpu {

@@ -233,6 +233,31 @@ TEST(Bus, StopRunEndsTheRunAfterTheInstruction)
     EXPECT_EQ(m.cpu.Run(30), 12 + 13);  // the JR, then the write again
 }
 
+// Reads below DirectEnd come from Direct, masked, with no call; the others
+// and every write still go through the callbacks.
+TEST(Bus, DirectMemoryIsReadWithoutACall)
+{
+    FlatMemory calls;
+    std::vector<uint8_t> direct(0x100, 0);
+    Bus bus = calls.MakeBus();
+    bus.Direct = direct.data();
+    bus.DirectMask = 0xFF;
+    bus.DirectEnd = 0x400;
+    Cpu cpu(bus);
+    calls.cpu = &cpu;
+    calls.recordReads = true;
+    // 0000: LD A,(0310h) / LD (8000h),A / LD A,(8001h), in the direct
+    // memory; 0310 reads its byte 10 (the mirror).
+    const uint8_t program[] = {0x3A, 0x10, 0x03, 0x32, 0x00, 0x80, 0x3A, 0x01, 0x80};
+    std::copy(std::begin(program), std::end(program), direct.begin());
+    direct[0x10] = 0x5A;
+    calls.ram[0x8001] = 0xA5;
+    EXPECT_EQ(cpu.Run(13 * 3), 13 * 3);
+    EXPECT_EQ(calls.ram[0x8000], 0x5A);
+    EXPECT_EQ(cpu.GetRegisters().af >> 8, 0xA5);
+    EXPECT_EQ(calls.readCycles, (std::vector<int64_t>{26 + 10}));  // only the read at 8001h called out
+}
+
 TEST(Reset, ClearsPcInterruptsAndMode)
 {
     Machine m;
