@@ -34,6 +34,10 @@ public:
     // Status: bit 7 busy, bit 1 timer B overflowed, bit 0 timer A. Only port
     // 0 answers on the discrete chip; the others read 0.
     uint8_t Read(int port, int64_t clock);
+    // The first clock after clock at which the status may read otherwise
+    // with no write between (the busy flag dropping, an enabled timer
+    // overflowing); INT64_MAX if never.
+    int64_t StatusSteadyUntil(int64_t clock);
     const YmTimers& Timers() const { return timers_; }
     void SetTimers(const YmTimers& timers, int64_t clock);
 

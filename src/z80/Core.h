@@ -48,6 +48,7 @@ struct State {
     bool intLine = false;
     uint8_t intData = 0xFF;
     bool nmiPending = false;
+    bool readR = false;  // LD A,R ran since MarkLoop
 };
 
 // --- register pairs ------------------------------------------------------
