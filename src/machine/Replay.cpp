@@ -29,11 +29,12 @@ struct Replay::Console {
 
     Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
-          Cpu(TrackedBus(Memory, origins)), Origins(origins)
+          Cpu(TrackedBus(Memory, origins), origins ? origins->CpuFlow() : nullptr), Origins(origins)
     {}
     static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
     {
         memory.Track(origins);
+        memory.Z80().Track(origins);
         return memory.CpuBus();
     }
 

@@ -118,7 +118,8 @@ void Z80Side::SkipIdleLoop(int64_t until)
 
 void Z80Side::RunAhead(int64_t now, int64_t horizon)
 {
-    if (!Running() || ahead_ || now < noAheadBefore_)
+    // With origins tracked, the Z80's RAM writes are told as they come.
+    if (!Running() || ahead_ || origins_ || now < noAheadBefore_)
         return;
     horizon = std::min(horizon, now + aheadLimit_);
     if (Clock() >= horizon)
@@ -239,9 +240,11 @@ uint8_t Z80Side::Read68k(uint16_t address, int64_t clock)
 
 void Z80Side::Write68k(uint16_t address, uint8_t value, int64_t clock)
 {
-    if (address < YmStart)
+    if (address < YmStart) {
         ram_[address & 0x1FFF] = value;
-    else if (address < BankStart)
+        if (origins_)
+            origins_->Z80RamWrite(address, value);
+    } else if (address < BankStart)
         ym_.Write(address & 3, value, clock);
     else if ((address >> 8) == (BankStart >> 8))
         ShiftBank(value);
@@ -275,8 +278,13 @@ uint8_t Z80Side::Read(uint16_t address)
 void Z80Side::Write(uint16_t address, uint8_t value)
 {
     if (address < YmStart) {
+        // Told to the origins tracker, a write is seen from outside.
+        if (origins_ && Seen())
+            return;
         Touch(address, value);
         ram_[address & 0x1FFF] = value;
+        if (origins_)
+            origins_->Z80RamWrittenByZ80(address);
         return;
     }
     // The YM2612 and the bank register are the Z80 side's own (kept when
