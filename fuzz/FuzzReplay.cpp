@@ -2,6 +2,9 @@
 // the state door's moment, the 68000 running whatever the ROM holds over
 // the console, the frames as palette images and the --info summary. Input:
 // a 16-bit little-endian ROM length, the ROM, then the state.
+//
+// A frame is most of an input's time, and the first reaches nearly all that
+// three do: one input in four (by its size) runs three frames, the others one.
 #include "PixelCheck.h"
 #include "machine/Replay.h"
 #include "replay/Frames.h"
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr int Frames = 3;
+int FramesFor(size_t size) { return size % 4 == 0 ? 3 : 1; }
 
 }  // namespace
 
@@ -36,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !formats::CheckPcInRom(opened.Moment->M68k, "fuzz", rom.size(), error))
         return 0;
     machine::Replay replay(rom, *opened.Moment);
-    for (int n = 1; n <= Frames; ++n) {
+    const int frames = FramesFor(size);
+    for (int n = 1; n <= frames; ++n) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         if (frame.Rows.size() != static_cast<size_t>(frame.Pixels.Height) ||
             frame.Pixels.Pixels.size() !=
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    const replay::ReplaySummary summary = replay::Summarise(replay, Frames);
+    const replay::ReplaySummary summary = replay::Summarise(replay, frames);
     if (replay::ReplayText(summary).empty() || replay::ReplayJson(summary).empty())
         std::abort();
     return 0;

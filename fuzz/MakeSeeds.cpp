@@ -27,6 +27,10 @@ std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.
 void RunSeeds(const fs::path& dir)
 {
     Write(dir, "demo", BuildSaveState(DemoScene()));
+    // One byte longer (an odd size): the screen target draws it with layers left out.
+    std::vector<uint8_t> odd = BuildSaveState(DemoScene());
+    odd.push_back(0x2A);
+    Write(dir, "demo-odd", odd);
     for (int side : {256, 512, 1024})
         Write(dir, "dense" + std::to_string(side), BuildSaveState(DenseScene(side, 256)));
     Scene prohibited = DemoScene();

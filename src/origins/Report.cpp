@@ -29,6 +29,10 @@ SpanOrigin OriginOfUnits(const Tracker& tracker, const Shadow<N>& shadow, uint32
             span.Ram.Add({from, from + unit - 1});
         if (rom != NoAddress && rom < tracker.RomSize())
             span.Rom.Add({rom, rom + unit - 1});
+        // A value computed from several ROM bytes: every one of them.
+        for (const Range& r : tracker.Ranges(shadow.Tag[at]).View())
+            if (r.Last < tracker.RomSize())
+                span.Rom.Add(r);
     }
     int most = 0;
     for (const auto& [id, n] : counts)

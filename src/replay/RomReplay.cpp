@@ -101,7 +101,8 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
-    if (state.Moment && !state.Moment->Z80Kept)
+    // At power-on the Z80 is in its reset by rights: only a state can lack its registers.
+    if (state.Moment && !state.Moment->Z80Kept && !IsPowerOn(source))
         std::fprintf(stderr,
                      "vistrel: %s: warning: this kind of state keeps no Z80 registers; the Z80 starts from its "
                      "reset (PC 0)%s\n",

@@ -92,6 +92,10 @@ public:
     // The pads hold nothing unless --input gives a movie.
     // Runs the next frame; the chip then stands at the end of its last active line.
     const machine::ReplayFrame& Step();
+    // The frames from the next on also drawn with only these layers (ReplayFrame::Layered).
+    void DrawLayers(const vdp::LayerMask& layers) { replay_->DrawLayers(layers); }
+    // The frames from the next on keep where each pixel came from (ReplayFrame::Records).
+    void RecordPixels(bool on) { replay_->RecordPixels(on); }
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
     const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment

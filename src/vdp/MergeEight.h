@@ -64,4 +64,23 @@ template <bool ShadowHighlight> constexpr uint64_t MergeEight(uint64_t b, uint64
     }
 }
 
+// The same with the backdrop left out: merged over backdrop colour 0, which
+// no layer pixel has (pattern pixel 0 is transparent), each lane of colour 0
+// becomes 0xFF (NoPixel in Screen.h).
+template <bool ShadowHighlight> constexpr uint64_t MergeEightWithoutBackdrop(uint64_t b, uint64_t a, uint64_t s)
+{
+    using namespace lanes;
+    const uint64_t pixels = MergeEight<ShadowHighlight>(b, a, s, 0);
+    return pixels | Mask(~Coloured(pixels) & Top);
+}
+
+// Each byte of v ANDed with `high` where its bit 6 (priority) is set and with
+// `low` where it is clear.
+constexpr uint64_t KeepByPriority(uint64_t v, uint8_t low, uint8_t high)
+{
+    using namespace lanes;
+    const uint64_t priority = Mask(Flag(v, 6));
+    return v & ((low * Ones & ~priority) | (high * Ones & priority));
+}
+
 }  // namespace vdp

@@ -9,28 +9,16 @@ namespace vdp {
 
 namespace {
 
-// Output byte (bits 5-0 colour, 0 the backdrop; bits 7-6 intensity) -> frame
-// pixel, with the backdrop left out.
-constexpr uint8_t PixelWithoutBackdrop(uint8_t merged)
-{
-    const uint8_t colour = merged & 0x3F;
-    return colour ? PixelValue(colour, static_cast<Intensity>(merged >> 6)) : NoPixel;
-}
-
-// Merge tables, indexed by (b << 7) | a and (background << 7) | sprite:
-// line-buffer bytes have 7 bits, background bytes 8.
-// The record's tables, alike: the plane that shows (SourceOf without a
-// sprite) and whether the sprite's colour shows over the background byte.
+// The record's tables, indexed by (b << 7) | a and (background << 7) |
+// sprite (line-buffer bytes have 7 bits, background bytes 8): the background
+// byte (MergePlanes), the plane that shows (SourceOf without a sprite) and
+// whether the sprite's colour shows over the background byte.
 struct MergeTables {
     uint8_t Planes[2][128 * 128];
-    uint8_t Sprites[2][256 * 128];
     PixelSource PlaneSource[2][128 * 128];
     bool SpriteSource[2][256 * 128];
-    uint8_t Pixels[256];  // PixelWithoutBackdrop of each output byte
     MergeTables()
     {
-        for (int merged = 0; merged < 256; ++merged)
-            Pixels[merged] = PixelWithoutBackdrop(static_cast<uint8_t>(merged));
         for (int sh = 0; sh < 2; ++sh)
             for (int hi = 0; hi < 256; ++hi)
                 for (int lo = 0; lo < 128; ++lo) {
@@ -39,7 +27,6 @@ struct MergeTables {
                         Planes[sh][hi << 7 | lo] = MergePlanes(h, l, sh);
                         PlaneSource[sh][hi << 7 | lo] = SourceOf(h, l, false, 0, sh);
                     }
-                    Sprites[sh][hi << 7 | lo] = MergeSprite(h, l, sh);
                     SpriteSource[sh][hi << 7 | lo] = SpriteIsSource(h, l, sh);
                 }
     }
@@ -78,29 +65,32 @@ void DrawLine(const VdpState& state, const SpriteTable& sprites, LinePosition at
 // Clears the pixels of the layers left out: what a byte keeps is picked by
 // its priority (bit 6), all of it or, for a plane, bits 6-4 (a transparent
 // pixel that keeps its priority and palette line); a sprite pixel goes.
+// 8 pixels at a time: the line width and the window's edges (2-cell columns)
+// are multiples of 8.
+void KeepInRange(uint8_t* pixels, int from, int to, uint8_t low, uint8_t high)
+{
+    for (int x = from; x < to; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, pixels + x, 8);
+        v = KeepByPriority(v, low, high);
+        std::memcpy(pixels + x, &v, 8);
+    }
+}
+
 void ApplyMask(const LayerMask& m, LineLayers& layers, int width)
 {
     const auto keep = [](bool shown, uint8_t hidden) { return shown ? uint8_t{0xFF} : hidden; };
-    const uint8_t keepB[2] = {keep(m.PlaneBLow, 0x70), keep(m.PlaneBHigh, 0x70)};
-    const uint8_t keepA[2] = {keep(m.PlaneALow, 0x70), keep(m.PlaneAHigh, 0x70)};
-    const uint8_t keepS[2] = {keep(m.SpritesLow, 0), keep(m.SpritesHigh, 0)};
-    const uint8_t keepWindow = keep(m.Window, 0x70);
-    uint8_t* b = &layers.PlaneB[LineMargin];
-    uint8_t* a = &layers.PlaneAOrWindow[LineMargin];
-    uint8_t* s = &layers.Sprites[LineMargin];
-    for (int x = 0; x < width; ++x) {
-        b[x] &= keepB[b[x] >> 6 & 1];
-        s[x] &= keepS[s[x] >> 6 & 1];
-    }
+    KeepInRange(&layers.PlaneB[LineMargin], 0, width, keep(m.PlaneBLow, 0x70), keep(m.PlaneBHigh, 0x70));
+    KeepInRange(&layers.Sprites[LineMargin], 0, width, keep(m.SpritesLow, 0), keep(m.SpritesHigh, 0));
     // The window's pixels, then plane A's on either side of them.
+    uint8_t* a = &layers.PlaneAOrWindow[LineMargin];
+    const uint8_t keepWindow = keep(m.Window, 0x70);
+    const uint8_t keepALow = keep(m.PlaneALow, 0x70), keepAHigh = keep(m.PlaneAHigh, 0x70);
     const int windowStart = std::clamp(layers.Window.Start * 16, 0, width);
     const int windowEnd = std::clamp(layers.Window.End * 16, windowStart, width);
-    for (int x = windowStart; x < windowEnd; ++x)
-        a[x] &= keepWindow;
-    for (int x = 0; x < windowStart; ++x)
-        a[x] &= keepA[a[x] >> 6 & 1];
-    for (int x = windowEnd; x < width; ++x)
-        a[x] &= keepA[a[x] >> 6 & 1];
+    KeepInRange(a, windowStart, windowEnd, keepWindow, keepWindow);
+    KeepInRange(a, 0, windowStart, keepALow, keepAHigh);
+    KeepInRange(a, windowEnd, width, keepALow, keepAHigh);
 }
 
 }  // namespace
@@ -168,25 +158,19 @@ void LineRenderer::Composite(const VdpState& state, uint8_t* out)
     const uint8_t* b = &Line.PlaneB[LineMargin];
     const uint8_t* a = &Line.PlaneAOrWindow[LineMargin];
     const uint8_t* s = &Line.Sprites[LineMargin];
-    if (Mask.Backdrop) {
-        for (int x = 0; x < width; x += 8) {
-            uint64_t bv, av, sv;
-            std::memcpy(&bv, b + x, 8);
-            std::memcpy(&av, a + x, 8);
-            std::memcpy(&sv, s + x, 8);
-            const uint64_t pixels =
-                sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop);
-            std::memcpy(out + x, &pixels, 8);
-        }
-        return;
+    // Without the backdrop layer, its pixels are marked NoPixel.
+    const bool backdrop = Mask.Backdrop;
+    for (int x = 0; x < width; x += 8) {
+        uint64_t bv, av, sv;
+        std::memcpy(&bv, b + x, 8);
+        std::memcpy(&av, a + x, 8);
+        std::memcpy(&sv, s + x, 8);
+        const uint64_t pixels =
+            backdrop
+                ? (sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop))
+                : (sh ? MergeEightWithoutBackdrop<true>(bv, av, sv) : MergeEightWithoutBackdrop<false>(bv, av, sv));
+        std::memcpy(out + x, &pixels, 8);
     }
-    // Without the backdrop layer: through the tables, to mark its pixels.
-    const MergeTables& t = Tables();
-    const uint8_t* planes = t.Planes[sh];
-    const uint8_t* merged = t.Sprites[sh];
-    const uint8_t* pixel = t.Pixels;
-    for (int x = 0; x < width; ++x)
-        out[x] = pixel[merged[planes[b[x] << 7 | a[x]] << 7 | s[x]]];
 }
 
 void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& record) const

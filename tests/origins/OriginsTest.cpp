@@ -1,6 +1,7 @@
 // The origin table and its ranges: merging, the range limit, shared
 // entries and dropping the unused ones.
 #include "origins/Origins.h"
+#include "origins/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,17 @@ TEST(OriginTagTest, RangeSetsNothingHoldsAreDroppedBetweenFrames)
     EXPECT_EQ(tracker.RamRom()[0x10], 0u) << "its first ROM byte";
     // Joins made again after the drop give the entries still held.
     EXPECT_EQ(tracker.Join(RomTag | 0, RomTag | 2470), tracker.RamTags()[0x10]);
+}
+
+TEST(OriginTagTest, AValueComputedFromSeveralRomBytesNamesThemAllInTheReport)
+{
+    // A word written through the data port that the 68000 summed from two
+    // far-apart ROM bytes: its VRAM bytes name both, not only the first.
+    Tracker tracker(0x10000);
+    m68k::Flow* flow = tracker.CpuFlow();
+    const uint32_t sum = tracker.Join(RomTag | 0x300, RomTag | 0x9000);
+    flow->Written[0] = flow->Written[1] = sum;
+    tracker.PortWrite(10, 0x1234);
+    tracker.VramWord(0x40, false);
+    EXPECT_EQ(RangesOf(VramOrigin(tracker, 0x40, 2).Rom), (std::vector<Range>{{0x300, 0x300}, {0x9000, 0x9000}}));
 }

@@ -114,6 +114,7 @@ TEST(PowerOnCommand, WithoutAStateEveryRomRunStartsFromPowerOn)
     PoweredGame game;
     const ProcessResult screen = game.Run({"--screen", "one.png"});
     ASSERT_EQ(screen.ExitStatus, 0) << screen.Errors;
+    EXPECT_EQ(screen.Errors, "");  // no state, so no warning of what a state lacks
     IndexedImage first;
     std::string error;
     ASSERT_TRUE(DecodeIndexedPng(ReadAll(game.Dir / "one.png"), first, error)) << error;

@@ -2,8 +2,11 @@
 // every plane B, plane A and sprite byte.
 #include "vdp/Line.h"
 #include "vdp/MergeEight.h"
+#include "vdp/Screen.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -30,17 +33,42 @@ TEST(Compositor, EightLaneMergeFollowsThePixelRulesForEveryInput)
                     }
                     const uint64_t got =
                         sh ? vdp::MergeEight<true>(bv, av, sv, backdrop) : vdp::MergeEight<false>(bv, av, sv, backdrop);
+                    // Without the backdrop layer: NoPixel where the backdrop would show.
+                    const uint64_t gotWithout = sh ? vdp::MergeEightWithoutBackdrop<true>(bv, av, sv)
+                                                   : vdp::MergeEightWithoutBackdrop<false>(bv, av, sv);
                     for (int lane = 0; lane < 8; ++lane) {
-                        const uint8_t expected = Reference(static_cast<uint8_t>(b), static_cast<uint8_t>(a),
-                                                           static_cast<uint8_t>(s + lane), sh, backdrop);
+                        const uint8_t bb = static_cast<uint8_t>(b), ab = static_cast<uint8_t>(a),
+                                      sb = static_cast<uint8_t>(s + lane);
+                        const uint8_t expected = Reference(bb, ab, sb, sh, backdrop);
                         const uint8_t actual = static_cast<uint8_t>(got >> (8 * lane));
-                        if (actual != expected && ++failures < 5)
+                        const bool backdropShows = (vdp::MergeSprite(vdp::MergePlanes(bb, ab, sh), sb, sh) & 0x3F) == 0;
+                        const uint8_t expectedWithout = backdropShows ? vdp::NoPixel : Reference(bb, ab, sb, sh, 0);
+                        const uint8_t actualWithout = static_cast<uint8_t>(gotWithout >> (8 * lane));
+                        if ((actual != expected || actualWithout != expectedWithout) && ++failures < 5)
                             ADD_FAILURE() << "sh " << sh << " b " << b << " a " << a << " s " << s + lane << ": "
-                                          << int(actual) << " != " << int(expected);
+                                          << int(actual) << " != " << int(expected) << ", without backdrop "
+                                          << int(actualWithout) << " != " << int(expectedWithout);
                     }
                 }
         EXPECT_EQ(failures, 0);
     }
+}
+
+TEST(Compositor, KeepByPriorityPicksEachLanesKeepFromItsBit6)
+{
+    const std::pair<uint8_t, uint8_t> keeps[] = {{0xFF, 0xFF}, {0x70, 0xFF}, {0xFF, 0x70}, {0x00, 0xFF}, {0x70, 0x00}};
+    for (const auto& [low, high] : keeps)
+        for (int first = 0; first < 256; first += 8) {
+            uint64_t v = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                v |= static_cast<uint64_t>(first + lane) << (8 * lane);
+            const uint64_t got = vdp::KeepByPriority(v, low, high);
+            for (int lane = 0; lane < 8; ++lane) {
+                const int byte = first + lane;
+                EXPECT_EQ(static_cast<uint8_t>(got >> (8 * lane)), byte & (byte & 0x40 ? high : low))
+                    << "byte " << byte << " keeps " << int(low) << "/" << int(high);
+            }
+        }
 }
 
 struct MergeCase {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Pattern 1: pixel x of every row is x + 1; pattern 2: every pixel of row r is r + 1.
@@ -157,6 +159,48 @@ TEST(Screen, WindowReplacesPlaneAWhereItCovers)
         s.Registers[17] = c.Reg17;
         s.Registers[18] = c.Reg18;
         EXPECT_EQ(Render(s).At(c.X, c.Y), c.Expected) << int(c.Reg17) << " " << int(c.Reg18);
+    }
+}
+
+TEST(Screen, LayersLeftOutByPriorityEachSideOfTheWindow)
+{
+    Scene s = ChipScene();
+    s.Registers[7] = 5;      // backdrop colour 5
+    s.Registers[17] = 0x02;  // window on columns 0-1: x 0-31
+    for (int c = 1; c <= 4; ++c)
+        SolidPattern(s, c, static_cast<uint32_t>(c));
+    FillPlane(s, PlaneA, 64, 32, Entry(1, 0, true));  // high
+    FillPlane(s, WindowTable, 64, 32, Entry(2));      // low
+    FillPlane(s, PlaneB, 64, 32, Entry(3));           // low
+    SetSprite(s, 0, 200, 40, 1, 1, 0, Entry(4, 0, true));
+    using Layer = bool vdp::LayerMask::*;
+    struct Case {
+        std::vector<Layer> Hidden;
+        int X, Expected;
+    };
+    const Case cases[] = {
+        {{}, 31, 2},
+        {{}, 32, 1},
+        {{}, 200, 4},
+        {{&vdp::LayerMask::Window}, 31, 3},
+        {{&vdp::LayerMask::Window}, 32, 1},
+        {{&vdp::LayerMask::PlaneAHigh}, 31, 2},
+        {{&vdp::LayerMask::PlaneAHigh}, 32, 3},
+        {{&vdp::LayerMask::PlaneALow}, 100, 1},
+        {{&vdp::LayerMask::Window, &vdp::LayerMask::PlaneBLow}, 0, 5},
+        {{&vdp::LayerMask::Window, &vdp::LayerMask::PlaneBLow, &vdp::LayerMask::Backdrop}, 0, vdp::NoPixel},
+        {{&vdp::LayerMask::PlaneAHigh, &vdp::LayerMask::PlaneBLow, &vdp::LayerMask::Backdrop}, 319, vdp::NoPixel},
+        {{&vdp::LayerMask::PlaneAHigh, &vdp::LayerMask::PlaneBLow, &vdp::LayerMask::Backdrop}, 31, 2},
+        {{&vdp::LayerMask::Window, &vdp::LayerMask::Backdrop}, 8, 3},
+        {{&vdp::LayerMask::SpritesLow}, 200, 4},
+        {{&vdp::LayerMask::SpritesHigh}, 200, 1},
+        {{&vdp::LayerMask::SpritesHigh, &vdp::LayerMask::PlaneAHigh, &vdp::LayerMask::Backdrop}, 207, 3},
+    };
+    for (const Case& c : cases) {
+        vdp::LayerMask mask;
+        for (Layer layer : c.Hidden)
+            mask.*layer = false;
+        EXPECT_EQ(Render(s, mask).At(c.X, 40), c.Expected) << c.Hidden.size() << " hidden, x " << c.X;
     }
 }
 
