@@ -101,6 +101,9 @@ public:
     // The 68000's space as the Z80's window reaches it: the Z80's own area
     // and the bus controls answer nothing there.
     uint8_t ReadForZ80(uint32_t address);
+    // A cartridge ROM byte nothing maps over: the same whenever it is read,
+    // and a write to it goes nowhere.
+    bool RomFixed(uint32_t address) const { return (address & 0xFFFFFF) < romDirect_; }
     void WriteForZ80(uint32_t address, uint8_t value);
 
 private:

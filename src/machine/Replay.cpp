@@ -22,8 +22,9 @@ struct Replay::Console {
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
     origins::Tracker* Origins = nullptr;
-    int64_t Base = 0;       // master clock = 68000 cycles x 7 + Base
-    int64_t LineClock = 0;  // where the current line starts
+    int64_t Base = 0;        // master clock = 68000 cycles x 7 + Base
+    int64_t LineClock = 0;   // where the current line starts
+    int64_t Z80Horizon = 0;  // the next point the Z80 meets the replay at
     int NextLine = 0;
     int Fields = 1;  // the frame's fields, as its first active line set them
     bool HaltLogged = false;
@@ -113,6 +114,8 @@ void Replay::Console::RunUntil(int64_t until)
     Z80Side& z80 = Memory.Z80();
     while (Now() < until) {
         const int64_t end = z80.Running() ? std::min(until, Now() + Z80SliceClocks) : until;
+        // Where nothing the 68000 does can see it, the Z80 runs on ahead.
+        z80.RunAhead(Now(), Z80Horizon);
         while (Now() < end)
             Cpu.Run(ClocksToM68k(end - Now()));
         z80.RunTo(end);
@@ -172,6 +175,12 @@ void Replay::Console::DrawRow(int line)
 void Replay::Console::RunLine(int line)
 {
     const int64_t start = LineClock;
+    // The Z80 meets the replay at the end of the frame (the first blank
+    // line's start) and where its INT rises and falls on that line.
+    const int active = Ports.ActiveLineCount();
+    const int linesToBlank = line < active ? active - line : Lines() - line + active;
+    Z80Horizon =
+        line == active ? start + VIntDelayClocks(Chip.Regs.H40) : start + int64_t{linesToBlank} * ClocksPerLine;
     Ports.StartLine(line, start);
     Memory.UpdateInterrupt();
     const bool shown = line < Ports.ActiveLineCount() && Frame.Pixels.Height > 0;
@@ -187,15 +196,17 @@ void Replay::Console::RunLine(int line)
     }
     if (line == Ports.ActiveLineCount()) {
         Ports.BeginFrame(!Chip.Regs.Mode5);
-        RunUntil(start + VIntDelayClocks(Chip.Regs.H40));
+        const int64_t vint = start + VIntDelayClocks(Chip.Regs.H40);
+        RunUntil(vint);
         Ports.RaiseVInt();
         Memory.UpdateInterrupt();
         // The Z80's INT goes with the V-interrupt, to the end of this line.
-        Memory.Z80().SetInterrupt(true);
+        Memory.Z80().SetInterrupt(true, vint);
+        Z80Horizon = start + ClocksPerLine;
     }
     RunUntil(start + ClocksPerLine);
     if (line == Ports.ActiveLineCount())
-        Memory.Z80().SetInterrupt(false);
+        Memory.Z80().SetInterrupt(false, start + ClocksPerLine);
     CheckHalt(line);
     LineClock += ClocksPerLine;
 }
@@ -317,7 +328,7 @@ void Replay::Console::StartZ80(const Moment& moment)
     else
         z80.Cpu().Reset();
     z80.Restore(moment.Z80.BusRequested, moment.Z80.ResetReleased, Now() + moment.Z80ClockAhead);
-    z80.SetInterrupt(moment.Z80Interrupt);
+    z80.SetInterrupt(moment.Z80Interrupt, z80.Clock());
     if (moment.YmKept)
         z80.Ym().Restore(moment.Ym, LineClock);
 }
@@ -357,6 +368,7 @@ const ReplayFrame& Replay::NextFrame()
         c.Origins->SetFrame(c.Frame.Number + 1);
     if (c.PowerOnFrame) {
         c.RunPowerOnFrame();
+        c.Memory.Z80().Settle(c.LineClock);
         if (c.Watching) [[unlikely]]
             c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
         ++c.Frame.Number;
@@ -382,6 +394,8 @@ const ReplayFrame& Replay::NextFrame()
         line = (line + 1) % c.Lines();
     } while (line != active);
     c.NextLine = active;
+    // Nothing of the Z80 kept ahead of the frame's end.
+    c.Memory.Z80().Settle(c.LineClock);
     if (c.Watching) [[unlikely]]
         c.Watching->FrameEnd(c.Ports.WhereAt(c.LineClock));
     ++c.Frame.Number;

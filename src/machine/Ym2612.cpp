@@ -1,6 +1,7 @@
 #include "machine/Ym2612.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace machine {
 
@@ -111,6 +112,18 @@ uint8_t Ym2612::Read(int port, int64_t clock)
         return 0x00;
     RunTimers(clock);
     return static_cast<uint8_t>((clock < busyUntil_ ? 0x80 : 0x00) | timers_.Status);
+}
+
+int64_t Ym2612::StatusSteadyUntil(int64_t clock)
+{
+    RunTimers(clock);
+    int64_t until = clock < busyUntil_ ? busyUntil_ : INT64_MAX;
+    // A flag not yet set is set at the sample its counter runs out.
+    if ((timers_.Mode & RunA) && (timers_.Mode & FlagA) && !(timers_.Status & 0x01))
+        until = std::min(until, nextSample_ + (timers_.CounterA - 1) * int64_t{YmSampleClocks});
+    if ((timers_.Mode & RunB) && (timers_.Mode & FlagB) && !(timers_.Status & 0x02))
+        until = std::min(until, nextSample_ + (timers_.CounterB - 1) * int64_t{YmSampleClocks});
+    return until;
 }
 
 }  // namespace machine

@@ -52,6 +52,10 @@ public:
     // taken back at another console's origin.
     YmState Save(int64_t origin) const;
     void Restore(const YmState& state, int64_t origin);
+    // The first clock after clock at which the status may read otherwise
+    // with no write between (the busy flag dropping, an enabled timer
+    // overflowing); INT64_MAX if never.
+    int64_t StatusSteadyUntil(int64_t clock);
 
 private:
     void RunTimers(int64_t clock);

@@ -48,6 +48,7 @@ struct State {
     bool intLine = false;
     uint8_t intData = 0xFF;
     bool nmiPending = false;
+    bool readR = false;  // LD A,R ran since MarkLoop
 };
 
 // --- register pairs ------------------------------------------------------
@@ -67,16 +68,22 @@ inline void SetHl(State& s, uint16_t v) { SetPair(s.h, s.l, v); }
 // --- bus cycles ------------------------------------------------------------
 // R counts M1 cycles in bits 6-0; bit 7 stays as written.
 inline void Refresh(State& s) { s.r = uint8_t((s.r & 0x80) | ((s.r + 1) & 0x7F)); }
+inline uint8_t BusRead(const State& s, uint16_t address)
+{
+    if (address < s.bus.DirectEnd)
+        return s.bus.Direct[address & s.bus.DirectMask];
+    return s.bus.Read(s.bus.Context, address);
+}
 inline uint8_t FetchOpcode(State& s)
 {
-    uint8_t v = s.bus.Read(s.bus.Context, s.pc++);
+    uint8_t v = BusRead(s, s.pc++);
     Refresh(s);
     s.t += 4;
     return v;
 }
 inline uint8_t Read(State& s, uint16_t address)
 {
-    uint8_t v = s.bus.Read(s.bus.Context, address);
+    uint8_t v = BusRead(s, address);
     s.t += 3;
     return v;
 }

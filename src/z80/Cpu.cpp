@@ -4,11 +4,15 @@
 
 #include "z80/Decode.h"
 
+#include <tuple>
+
 namespace z80 {
 
 struct Cpu::Core {
     State s;
     bool stop = false;  // StopRun was called
+    State kept;         // Keep's copy
+    State mark;         // MarkLoop's copy
 };
 
 namespace {
@@ -53,6 +57,14 @@ void AcceptInterrupt(State& s, bool afterLdAir)
         // from memory at PC rather than from the device).
         s.decode->base[UseHl][s.intData](s);
     }
+}
+
+// Everything the chip holds but the T-states and R's count (bits 6-0).
+auto Held(const State& s)
+{
+    return std::tie(s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ixh, s.ixl, s.iyh, s.iyl, s.sp, s.pc, s.wz, s.af2, s.bc2,
+                    s.de2, s.hl2, s.i, s.iff1, s.iff2, s.im, s.halted, s.ei, s.p, s.q, s.lastQ, s.prefix, s.intLine,
+                    s.intData, s.nmiPending);
 }
 
 }  // namespace
@@ -156,6 +168,15 @@ int Cpu::Run(int tstates)
     int64_t start = s.t, end = s.t + tstates;
     core_->stop = false;
     while (s.t < end && !core_->stop) {
+        // Nothing pending and no EI just before: the next opcode at once,
+        // as Step would run it.
+        if (!(s.prefix | s.ei | s.halted | s.nmiPending | (s.intLine & s.iff1))) [[likely]] {
+            s.p = false;
+            s.lastQ = s.q;
+            s.q = 0;
+            s.decode->base[UseHl][FetchOpcode(s)](s);
+            continue;
+        }
         if (s.halted && !s.prefix && !s.nmiPending && !(s.intLine && s.iff1)) {
             // Halted with nothing to take: the NOP cycles up to the budget.
             int64_t nops = (end - s.t + 3) / 4;
@@ -175,5 +196,37 @@ void Cpu::StopRun() { core_->stop = true; }
 int64_t Cpu::Cycles() const { return core_->s.t; }
 
 void Cpu::AddWaitStates(int tstates) { core_->s.t += tstates; }
+
+void Cpu::Keep() { core_->kept = core_->s; }
+
+void Cpu::GoBack() { core_->s = core_->kept; }
+
+void Cpu::MarkLoop()
+{
+    core_->s.readR = false;
+    core_->mark = core_->s;
+}
+
+bool Cpu::Looped()
+{
+    const State &s = core_->s, &m = core_->mark;
+    if (s.pc != m.pc)
+        return false;
+    if (!s.readR && (s.r & 0x80) == (m.r & 0x80) && Held(s) == Held(m))
+        return true;
+    MarkLoop();
+    return false;
+}
+
+int64_t Cpu::LoopTStates() const { return core_->s.t - core_->mark.t; }
+
+void Cpu::RepeatLoop(int64_t passes)
+{
+    State& s = core_->s;
+    const State& m = core_->mark;
+    s.t += passes * (s.t - m.t);
+    const int64_t count = (passes % 128) * ((s.r - m.r) & 0x7F);
+    s.r = uint8_t((s.r & 0x80) | ((s.r + count) & 0x7F));
+}
 
 }  // namespace z80

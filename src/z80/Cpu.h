@@ -22,6 +22,11 @@ struct Bus {
     void (*Write)(void* context, uint16_t address, uint8_t value) = nullptr;
     uint8_t (*In)(void* context, uint16_t port) = nullptr;
     void (*Out)(void* context, uint16_t port, uint8_t value) = nullptr;
+    // Memory reads answer with no side effect and no wait below DirectEnd:
+    // they come straight from Direct[address & DirectMask], with no call.
+    const uint8_t* Direct = nullptr;
+    uint16_t DirectMask = 0;
+    uint32_t DirectEnd = 0;
 };
 
 class Cpu {
@@ -63,6 +68,23 @@ public:
     // Wait states: called from a bus callback, adds T-states to the bus
     // cycle being made.
     void AddWaitStates(int tstates);
+
+    // The whole chip (registers, T-states, lines) kept between instructions,
+    // to come back to with GoBack.
+    void Keep();
+    void GoBack();
+    // A loop that comes back to where it started: MarkLoop notes the chip
+    // between two instructions; Looped tells whether it stands there again,
+    // the same but for R's count and the T-states, without LD A,R between
+    // (so nothing it did depended on them). Back at the marked PC but
+    // otherwise, the mark moves there. LoopTStates is then the pass's
+    // length, and RepeatLoop(n) spends n more passes as the last one went:
+    // T-states and R's count move on. Whether the passes would meet the
+    // same memory and lines is the caller's to know.
+    void MarkLoop();
+    bool Looped();
+    int64_t LoopTStates() const;
+    void RepeatLoop(int64_t passes);
 
 private:
     struct Core;

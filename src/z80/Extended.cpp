@@ -140,6 +140,8 @@ template <int Y> void Special(State& s)
             s.a = Y == 2 ? s.i : s.r;
             SetFlags(s, uint8_t((s.f & FlagC) | Szxy(s.a) | (s.iff2 ? FlagP : 0)));
             s.p = true;
+            if constexpr (Y == 3)
+                s.readR = true;
         }
     } else if constexpr (Y < 6) {
         uint16_t address = Hl(s);

@@ -233,6 +233,98 @@ TEST(Bus, StopRunEndsTheRunAfterTheInstruction)
     EXPECT_EQ(m.cpu.Run(30), 12 + 13);  // the JR, then the write again
 }
 
+// Reads below DirectEnd come from Direct, masked, with no call; the others
+// and every write still go through the callbacks.
+TEST(Bus, DirectMemoryIsReadWithoutACall)
+{
+    FlatMemory calls;
+    std::vector<uint8_t> direct(0x100, 0);
+    Bus bus = calls.MakeBus();
+    bus.Direct = direct.data();
+    bus.DirectMask = 0xFF;
+    bus.DirectEnd = 0x400;
+    Cpu cpu(bus);
+    calls.cpu = &cpu;
+    calls.recordReads = true;
+    // 0000: LD A,(0310h) / LD (8000h),A / LD A,(8001h), in the direct
+    // memory; 0310 reads its byte 10 (the mirror).
+    const uint8_t program[] = {0x3A, 0x10, 0x03, 0x32, 0x00, 0x80, 0x3A, 0x01, 0x80};
+    std::copy(std::begin(program), std::end(program), direct.begin());
+    direct[0x10] = 0x5A;
+    calls.ram[0x8001] = 0xA5;
+    EXPECT_EQ(cpu.Run(13 * 3), 13 * 3);
+    EXPECT_EQ(calls.ram[0x8000], 0x5A);
+    EXPECT_EQ(cpu.GetRegisters().af >> 8, 0xA5);
+    EXPECT_EQ(calls.readCycles, (std::vector<int64_t>{26 + 10}));  // only the read at 8001h called out
+}
+
+// A pass of a polling loop, repeated at once, leaves the chip as the passes
+// run one by one would (T-states and R too); a pass that read R, or that
+// came back otherwise, is no loop.
+TEST(Loops, RepeatedPassesMatchRunningThem)
+{
+    // 0100: LD A,(1000h) / OR A / JR Z,0100h
+    const std::initializer_list<uint8_t> poll = {0x3A, 0x00, 0x10, 0xB7, 0x28, 0xFA};
+    Machine skipped, stepped;
+    for (Machine* m : {&skipped, &stepped}) {
+        m->memory->Load(0x100, poll);
+        m->Change([](Registers& r) { r.pc = 0x100, r.r = 0xFE; });
+    }
+    // The first pass sets F and WZ as every later one leaves them: the mark
+    // moves to its end, and the second pass closes the loop.
+    skipped.cpu.MarkLoop();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 3; ++i)
+            skipped.cpu.Step();
+        ASSERT_EQ(skipped.cpu.Looped(), pass == 1);
+    }
+    EXPECT_EQ(skipped.cpu.LoopTStates(), 13 + 4 + 12);
+    skipped.cpu.RepeatLoop(200);
+    for (int i = 0; i < 3 * 202; ++i)
+        stepped.cpu.Step();
+    EXPECT_EQ(skipped.cpu.Cycles(), stepped.cpu.Cycles());
+    EXPECT_EQ(skipped.Regs().r, stepped.Regs().r);
+    EXPECT_EQ(skipped.Regs().pc, 0x100);
+
+    // 0200: LD A,R / XOR A / JR 0200h: the same state each pass, but R read.
+    Machine readsR;
+    readsR.memory->Load(0x200, {0xED, 0x5F, 0xAF, 0x18, 0xFB});
+    readsR.Change([](Registers& r) { r.pc = 0x200; });
+    readsR.cpu.MarkLoop();
+    for (int i = 0; i < 3; ++i)
+        readsR.cpu.Step();
+    EXPECT_FALSE(readsR.cpu.Looped());
+    // 0300: INC B / JR 0300h: back at the start, B otherwise.
+    Machine counts;
+    counts.memory->Load(0x300, {0x04, 0x18, 0xFD});
+    counts.Change([](Registers& r) { r.pc = 0x300; });
+    counts.cpu.MarkLoop();
+    counts.cpu.Step();
+    counts.cpu.Step();
+    EXPECT_FALSE(counts.cpu.Looped());
+}
+
+// GoBack returns to what Keep kept: registers, T-states and lines.
+TEST(Loops, GoBackReturnsToTheKeptChip)
+{
+    Machine m;
+    m.memory->Load(0, {0x3E, 0x12, 0x06, 0x34, 0x76});  // LD A,12h / LD B,34h / HALT
+    m.cpu.Step();
+    m.cpu.Keep();
+    const Registers kept = m.Regs();
+    const int64_t cycles = m.cpu.Cycles();
+    m.cpu.Run(40);
+    m.cpu.SetInterruptLine(true);
+    ASSERT_TRUE(m.Regs().halted);
+    m.cpu.GoBack();
+    EXPECT_EQ(m.cpu.Cycles(), cycles);
+    EXPECT_EQ(m.Regs().pc, kept.pc);
+    EXPECT_EQ(m.Regs().bc, kept.bc);
+    EXPECT_FALSE(m.Regs().halted);
+    m.Change([](Registers& r) { r.iff1 = true; });
+    EXPECT_EQ(m.cpu.Step(), 7) << "the INT line went back to low: LD B,n runs";
+}
+
 TEST(Reset, ClearsPcInterruptsAndMode)
 {
     Machine m;
