@@ -70,22 +70,34 @@ constexpr std::array<int16_t, 16> AccessSlotsH32{230,  510,  810,  970,  1130, 1
 constexpr std::array<int16_t, 18> AccessSlotsH40{352,  820,  948,  1076, 1332, 1460, 1588, 1844, 1972,
                                                  2100, 2356, 2484, 2612, 2868, 2996, 3124, 3364, 3380};
 
-// DMA transfer rates, bytes a line, in active display and in blank.
+// DMA transfer rates: units a line (VRAM and CRAM/VSRAM words, fill and copy
+// bytes), in active display and in blank. VRAM is byte-wide and CRAM and
+// VSRAM word-wide: one access slot moves a VRAM byte or a CRAM/VSRAM word.
 enum class DmaKind : uint8_t { MemoryToVram, MemoryToCram, MemoryToVsram, Fill, Copy };
 struct DmaRate {
     int ActiveH32, ActiveH40, BlankH32, BlankH40;
 };
-// 68000 to VDP: 16 / 18 bytes a line in display, 167 / 205 in blank.
-constexpr DmaRate MemoryDmaRate{16, 18, 167, 205};
-// VRAM fill: 15 / 17 bytes a line in display, 166 / 204 in blank.
-constexpr DmaRate FillDmaRate{15, 17, 166, 204};
+// 68000 to VRAM: 8 / 9 words a line in display, 83 / 102 in blank.
+constexpr DmaRate VramDmaRate{8, 9, 83, 102};
+// 68000 to CRAM or VSRAM: 16 / 18 words in display; in blank each refresh
+// slot (5 in H32, 6 in H40) costs one more: 161 / 198.
+constexpr DmaRate ColourDmaRate{16, 18, 161, 198};
+// VRAM fill: a byte a slot, 16 / 18 in display, 166 / 204 in blank.
+constexpr DmaRate FillDmaRate{16, 18, 166, 204};
 // VRAM copy (a read and a write a byte): 8 / 9 in display, 83 / 102 in blank.
 constexpr DmaRate CopyDmaRate{8, 9, 83, 102};
 constexpr DmaRate RateOf(DmaKind kind)
 {
-    return kind == DmaKind::Fill ? FillDmaRate : kind == DmaKind::Copy ? CopyDmaRate : MemoryDmaRate;
+    switch (kind) {
+    case DmaKind::MemoryToVram: return VramDmaRate;
+    case DmaKind::MemoryToCram:
+    case DmaKind::MemoryToVsram: return ColourDmaRate;
+    case DmaKind::Fill: return FillDmaRate;
+    case DmaKind::Copy: break;
+    }
+    return CopyDmaRate;
 }
-constexpr int BytesPerLine(const DmaRate& rate, bool blank, bool h40)
+constexpr int UnitsPerLine(const DmaRate& rate, bool blank, bool h40)
 {
     return blank ? (h40 ? rate.BlankH40 : rate.BlankH32) : (h40 ? rate.ActiveH40 : rate.ActiveH32);
 }

@@ -38,7 +38,8 @@ TEST(Timing, HCounterSkipsFromTheJumpPoint)
 
 TEST(Timing, RatesAndLines)
 {
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::MemoryToVram), true, true), 205);
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::Fill), false, false), 15);
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::Copy), true, false), 83);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::MemoryToVram), true, true), 102);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::MemoryToVsram), false, true), 18);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::Fill), false, false), 16);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::Copy), true, false), 83);
 }

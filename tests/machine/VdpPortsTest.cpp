@@ -122,6 +122,25 @@ TEST(VdpPorts, StatusBits)
     EXPECT_EQ(palPorts.ReadStatus() & 1, 1);
 }
 
+TEST(VdpPorts, VBlankEndsAtTheFrameLastLineAndAModeFourFrameBlanksFrom192)
+{
+    // Lines here count from Mode 5's first active line; a Mode 4 frame's 192
+    // end where Mode 5's 224 do, so its lines 0-31 are its blank's end.
+    struct Case {
+        bool Mode4Frame;
+        int Line;
+        bool VBlank;
+    } cases[] = {{false, 223, false}, {false, 224, true}, {false, 260, true}, {false, 261, false}, {false, 0, false},
+                 {true, 0, true},     {true, 30, true},   {true, 31, false},  {true, 32, false},   {true, 224, true}};
+    for (const Case& c : cases) {
+        PortsFixture f;
+        f.Ports.BeginFrame(c.Mode4Frame);
+        f.AtLine(c.Line, 0);
+        f.Clock = 2000;
+        EXPECT_EQ((f.Ports.ReadStatus() & 0x08) != 0, c.VBlank) << c.Mode4Frame << " " << c.Line;
+    }
+}
+
 TEST(VdpPorts, InterruptLevelsAndAcknowledge)
 {
     PortsFixture f;
