@@ -36,6 +36,9 @@ constexpr int VIntDelayClocks(bool h40) { return h40 ? VIntDelayClocksH40 : VInt
 // a shift by a register's count, MOVEM.L, RESET) costs it no wait.
 constexpr int RefreshPeriodCycles = 128;
 constexpr int RefreshWaitCycles = 2;
+// The 68000's reset sequence (reading SSP and PC from 0x000000-0x000007)
+// takes 40 cycles before its first instruction.
+constexpr int ResetCycles = 40;
 // An access from the 68000 to the Z80 area (0xA00000-0xA0FFFF: Z80 RAM, the
 // YM2612, the bank register) goes through the bus arbiter: 1 wait cycle.
 constexpr int Z80AreaWaitCycles = 1;
@@ -47,11 +50,13 @@ constexpr int64_t ClocksToM68k(int64_t clocks) { return (clocks + M68kDivider - 
 // jump point and then on from a value that makes it reach 0xFF on the last
 // line. NTSC V28: 0x00-0xEA, 0xE5-0xFF; PAL V28: 0x00-0x102, 0x1CA-0x1FF;
 // PAL V30: 0x00-0x10A, 0x1D2-0x1FF; NTSC V30 (invalid): 0x00-0xFF, 0x00-0x05.
+// Mode 4 (reg 1 bit 2 clear, 192 lines, line 0 its first active one): NTSC
+// 0x00-0xDA, 0x1D5-0x1FF; PAL 0x00-0xF2, 0x1BA-0x1FF.
 // The 9-bit value before interlace folding.
-int VCounter9(int line, bool pal, bool v30);
+int VCounter9(int line, bool pal, bool v30, bool mode4 = false);
 // The 8 bits the HV counter shows: in interlace mode 1 bit 0 shows bit 8;
 // in interlace mode 2 the counter is doubled and bit 0 shows bit 8.
-uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode);
+uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode, bool mode4 = false);
 // The H counter at a clock within the line (0 = where the H-interrupt is
 // raised, near count 0x86 in H32 and 0xA6 in H40): one count for 2 pixels,
 // H32 counting 0x00-0x93 then 0xE9-0xFF, H40 0x00-0xB6 then 0xE4-0xFF.

@@ -103,8 +103,14 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
     // reg 0 bit 1 set: the HV counter stops where it stands.
     if (number == 0 && (value & 0x02) && !state_.Regs.HvCounterLatch)
         in_.HvLatch = LiveHv();
+    const bool wasMode5 = state_.Regs.Mode5;
     state_.Regs.Raw[static_cast<size_t>(number)] = value;
     state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
+    if (!wasMode5 && state_.Regs.Mode5 && in_.ResetLatch) {
+        in_.ResetLatch = false;
+        if (state_.Regs.HvCounterLatch)
+            in_.HvLatch = LiveHv();
+    }
     Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
 }
 
@@ -279,12 +285,17 @@ int VdpPorts::CounterLineOf(int line) const
     return (line + lines - (ActiveLinesV28 - Mode4ActiveLines)) % lines;
 }
 
-uint16_t VdpPorts::ReadHv() const { return state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv(); }
+uint16_t VdpPorts::ReadHv() const
+{
+    if (in_.ResetLatch && !state_.Regs.Mode5)
+        return static_cast<uint16_t>((LiveHv() & 0xFF00) | (in_.HvLatch & 0xFF));
+    return state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv();
+}
 
 uint16_t VdpPorts::LiveHv() const
 {
     const vdp::VdpRegisters& r = state_.Regs;
-    const uint8_t v = VCounterByte(CounterLine(), pal_, r.V30, static_cast<int>(r.Interlace));
+    const uint8_t v = VCounterByte(CounterLine(), pal_, r.V30, static_cast<int>(r.Interlace), !r.Mode5);
     return static_cast<uint16_t>(v << 8 | HCounterByte(ClockInLine(), r.H40));
 }
 

@@ -233,6 +233,41 @@ TEST(VdpPorts, HvCounterLiveOrLatched)
     EXPECT_EQ(f.Ports.ReadHv() >> 8, 150);
 }
 
+TEST(VdpPorts, AfterAResetModeFourHoldsHAtTheLatchUntilModeFive)
+{
+    // Mode 4 registers (reg 1 bit 2 clear), H32, in a Mode 4 frame.
+    const auto mode4 = [](PortsFixture& f) {
+        f.Register(12, 0x00);
+        f.Register(1, 0x40);
+        f.Ports.BeginFrame(true);
+        f.Ports.Internals().ResetLatch = true;
+    };
+    PortsFixture f;
+    mode4(f);
+    // Line 250 here is the Mode 4 frame's line 218 (0xDA): its last before the jump.
+    f.AtLine(250, 0);
+    f.Clock = 1000;
+    EXPECT_EQ(f.Ports.ReadHv(), 0xDA00);
+    f.AtLine(251, 0);
+    EXPECT_EQ(f.Ports.ReadHv(), 0xD500);
+    // Mode 5 frees the H counter.
+    f.Register(1, 0x44);
+    EXPECT_EQ(f.Ports.ReadHv() & 0xFF, machine::HCounterByte(0, false));
+    EXPECT_FALSE(f.Ports.Internals().ResetLatch);
+
+    // With reg 0 bit 1 set, Mode 5 latches the counter where it stands.
+    PortsFixture g;
+    mode4(g);
+    g.Register(0, 0x06);
+    g.AtLine(100, 0);
+    g.Clock = 2000;
+    g.Register(1, 0x44);
+    const uint16_t latched = g.Ports.ReadHv();
+    EXPECT_EQ(latched, (100 - 32) << 8 | machine::HCounterByte(2000, false));
+    g.AtLine(120, 0);
+    EXPECT_EQ(g.Ports.ReadHv(), latched);
+}
+
 TEST(VdpPorts, DataPortUseBeforeAnyCommandIsCountedWhenTheCommandIsUnknown)
 {
     PortsFixture f;
