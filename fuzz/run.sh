@@ -51,6 +51,7 @@ run fuzz_screen run -max_len=141000 -timeout=30 -rss_limit_mb=4096
 run fuzz_export run -max_len=141000 -timeout=30 -rss_limit_mb=4096
 run fuzz_replay replay -max_len=160000 -timeout=30 -rss_limit_mb=4096
 run fuzz_movies movies -max_len=65536 -timeout=30 -rss_limit_mb=4096
+run fuzz_packers packers -max_len=4096 -timeout=30
 wait
 status=0
 for target in "${started[@]}"; do

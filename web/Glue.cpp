@@ -31,11 +31,14 @@ struct Page {
     vdp::ColourRamp Ramp = vdp::LinearRamp;
     std::unique_ptr<formats::OpenedState> State;  // the still state, or null
     std::vector<vdp::PixelRecord> Records;
-    std::unique_ptr<replay::Session> Replay;      // with a ROM, or null
-    std::vector<picture::IndexedImage> Replayed;  // the frames stepped so far, for the GIF
-    bool Pal = false;                             // the ROM's region runs at 50 frames a second
-    picture::IndexedImage Shown;                  // the frame on screen
-    rip::MemorySink Kit;                          // the export set of the chip shown
+    std::unique_ptr<replay::Session> Replay;          // with a ROM, or null
+    const machine::ReplayFrame* Last = nullptr;       // the replay's frame shown, or null
+    std::vector<picture::IndexedImage> Replayed;      // the frames stepped so far, for the GIF
+    bool Pal = false;                                 // the ROM's region runs at 50 frames a second
+    std::string ReplayState, ReplayRom, ReplayInput;  // what the replay was opened from ("" state: power-on)
+    vdp::LayerMask Layers;                            // the layers drawn, still or replayed
+    picture::IndexedImage Shown;                      // the frame on screen
+    rip::MemorySink Kit;                              // the export set of the chip shown
     std::vector<uint8_t> Bytes;
     std::string Text;
     int PictureHeight = 0;
@@ -138,13 +141,73 @@ int ShowPicture(const vdp::Frame& frame)
     return frame.Width;
 }
 
-// The still state's frame with these layers drawn.
-void DrawStill(const vdp::LayerMask& layers)
+// The still state's frame with the layers chosen.
+void DrawStill()
 {
     Page& page = ThePage();
     vdp::Frame frame;
-    vdp::RenderFrame(*page.State->Chip, frame, layers, &page.Records);
+    vdp::RenderFrame(*page.State->Chip, frame, page.Layers, &page.Records);
     page.Shown = rip::ScreenImage(*page.State->Chip, frame, page.Ramp);
+}
+
+// A replayed frame drawn with layers left out, in the colours each row was
+// shown with; a pixel of a left-out backdrop transparent, as in the still.
+bool LayeredImage(const machine::ReplayFrame& frame, picture::IndexedImage& image)
+{
+    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}, {}};
+    std::vector<size_t> holes;
+    for (size_t i = 0; i < layered.Pixels.Pixels.size(); ++i)
+        if (layered.Pixels.Pixels[i] == vdp::NoPixel) {
+            layered.Pixels.Pixels[i] = 0;
+            holes.push_back(i);
+        }
+    if (!replay::ReplayImage(layered, image, ThePage().Ramp))
+        return false;
+    if (!holes.empty() && image.Palette.size() < 256) {
+        const auto clear = static_cast<uint8_t>(image.Palette.size());
+        image.Palette.push_back({0, 0, 0, 0});
+        for (size_t i : holes)
+            image.Pixels[i] = clear;
+    }
+    return true;
+}
+
+// The replayed frame on screen (with the layers chosen) and its whole
+// picture kept for the GIF; false with the error.
+bool ShowReplayed(const machine::ReplayFrame& frame)
+{
+    Page& page = ThePage();
+    picture::IndexedImage image;
+    if (!replay::ReplayImage(frame, image, page.Ramp) ||
+        (frame.Layered.Height > 0 && !LayeredImage(frame, page.Shown))) {
+        Fail(page.Replay->Facts().Path + ": frame " + std::to_string(frame.Number) +
+             " shows more than 256 colours, more than a palette image holds");
+        return false;
+    }
+    if (frame.Layered.Height == 0)
+        page.Shown = image;
+    page.Last = &frame;
+    page.Replayed.push_back(std::move(image));
+    return true;
+}
+
+// Opens the replay the page holds the names of; null with the error text.
+std::unique_ptr<replay::Session> OpenSession()
+{
+    Page& page = ThePage();
+    replay::RomOptions options;
+    options.Rom = page.ReplayRom;
+    options.Input = page.ReplayInput;
+    options.Colours = page.Ramp;
+    const formats::StateSource source =
+        page.ReplayState.empty() ? formats::StateSource{} : formats::StateSource::File(page.ReplayState);
+    std::string error;
+    std::unique_ptr<replay::Session> session = replay::Session::Open(source, {}, options, error);
+    if (!session)
+        Fail(error);
+    else
+        session->RecordPixels(true);
+    return session;
 }
 
 }  // namespace
@@ -178,6 +241,7 @@ EMSCRIPTEN_KEEPALIVE int vt_open(const char* path)
 {
     web::Page& page = web::ThePage();
     page.Replay.reset();
+    page.Last = nullptr;
     page.Replayed.clear();
     page.Kit.Files.clear();
     auto opened = std::make_unique<formats::OpenedState>();
@@ -187,26 +251,33 @@ EMSCRIPTEN_KEEPALIVE int vt_open(const char* path)
         return web::Fail(std::string(path) + ": " + error);
     }
     page.State = std::move(opened);
-    web::DrawStill({});
+    web::DrawStill();
     page.Text.clear();
     if (!page.State->Facts.Complete)
         page.Text = std::string("vistrel: ") + path + ": warning: the file is cut short; missing bytes read as 0";
     return 1;
 }
 
-// Opens the state with the ROM for replaying, as --rom does; 0 with the error.
-EMSCRIPTEN_KEEPALIVE int vt_open_replay(const char* path, const char* rom)
+// Opens the state (or, for path "", the console at power-on) with the ROM for
+// replaying, as --rom does, the pads driven by the movie at input ("" for
+// none) as --input drives them; 0 with the error.
+EMSCRIPTEN_KEEPALIVE int vt_open_replay(const char* path, const char* rom, const char* input)
 {
     web::Page& page = web::ThePage();
-    replay::RomOptions options;
-    options.Rom = rom;
-    options.Colours = page.Ramp;
-    std::string error;
     page.Replayed.clear();
-    page.Replay = replay::Session::Open(formats::StateSource::File(path), {}, options, error);
+    page.Kit.Files.clear();
+    page.ReplayState = path;
+    page.ReplayRom = rom;
+    page.ReplayInput = input;
+    if (page.ReplayState.empty())
+        page.State.reset();
+    page.Last = nullptr;
+    page.Replay = web::OpenSession();
     if (!page.Replay)
-        return web::Fail(error);
+        return 0;
+    page.Replay->DrawLayers(page.Layers);
     std::vector<uint8_t> bytes;
+    std::string error;
     page.Pal = replay::ReadRom(rom, bytes, error) && machine::IsPal(machine::RegionFromHeader(bytes));
     page.Text.clear();
     return 1;
@@ -218,13 +289,7 @@ EMSCRIPTEN_KEEPALIVE int vt_step()
     web::Page& page = web::ThePage();
     if (!page.Replay)
         return web::Fail("no ROM to replay with");
-    picture::IndexedImage image;
-    if (!replay::ReplayImage(page.Replay->Step(), image, page.Ramp))
-        return web::Fail(page.Replay->Facts().Path + ": frame " + std::to_string(page.Replay->Frame()) +
-                         " shows more than 256 colours, more than a palette image holds");
-    page.Shown = image;
-    page.Replayed.push_back(std::move(image));
-    return 1;
+    return web::ShowReplayed(page.Replay->Step()) ? 1 : 0;
 }
 
 // Frames a second of the ROM's console: 50 for a PAL region, else 60.
@@ -232,21 +297,42 @@ EMSCRIPTEN_KEEPALIVE int vt_frame_rate() { return web::ThePage().Pal ? 50 : 60; 
 
 EMSCRIPTEN_KEEPALIVE int vt_frame_number() { return web::ThePage().Replay ? web::ThePage().Replay->Frame() : 0; }
 
-// Redraws the still frame with layers left out: bit 0 plane B low, 1 plane B
-// high, 2 plane A low, 3 plane A high, 4 window, 5 sprites low, 6 sprites
-// high, 7 backdrop, 8 shadow/highlight (a set bit draws the layer).
+// The layers drawn: bit 0 plane B low, 1 plane B high, 2 plane A low, 3
+// plane A high, 4 window, 5 sprites low, 6 sprites high, 7 backdrop, 8
+// shadow/highlight (a set bit draws the layer). The frame shown is drawn
+// again: the still one from its state, a replayed one line by line as the
+// replay drew it (the run replayed again from its start to that frame, the
+// last frame drawn with these layers). 0 with the error.
 EMSCRIPTEN_KEEPALIVE int vt_layers(int bits)
 {
     web::Page& page = web::ThePage();
-    if (!page.State || page.Replay)
-        return 0;
-    vdp::LayerMask mask;
-    bool* layers[] = {&mask.PlaneBLow,  &mask.PlaneBHigh,  &mask.PlaneALow, &mask.PlaneAHigh,     &mask.Window,
-                      &mask.SpritesLow, &mask.SpritesHigh, &mask.Backdrop,  &mask.ShadowHighlight};
+    bool* layers[] = {&page.Layers.PlaneBLow,   &page.Layers.PlaneBHigh, &page.Layers.PlaneALow,
+                      &page.Layers.PlaneAHigh,  &page.Layers.Window,     &page.Layers.SpritesLow,
+                      &page.Layers.SpritesHigh, &page.Layers.Backdrop,   &page.Layers.ShadowHighlight};
     for (int i = 0; i < 9; ++i)
         *layers[i] = (bits >> i) & 1;
-    web::DrawStill(mask);
-    return 1;
+    if (!page.Replay) {
+        if (page.State)
+            web::DrawStill();
+        return page.State ? 1 : 0;
+    }
+    const int frames = page.Replay->Frame();
+    std::unique_ptr<replay::Session> again = web::OpenSession();
+    if (!again)
+        return 0;
+    for (int n = 1; n < frames; ++n)
+        again->Step();
+    again->DrawLayers(page.Layers);
+    page.Last = nullptr;
+    page.Replay = std::move(again);
+    if (frames == 0)
+        return 1;
+    // The run is the same: the frames' whole pictures kept for the GIF stay.
+    std::vector<picture::IndexedImage> kept = std::move(page.Replayed);
+    page.Replayed.clear();
+    const bool shown = web::ShowReplayed(page.Replay->Step());
+    page.Replayed = std::move(kept);
+    return shown ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int vt_width() { return web::ThePage().Shown.Width; }
@@ -289,7 +375,9 @@ EMSCRIPTEN_KEEPALIVE int vt_gif()
     return static_cast<int>(page.Bytes.size());
 }
 
-// What the chip holds under pixel (x, row) of the frame shown.
+// What the chip holds under pixel (x, row) of the frame shown: of a replayed
+// frame, the layer, cell or sprite and colour as its line was drawn (the
+// cell's entry and the sprite as the chip holds them now).
 EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
 {
     web::Page& page = web::ThePage();
@@ -298,9 +386,18 @@ EMSCRIPTEN_KEEPALIVE const char* vt_readout(int x, int row)
     if (!chip || x < 0 || row < 0 || x >= page.Shown.Width || row >= page.Shown.Height)
         return page.Text.c_str();
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(page.Shown.Width) + static_cast<size_t>(x);
-    const vdp::ScreenReadout r = !page.Replay && at < page.Records.size()
-                                     ? vdp::ReadScreen(*chip, page.Records[at], x, row)
-                                     : vdp::ReadScreen(*chip, x, row);
+    const auto line = static_cast<size_t>(row);
+    vdp::ScreenReadout r;
+    if (page.Replay && page.Last && line < page.Last->Records.size() && line < page.Last->Rows.size()) {
+        r = vdp::ReadScreen(*chip, page.Last->Records[line][static_cast<size_t>(x)], x, row);
+        const machine::RowColours& colours = page.Last->Rows[line];
+        r.CramWord = colours.Cram[r.CramIndex & 63];
+        r.Colour = vdp::CramColour(r.CramWord, colours.FullColour, r.Shade);
+    } else if (!page.Replay && at < page.Records.size()) {
+        r = vdp::ReadScreen(*chip, page.Records[at], x, row);
+    } else {
+        r = vdp::ReadScreen(*chip, x, row);
+    }
     page.Text = web::ReadoutText(r);
     return page.Text.c_str();
 }

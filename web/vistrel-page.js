@@ -9,6 +9,7 @@
     states: [],        // {name, bytes, failed}
     current: -1,
     rom: null,         // {name, bytes}
+    movie: null,       // {name, bytes}: what the pads hold, frame by frame, in a replay
     layers: 0x1FF,     // bit n: layer n drawn
     view: 'screen',
     kit: null,         // the folder of the export set made for the state shown, or null
@@ -36,7 +37,7 @@
     colours: M.cwrap('vt_colours', 'number', ['string']),
     colourNames: M.cwrap('vt_colour_names', 'string', []),
     open: M.cwrap('vt_open', 'number', ['string']),
-    openReplay: M.cwrap('vt_open_replay', 'number', ['string', 'string']),
+    openReplay: M.cwrap('vt_open_replay', 'number', ['string', 'string', 'string']),
     step: M.cwrap('vt_step', 'number', []),
     frameNumber: M.cwrap('vt_frame_number', 'number', []),
     frameRate: M.cwrap('vt_frame_rate', 'number', []),
@@ -79,6 +80,15 @@
     return base === '.' || base === '..' ? 'state' : base;
   }
   function stem(name) { return name.replace(/\.[^.]*$/, '') || name; }
+
+  // A movie by its name (.bk2, .gmv) or its content: a Gens movie's mark, or
+  // text throughout (the text form); states and ROMs are binary.
+  function isMovie(name, bytes) {
+    const ext = (name.match(/\.([^.]+)$/) || ['', ''])[1].toLowerCase();
+    if (ext === 'bk2' || ext === 'gmv') return true;
+    if (bytes.length >= 15 && String.fromCharCode(...bytes.slice(0, 15)) === 'Gens Movie TEST') return true;
+    return bytes.length > 0 && bytes.every((b) => b === 9 || b === 10 || b === 13 || (b >= 32 && b < 127));
+  }
 
   function isRom(name, bytes) {
     const ext = (name.match(/\.([^.]+)$/) || ['', ''])[1].toLowerCase();
@@ -142,7 +152,8 @@
     $('frame-number').textContent = page.rom && api.frameNumber() ? `frame ${api.frameNumber()}` : '';
   }
 
-  // Opens state i, replays `frames` frames when a ROM is loaded, and shows the last.
+  // Opens state i (or the console at power-on: an entry with no bytes),
+  // replays `frames` frames when a ROM is loaded, and shows the last.
   function openState(i, frames = 1) {
     const started = performance.now();
     stopPlaying();
@@ -153,25 +164,24 @@
     sayError('');
     sayWarning('');
     $('frame-png').textContent = '';
-    const ok = api.open(s.name);
-    if (ok && api.text()) sayWarning(api.text());
+    const ok = s.powerOn ? page.rom !== null : api.open(s.name);
+    if (ok && !s.powerOn && api.text()) sayWarning(api.text());
     // With a ROM the frames replayed are shown; when the replay cannot start
     // the state's own frame stays, with the reason.
     let replayed = true;
     if (ok && page.rom) {
-      replayed = api.openReplay(s.name, page.rom.name);
+      replayed = api.openReplay(s.powerOn ? '' : s.name, page.rom.name, page.movie ? page.movie.name : '');
       for (let n = 0; replayed && n < frames; ++n) replayed = api.step();
       if (!replayed) sayError(api.text());
     }
-    s.failed = !ok;
+    s.failed = !ok || (s.powerOn && !replayed);
     listStates();
     $('replay').hidden = !page.rom;
-    if (!ok) {
-      sayError(api.text());
+    if (s.failed) {
+      if (!ok) sayError(api.text());
       document.body.dataset.opened = String(performance.now() - started);
       return;
     }
-    if (!page.rom && page.layers !== 0x1FF) api.layers(page.layers);
     drawScreen();
     showFrameNumber();
     if (replayed) publishFrame();
@@ -183,36 +193,65 @@
     const list = $('states');
     list.replaceChildren(...page.states.map((s, i) => {
       const li = document.createElement('li');
-      li.textContent = s.name;
+      li.textContent = s.powerOn ? `${s.name} (power-on)` : s.name;
       li.className = (i === page.current ? 'active ' : '') + (s.failed ? 'failed' : '');
       li.addEventListener('click', () => openState(i));
       return li;
     }));
   }
 
-  // Files in: ROMs by their name and header, the rest as states (the first opened).
+  // Files in: ROMs by their name and header, movies by theirs, the rest as
+  // states (the first opened). A ROM with no state starts from power-on.
   async function takeFiles(files) {
     const states = [];
-    let rom = null;
+    let rom = null, movie = null;
     for (const file of files) {
       const name = fileName(file.name);
       const bytes = new Uint8Array(await file.arrayBuffer());
-      if (isRom(name, bytes)) rom = { name, bytes }; else states.push({ name, bytes });
+      if (isRom(name, bytes)) rom = { name, bytes };
+      else if (isMovie(name, bytes)) movie = { name, bytes };
+      else states.push({ name, bytes });
     }
     if (rom) setRom(rom);
+    if (movie) setMovie(movie);
     for (const s of states) {
       M.FS.writeFile(s.name, s.bytes);
       const known = page.states.findIndex((t) => t.name === s.name);
       if (known >= 0) page.states[known] = s; else page.states.push(s);
     }
     listStates();
-    const first = states.length ? page.states.findIndex((t) => t.name === states[0].name) : page.current;
+    let first = states.length ? page.states.findIndex((t) => t.name === states[0].name) : page.current;
+    if (first < 0 && page.rom) first = powerOnEntry();
     if (first >= 0) openState(first);
+  }
+
+  // The list's entry for the ROM's power-on, added once.
+  function powerOnEntry() {
+    const known = page.states.findIndex((t) => t.powerOn);
+    if (known >= 0) {
+      page.states[known].name = page.rom.name;
+      return known;
+    }
+    page.states.push({ name: page.rom.name, powerOn: true });
+    return page.states.length - 1;
+  }
+
+  // The movie the pads follow in a replay, or none (null).
+  function setMovie(movie) {
+    page.movie = movie;
+    if (movie) M.FS.writeFile(movie.name, movie.bytes);
+    $('movie-name').textContent = movie ? `movie: ${movie.name}` : '';
+    $('movie-clear').hidden = !movie;
   }
 
   function setRom(rom) {
     page.rom = rom;
     M.FS.writeFile(rom.name, rom.bytes);
+    const powerOn = page.states.find((t) => t.powerOn);
+    if (powerOn) {
+      powerOn.name = rom.name;
+      listStates();
+    }
     $('rom-name').textContent = `ROM: ${rom.name}`;
   }
 
@@ -361,10 +400,15 @@
     if (page.current >= 0 && !page.states[page.current].failed) views[name]();
   }
 
+  // A layer on or off: the frame shown drawn again, a replayed one line by line as the replay drew it.
   function toggleLayer(i) {
     page.layers ^= 1 << i;
     $('layers').querySelectorAll('input')[i].checked = (page.layers >> i) & 1;
-    if (page.current >= 0 && api.layers(page.layers)) drawScreen();
+    if (page.current < 0 || page.states[page.current].failed) return;
+    stopPlaying();
+    if (!api.layers(page.layers)) return sayError(api.text());
+    drawScreen();
+    publishFrame();
   }
 
   function stepFrame() {
@@ -422,6 +466,16 @@
     const file = e.target.files[0];
     if (!file) return;
     setRom({ name: fileName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
+    openState(page.current >= 0 ? page.current : powerOnEntry());
+  });
+  $('movie-clear').addEventListener('click', () => {
+    setMovie(null);
+    if (page.current >= 0) openState(page.current);
+  });
+  $('movie-input').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    if (!file) return;
+    setMovie({ name: fileName(file.name), bytes: new Uint8Array(await file.arrayBuffer()) });
     if (page.current >= 0) openState(page.current);
   });
   $('colours').addEventListener('change', () => {
@@ -486,7 +540,8 @@
     } else return;
   });
 
-  // Links: ?state=URL[&rom=URL][&frames=N][&colours=NAME], relative to the page.
+  // Links: ?state=URL[&rom=URL][&input=URL][&frames=N][&colours=NAME], relative to the page;
+  // a ROM without a state starts from power-on.
   async function fetchFile(url) {
     const name = fileName(decodeURIComponent(new URL(url, location.href).pathname));
     const response = await fetch(url).catch(() => null);
@@ -495,9 +550,11 @@
   }
   const query = new URLSearchParams(location.search);
   // For measures: the still frame drawn `times` times, and `times` replayed
-  // frames stepped (drawn as Play draws them); milliseconds a frame.
+  // frames stepped (drawn as Play draws them); milliseconds a frame. publish
+  // puts the frame shown in <output id="frame-png">.
   window.vistrel = {
     bench: (times) => api.bench(times),
+    publish: publishFrame,
     replayBench: (times) => {
       const start = performance.now();
       for (let i = 0; i < times; ++i) stepFrame();
@@ -511,6 +568,11 @@
     const rom = await fetchFile(query.get('rom'));
     if (rom.error) sayError(rom.error); else setRom(rom);
   }
+  if (query.get('input') && !$('error').textContent) {
+    const movie = await fetchFile(query.get('input'));
+    if (movie.error) sayError(movie.error); else setMovie(movie);
+  }
+  const frames = Math.max(1, Number.parseInt(query.get('frames') || '1', 10) || 1);
   if (query.get('state') && !$('error').textContent) {
     const state = await fetchFile(query.get('state'));
     if (state.error) {
@@ -518,10 +580,10 @@
     } else {
       M.FS.writeFile(state.name, state.bytes);
       page.states.push(state);
-      const frames = Math.max(1, Number.parseInt(query.get('frames') || '1', 10) || 1);
       openState(page.states.length - 1, frames);
     }
+  } else if (page.rom && !$('error').textContent) {
+    openState(powerOnEntry(), frames);
   }
-  if (query.get('input')) sayWarning('movies are not replayed in the page; the input file is left out');
   document.body.dataset.ready = '1';
 })();

@@ -1,5 +1,7 @@
 #include "display/Document.h"
 
+#include <algorithm>
+
 namespace display {
 
 namespace {
@@ -116,6 +118,7 @@ void Document::ChipChanged()
     SpriteRows = vdp::SpriteList(*State);
     RegisterRows = vdp::DescribeRegisters(State->Regs);
     FindTileUses();
+    RangesStale = true;
     Changed = true;
 }
 
@@ -124,6 +127,40 @@ void Document::FindTileUses()
     for (int p = 0; p < 3; ++p)
         Uses[p] =
             Tile >= 0 ? vdp::TileUses(*State, static_cast<vdp::PlaneId>(p), Tile) : std::vector<vdp::PlanePoint>{};
+}
+
+}  // namespace display
+
+namespace display {
+
+Document::TileOrigin Document::OriginOf(int tile) const
+{
+    TileOrigin origin;
+    if (!Replayer || tile < 0 || tile >= vdp::PatternCount(State->Regs))
+        return origin;
+    const origins::Tracker& tracker = Replayer->Origins();
+    if (RangesStale) {
+        Ranges = origins::RomGraphics(tracker, *State, Replayer->Rom());
+        RangesStale = false;
+    }
+    const uint32_t bytes = static_cast<uint32_t>(vdp::CellLines(State->Regs)) * 4;
+    origin.Known = true;
+    origin.Span = origins::VramOrigin(tracker, static_cast<uint32_t>(tile) * bytes, bytes);
+    origin.Of = tracker.Origins().At(origin.Span.Id);
+    for (const origins::GraphicsRange& r : Ranges)
+        if (std::find(r.From.begin(), r.From.end(), tile) != r.From.end()) {
+            origin.Range = &r;
+            break;
+        }
+    return origin;
+}
+
+std::span<const uint8_t> Document::RomBytes(const origins::Range& range) const
+{
+    const std::span<const uint8_t> rom = Replayer ? Replayer->Rom() : std::span<const uint8_t>();
+    if (range.First > range.Last || range.Last >= rom.size())
+        return {};
+    return rom.subspan(range.First, range.Last - range.First + 1);
 }
 
 }  // namespace display

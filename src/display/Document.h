@@ -3,6 +3,7 @@
 // table) and the status line. The tabs draw from it; none holds a copy.
 #pragma once
 
+#include "origins/Report.h"
 #include "replay/RomReplay.h"
 #include "state/OpenState.h"
 #include "vdp/Colour.h"
@@ -60,6 +61,21 @@ public:
     // The selected tile's places on plane A, B or the window (PlaneId order).
     const std::vector<vdp::PlanePoint>& TileUses(int plane) const { return Uses[plane]; }
 
+    // With the ROM: where a pattern came from, and the ROM range it lies in
+    // (null when none), worked out once a frame. Known false without the ROM.
+    struct TileOrigin {
+        bool Known = false;
+        origins::Origin Of;
+        origins::SpanOrigin Span;
+        const origins::GraphicsRange* Range = nullptr;
+    };
+    TileOrigin OriginOf(int tile) const;
+    // The ROM's bytes of a range.
+    std::span<const uint8_t> RomBytes(const origins::Range& range) const;
+    // The tile under the pointer, as the view drawn last noted it (-1: none).
+    void Hover(int tile) const { Hovered = tile; }
+    int HoveredTile() const { return Hovered; }
+
     const vdp::LayerMask& Layers() const { return Shown; }
     bool LayerShown(int layer) const;
     void ToggleLayer(int layer);
@@ -87,6 +103,9 @@ private:
     std::vector<vdp::RegisterDescription> RegisterRows;
     std::vector<vdp::PlanePoint> Uses[3];
     int Sprite = -1, Tile = -1;
+    mutable int Hovered = -1;
+    mutable std::vector<origins::GraphicsRange> Ranges;  // the ROM's graphics ranges, once a frame
+    mutable bool RangesStale = true;
     vdp::LayerMask Shown;
     vdp::ColourRamp Ramp, Given;
     bool Changed = false;

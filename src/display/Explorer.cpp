@@ -8,6 +8,7 @@
 #include "image/Png.h"
 #include "platform/Files.h"
 #include "platform/FindFile.h"
+#include "text/Hex.h"
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
@@ -118,6 +119,8 @@ public:
             SaveView();
         } else if (key.sym == SDLK_e) {
             ExportAll();
+        } else if (key.sym == SDLK_r) {
+            SaveRomRange();
         } else if (key.sym == SDLK_EQUALS || key.sym == SDLK_PLUS || key.sym == SDLK_KP_PLUS) {
             Zoom(+1);
         } else if (key.sym == SDLK_MINUS || key.sym == SDLK_KP_MINUS) {
@@ -141,6 +144,7 @@ public:
         ImGui::Begin("explorer", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
+        Doc.Hover(-1);  // the tab drawn notes the tile under the pointer
         ColourChoice();
         ImGui::SameLine(0, 24);
         ImGui::TextUnformatted(Doc.Status().c_str());
@@ -204,6 +208,27 @@ private:
         std::vector<uint8_t> png;
         std::string error = "no free name";
         if (!name.empty() && picture::EncodePng(*image, png, error) && platform::WriteFileAtomically(name, png, error))
+            Doc.Say("saved " + name);
+        else
+            Doc.Say("could not save " + (name.empty() ? StateStem(Doc.Path()) + tag : name) + ": " + error);
+    }
+
+    // R, with the ROM: the bytes of the ROM range the tile under the pointer
+    // came from, as NAME.rom-FIRST-LAST.bin beside the state.
+    void SaveRomRange()
+    {
+        const int tile = Doc.HoveredTile();
+        const Document::TileOrigin origin = Doc.OriginOf(tile);
+        if (!origin.Known || !origin.Range) {
+            Doc.Say(origin.Known ? "tile " + std::to_string(tile) + " came from no ROM range"
+                                 : "point at a tile of a replay (--rom) to save its ROM bytes");
+            return;
+        }
+        const origins::Range& rom = origin.Range->Rom;
+        const std::string tag = ".rom-" + text::Hex(rom.First, 6) + "-" + text::Hex(rom.Last, 6);
+        const std::string name = FreeName(StateStem(Doc.Path()), tag, ".bin", NameTaken);
+        std::string error = "no free name";
+        if (!name.empty() && platform::WriteFileAtomically(name, Doc.RomBytes(rom), error))
             Doc.Say("saved " + name);
         else
             Doc.Say("could not save " + (name.empty() ? StateStem(Doc.Path()) + tag : name) + ": " + error);

@@ -84,11 +84,13 @@ private:
             ImGui::Text("tile %d: %zu places on %s", doc.SelectedTile(), doc.TileUses(Shown).size(), Name(plane));
         if (!hovered) {
             ImGui::TextUnformatted("Point at the plane for a readout.");
+            OriginText(doc, -1);
             return;
         }
         const vdp::CellReadout c = vdp::ReadPlaneCell(doc.Chip(), plane, x, y);
         CellText(c);
         ColourText(doc.Chip(), c.CramIndex, vdp::Intensity::Normal, doc.Colours());
+        OriginText(doc, c.Tile);
     }
 
     Picture Planes[3];

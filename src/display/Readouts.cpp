@@ -1,6 +1,11 @@
 #include "display/Readouts.h"
 
+#include "text/Hex.h"
+
 #include <imgui.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace display {
 
@@ -34,6 +39,60 @@ void SpriteText(const vdp::SpriteEntry& s)
     ImGui::Text("x %d, y %d, %d x %d cells, link %d", s.X, s.Y, s.WidthCells, s.HeightCells, s.Link);
     ImGui::Text("tile %d, palette line %d, priority %s, H flip %s, V flip %s", s.Tile, s.PaletteLine,
                 s.Priority ? "high" : "low", s.HFlip ? "yes" : "no", s.VFlip ? "yes" : "no");
+}
+
+namespace {
+
+std::string Ranges(const origins::RangeSet& set)
+{
+    std::string text;
+    for (const origins::Range& r : set.View())
+        text += (text.empty() ? "" : ", ") + text::Hex(r.First, 6) + "-" + text::Hex(r.Last, 6);
+    return text.empty() ? "no ROM bytes" : "ROM " + text;
+}
+
+std::string Pc(uint32_t pc) { return pc == origins::NoAddress ? "none" : text::Hex(pc, 6); }
+
+void Trace(const std::string& line)
+{
+    static const bool on = std::getenv("VISTREL_TRACE_READOUT") != nullptr;
+    static std::string last;
+    if (!on || line == last)
+        return;
+    last = line;
+    std::fprintf(stderr, "origin: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string OriginLine(const Document& doc, int tile)
+{
+    const Document::TileOrigin o = doc.OriginOf(tile);
+    if (!o.Known)
+        return "";
+    const char* packer = o.Range ? origins::PackerName(*o.Range) : "none";
+    return "tile " + std::to_string(tile) + ": " + origins::Name(o.Of.Kind) + ", " + Ranges(o.Span.Rom) + ", pc " +
+           Pc(o.Of.Pc) + ", frame " + std::to_string(o.Of.Frame) + ", line " + std::to_string(o.Of.Line) + ", packer " +
+           packer;
+}
+
+void OriginText(const Document& doc, int tile)
+{
+    doc.Hover(tile);
+    if (!doc.Replaying())
+        return;
+    const std::string line = OriginLine(doc, tile);
+    Trace(tile < 0 ? "none" : line);
+    if (line.empty())
+        return;
+    ImGui::TextUnformatted(("origin of " + line).c_str());
+    const Document::TileOrigin o = doc.OriginOf(tile);
+    if (o.Of.UnpackedBy != origins::NoAddress)
+        ImGui::Text("unpacked into RAM by %s", Pc(o.Of.UnpackedBy).c_str());
+    if (o.Range)
+        ImGui::Text("in ROM range %s-%s (%s, %d patterns): R saves its bytes", text::Hex(o.Range->Rom.First, 6).c_str(),
+                    text::Hex(o.Range->Rom.Last, 6).c_str(), origins::Name(o.Range->Kind), o.Range->Patterns);
 }
 
 }  // namespace display

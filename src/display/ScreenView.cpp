@@ -77,6 +77,7 @@ private:
         if (!hovered) {
             Trace.Note("none");
             ImGui::TextUnformatted("Point at the screen for a readout.");
+            OriginText(doc, -1);
             return;
         }
         const vdp::VdpState& chip = doc.Chip();
@@ -94,6 +95,9 @@ private:
             ImGui::Text("pattern pixel %d", r.SpritePatternPixel);
         }
         ColourText(chip, r.CramIndex, r.Shade, doc.Colours());
+        // The pattern the pixel was read from, a plane's or a sprite's.
+        const bool drawn = at < Record.size() && Record[at].Source != vdp::PixelSource::Backdrop;
+        OriginText(doc, drawn ? Record[at].PatternRow / (vdp::CellLines(chip.Regs) * 4) : -1);
     }
 
     void Outline(const Document& doc, const vdp::SpriteEntry& s, ImVec2 origin) const

@@ -1,6 +1,7 @@
 // Tiles: every pattern in VRAM in one palette line; a click selects a tile
 // and marks its places on Planes.
 #include "display/Panes.h"
+#include "display/Readouts.h"
 #include "display/TabView.h"
 
 #include <cstdio>
@@ -69,6 +70,7 @@ private:
         const int tile = hovered ? vdp::PatternAtSheet(regs, SheetColumns, x, y) : -1;
         if (tile >= 0)
             ImGui::Text("tile %d at $%04X", tile, vdp::PatternAddress(regs, static_cast<uint16_t>(tile)));
+        OriginText(doc, tile);
     }
 
     Picture Sheet;

@@ -4,6 +4,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -40,7 +41,7 @@ template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToRegister(Core& s)
     int mode = ModeAt<E>(s), reg = RegAt<E>(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
-    uint32_t r = Compute<S, O>(s, s.d[dn], src);
+    uint32_t r = Compute<S, O>(s, UseDn<S>(s, dn), src);
     if (O != Cmp)
         SetDn<S>(s, dn, r);
     Prefetch(s);
@@ -57,7 +58,7 @@ template <int S, Op O> void ToMemory(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     uint32_t dst = ReadOperand<S>(s, o);
-    uint32_t r = Compute<S, O>(s, dst, s.d[RegField9(s)]);
+    uint32_t r = Compute<S, O>(s, dst, UseDn<S>(s, RegField9(s)));
     Prefetch(s);
     WriteOperand<S>(s, o, r);
 }
@@ -70,8 +71,10 @@ template <int S, Op O> void Address(Core& s)
     uint32_t& an = s.a[RegField9(s)];
     if (O == Cmp)
         Compute<4, Cmp>(s, an, src);
-    else
-        an = O == Add ? an + src : an - src;
+    else {
+        an = O == Add ? UseAn<4>(s, RegField9(s)) + src : UseAn<4>(s, RegField9(s)) - src;
+        AnWritten<4>(s, RegField9(s));
+    }
     Prefetch(s);
     if (O == Cmp)
         Idle(s, 2);
@@ -140,7 +143,7 @@ template <int S, Op O> void Extended(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
-        SetDn<S>(s, rx, Compute<S, O, true>(s, s.d[rx], s.d[ry]));
+        SetDn<S>(s, rx, Compute<S, O, true>(s, UseDn<S>(s, rx), UseDn<S>(s, ry)));
         Prefetch(s);
         if (S == 4)
             Idle(s, 4);
@@ -201,6 +204,7 @@ template <bool Signed> void Multiply(Core& s)
 {
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
+    UseDn<2>(s, RegField9(s));
     uint32_t r;
     int n;
     if (Signed) {
@@ -211,6 +215,7 @@ template <bool Signed> void Multiply(Core& s)
         n = __builtin_popcount(src);
     }
     d = r;
+    DnWritten<4>(s, RegField9(s));
     SetLogicFlags<4>(s, r);
     Prefetch(s);
     Idle(s, 34 + 2 * n);
@@ -274,6 +279,7 @@ template <bool Signed> void Divide(Core& s)
 {
     uint16_t src = uint16_t(ReadEa<2>(s, EaModeField(s), EaRegField(s)));
     uint32_t& d = s.d[RegField9(s)];
+    UseDn<4>(s, RegField9(s));
     if (src == 0) {
         ZeroDivide(s);
         return;
@@ -302,6 +308,7 @@ template <bool Signed> void Divide(Core& s)
         s.z = false;
     } else {
         d = (r & 0xFFFF) << 16 | (q & 0xFFFF);
+        DnWritten<4>(s, RegField9(s));
         s.v = false;
         s.n = q & 0x8000;
         s.z = (q & 0xFFFF) == 0;
@@ -395,4 +402,5 @@ void InstallArithmetic(Installer& in)
     }
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

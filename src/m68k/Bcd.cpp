@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -51,7 +52,8 @@ template <bool Subtract> void Binary(Core& s)
 {
     int rx = RegField9(s), ry = EaRegField(s);
     if (!(s.opcode & 8)) {
-        uint32_t r = Subtract ? SubBcd(s, s.d[rx] & 0xFF, s.d[ry] & 0xFF) : AddBcd(s, s.d[rx] & 0xFF, s.d[ry] & 0xFF);
+        uint32_t dx = UseDn<1>(s, rx) & 0xFF, dy = UseDn<1>(s, ry) & 0xFF;
+        uint32_t r = Subtract ? SubBcd(s, dx, dy) : AddBcd(s, dx, dy);
         SetDn<1>(s, rx, r);
         Prefetch(s);
         Idle(s, 2);
@@ -93,4 +95,5 @@ void InstallBcd(Installer& in)
             in.Set(0x4800 | ea, Nbcd, "NBCD", Group::Bcd);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

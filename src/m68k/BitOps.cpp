@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -71,4 +72,5 @@ void InstallBitOps(Installer& in)
     InstallOp<Set>(in, "BSET");
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -4,6 +4,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -113,6 +114,7 @@ void Scc(Core& s)
     Operand o{EaModeField(s), EaRegField(s), 0};
     if (o.mode != 0)
         ReadOperand<1>(s, o);
+    ForgetIn(s);
     Prefetch(s);
     WriteOperand<1>(s, o, set ? 0xFF : 0);
     if (o.mode == 0 && set)
@@ -246,4 +248,5 @@ void InstallBranches(Installer& in)
     in.Set(0x4E71, Nop, "NOP", Group::Branch);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

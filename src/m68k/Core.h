@@ -6,9 +6,24 @@
 
 #include "m68k/Cpu.h"
 
+// The core is built twice from the same sources: plain, and with
+// M68K_TRACKED set, following data through a Flow. Each build's handlers and
+// helpers live in their own inline namespace.
+#ifndef M68K_TRACKED
+#define M68K_TRACKED 0
+#endif
+#if M68K_TRACKED
+#define M68K_FLAVOUR tracked
+#else
+#define M68K_FLAVOUR plain
+#endif
+
 namespace m68k {
 
 using Handler = void (*)(Core&);
+
+// The instruction groups of the decode table.
+enum class Group : uint8_t { Illegal, Move, Arithmetic, Logic, Shift, Bit, Bcd, Branch, System };
 
 // The fault a word or long access at an odd address raises (address error):
 // what the group 0 stack frame records.
@@ -69,7 +84,22 @@ struct Core : CoreRegisters {
     AddressFault fault{};
     CoreRegisters atFault;
     Bus liveBus;
+
+    // The tracked core's: the flow, and the join of the tags the running
+    // instruction has read, per byte of its operands ([0] the low byte).
+    Flow* flow = nullptr;
+    const Group* groups = nullptr;  // the decode table's, by opcode
+    uint32_t in[4]{};
+    bool joinAll = false;  // its result's bytes each take all of in (not a move, not logic)
 };
+
+// Cpu.cpp's: the same for both builds.
+void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
+uint32_t NextInstruction(const Core& s);
+
+inline namespace M68K_FLAVOUR {
+
+constexpr bool Tracked = M68K_TRACKED;
 
 // --- status register ---------------------------------------------------
 inline uint16_t GetSr(const Core& s)
@@ -115,9 +145,8 @@ inline FunctionCode ProgramSpace(const Core& s)
 }
 
 // --- bus cycles --------------------------------------------------------
-// Records the fault and mutes the bus; the access it came from goes on
-// (reading 0) and the handler returns as usual.
-void RaiseAddressError(Core& s, uint32_t address, bool read, FunctionCode fc);
+// RaiseAddressError records the fault and mutes the bus; the access it came
+// from goes on (reading 0) and the handler returns as usual.
 
 inline void Idle(Core& s, int clocks) { s.cycles += clocks; }
 
@@ -169,9 +198,110 @@ template <int S> inline int32_t SignExtend(uint32_t v)
         return int32_t(v);
 }
 
+// --- the flow of data (the tracked build; nothing in the plain one) ------
+inline uint32_t JoinTags(const Core& s, uint32_t a, uint32_t b)
+{
+    if (a == b || b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    return s.flow->Join(s.flow->Context, a, b);
+}
+// An operand of n bytes read: its tags ([0] the low byte) join what the
+// instruction has read.
+inline void TakeIn(Core& s, const uint32_t* tags, int n)
+{
+    if constexpr (Tracked)
+        for (int i = 0; i < n; ++i)
+            s.in[i] = JoinTags(s, s.in[i], tags[i]);
+}
+// The instruction starts over with nothing read (an operand it reads only
+// to throw away, each register of MOVEM).
+inline void ForgetIn(Core& s)
+{
+    if constexpr (Tracked)
+        s.in[0] = s.in[1] = s.in[2] = s.in[3] = 0;
+}
+// The tags of the result: a move's and logic's bytes keep theirs, any other
+// operation gives each byte the join of all.
+inline void ResultTags(const Core& s, uint32_t* out)
+{
+    if (!s.joinAll) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = s.in[i];
+        return;
+    }
+    uint32_t all = JoinTags(s, JoinTags(s, s.in[0], s.in[1]), JoinTags(s, s.in[2], s.in[3]));
+    out[0] = out[1] = out[2] = out[3] = all;
+}
+// A register's bytes 0 to n - 1 take the result's; a sign-extended word or
+// byte (n < 4, extend) gives the bytes above the tag of its top byte.
+inline void ResultInto(Core& s, uint32_t* reg, int n, bool extend = false)
+{
+    if constexpr (Tracked) {
+        uint32_t out[4];
+        ResultTags(s, out);
+        for (int i = 0; i < n; ++i)
+            reg[i] = out[i];
+        for (int i = n; extend && i < 4; ++i)
+            reg[i] = out[n - 1];
+    }
+}
+template <int S> inline void DnWritten(Core& s, int reg)
+{
+    if constexpr (Tracked)
+        ResultInto(s, s.flow->D[reg], S);
+}
+template <int S> inline void AnWritten(Core& s, int reg)
+{
+    if constexpr (Tracked)
+        ResultInto(s, s.flow->A[reg], S, true);
+}
+// A register's value read as data.
+template <int S> inline uint32_t UseDn(Core& s, int reg)
+{
+    if constexpr (Tracked)
+        TakeIn(s, s.flow->D[reg], S);
+    return s.d[reg];
+}
+template <int S> inline uint32_t UseAn(Core& s, int reg)
+{
+    if constexpr (Tracked)
+        TakeIn(s, s.flow->A[reg], S);
+    return s.a[reg];
+}
+// The result's tags for the word (or byte, at [0]) written next; bytes is
+// 1 or 2, word 1 the long's high word.
+inline void Writing(Core& s, int bytes, int word = 0)
+{
+    if constexpr (Tracked) {
+        uint32_t out[4];
+        ResultTags(s, out);
+        const int low = word * 2;
+        s.flow->Written[0] = bytes == 1 ? out[0] : out[low + 1];
+        s.flow->Written[1] = bytes == 1 ? 0 : out[low];
+    }
+}
+
+// A long written as two word writes, its low word first: the high word's
+// bytes' tags are the ones the next word write takes.
+inline void HighWordNext(Core& s)
+{
+    if constexpr (Tracked) {
+        s.in[0] = s.in[2];
+        s.in[1] = s.in[3];
+    }
+}
+
 // Data reads and writes of a size; a long is two word cycles, high word first.
 template <int S> inline uint32_t Read(Core& s, uint32_t address, FunctionCode fc)
 {
+    if constexpr (Tracked) {
+        uint32_t tags[4];
+        for (int i = 0; i < S; ++i)
+            tags[i] = s.flow->Tag(s.flow->Context, (address + uint32_t(S - 1 - i)) & 0xFFFFFF);
+        TakeIn(s, tags, S);
+    }
     if constexpr (S == 1)
         return ReadByte(s, address, fc);
     else if constexpr (S == 2)
@@ -185,12 +315,16 @@ template <int S> inline uint32_t Read(Core& s, uint32_t address) { return Read<S
 template <int S> inline void Write(Core& s, uint32_t address, uint32_t value)
 {
     FunctionCode fc = DataSpace(s);
-    if constexpr (S == 1)
+    if constexpr (S == 1) {
+        Writing(s, 1);
         WriteByte(s, address, uint8_t(value), fc);
-    else if constexpr (S == 2)
+    } else if constexpr (S == 2) {
+        Writing(s, 2);
         WriteWord(s, address, uint16_t(value), fc);
-    else {
+    } else {
+        Writing(s, 2, 1);
         WriteWord(s, address, uint16_t(value >> 16), fc);
+        Writing(s, 2, 0);
         WriteWord(s, address + 2, uint16_t(value), fc);
     }
 }
@@ -201,7 +335,9 @@ inline void WriteLongLowFirst(Core& s, uint32_t address, uint32_t value)
     FunctionCode fc = DataSpace(s);
     if (address & 1)
         RaiseAddressError(s, address, false, fc);
+    Writing(s, 2, 0);
     WriteWord(s, address + 2, uint16_t(value), fc);
+    Writing(s, 2, 1);
     WriteWord(s, address, uint16_t(value >> 16), fc);
 }
 
@@ -267,6 +403,6 @@ void Exception(Core& s, int vector, uint32_t pc);
 void PrivilegeViolation(Core& s);
 void AddressErrorException(Core& s, const AddressFault& fault);
 void InterruptException(Core& s, int level);
-uint32_t NextInstruction(const Core& s);
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

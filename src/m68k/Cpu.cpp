@@ -7,6 +7,11 @@
 
 namespace m68k {
 
+// The tracked build's table (the same sources built with M68K_TRACKED).
+namespace tracked {
+const DecodeTable& TheDecodeTable();
+}
+
 namespace {
 
 // The bus an instruction sees after its address error: nothing reaches a
@@ -59,6 +64,8 @@ namespace {
 void TakeFault(Core& s)
 {
     Unwind(s);
+    if (s.flow)
+        s.flow->Written[0] = s.flow->Written[1] = 0;  // the muted write's, taken by no one
     s.recheck = true;
     s.tracePending = false;
     if (!s.doubleFault)
@@ -80,6 +87,15 @@ Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>())
 {
     core_->bus = bus;
     core_->table = TheDecodeTable().handlers;
+}
+Cpu::Cpu(const Bus& bus, Flow* flow) : Cpu(bus)
+{
+    if (!flow)
+        return;
+    const DecodeTable& table = tracked::TheDecodeTable();
+    core_->table = table.handlers;
+    core_->groups = table.groups;
+    core_->flow = flow;
 }
 Cpu::~Cpu() = default;
 
@@ -182,12 +198,18 @@ int PendingInterrupt(const Core& s)
 }
 
 // IR becomes the instruction executed; the address error's PC is its own.
-inline void Decode(Core& s)
+// The tracked core starts it with nothing read.
+template <bool Follow> inline void Decode(Core& s)
 {
     s.opcode = s.ir;
     s.opcodePc = s.pc;
     s.aeBias = 0;
     s.aeFixed = false;
+    if constexpr (Follow) {
+        s.in[0] = s.in[1] = s.in[2] = s.in[3] = 0;
+        s.joinAll = s.groups[s.opcode] != Group::Move && s.groups[s.opcode] != Group::Logic;
+        s.flow->Written[0] = s.flow->Written[1] = 0;
+    }
     if (s.bus.InstructionStart)
         s.bus.InstructionStart(s.bus.Context, s.opcode);
 }
@@ -201,8 +223,12 @@ inline bool Quiet(const Core& s)
 
 // Anything else: the trace exception, an interrupt, STOP, an instruction
 // with T set.
-void Dispatch(Core& s)
+template <bool Follow> void Dispatch(Core& s)
 {
+    // The exception frames below are of values made up: no write's tags
+    // left over (one to a port that keeps none).
+    if constexpr (Follow)
+        s.flow->Written[0] = s.flow->Written[1] = 0;
     // Trace: after an instruction that began with T set (SR bit 15), taken
     // before the next instruction and before an interrupt.
     if (s.tracePending) {
@@ -224,22 +250,47 @@ void Dispatch(Core& s)
         return;
     }
     s.traceArmed = s.trace;
-    Decode(s);
+    Decode<Follow>(s);
     s.table[s.opcode](s);
     s.tracePending = s.traceArmed;
 }
 
 // One instruction or exception sequence, and the address error it raised.
-inline void Execute(Core& s)
+template <bool Follow> inline void Execute(Core& s)
 {
     if (Quiet(s)) [[likely]] {
-        Decode(s);
+        Decode<Follow>(s);
         s.table[s.opcode](s);
     } else {
-        Dispatch(s);
+        Dispatch<Follow>(s);
     }
     if (s.faulted) [[unlikely]]
         TakeFault(s);
+}
+
+template <bool Follow> int64_t RunFor(Core& s, int64_t cycles)
+{
+    int64_t start = s.cycles, end = start + cycles;
+    while (s.cycles < end) {
+        // Stopped or halted with nothing to wake it: the rest is idle.
+        if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) {
+            s.cycles = end;
+            break;
+        }
+        if (!Quiet(s)) {
+            Execute<Follow>(s);
+            continue;
+        }
+        // Plain instructions until one may have changed that.
+        s.recheck = false;
+        do {
+            Decode<Follow>(s);
+            s.table[s.opcode](s);
+            if (s.faulted) [[unlikely]]
+                TakeFault(s);
+        } while (s.cycles < end && !s.recheck);
+    }
+    return s.cycles - start;
 }
 
 }  // namespace
@@ -252,34 +303,13 @@ int Cpu::Step()
         Idle(s, 4);
         return 4;
     }
-    Execute(s);
+    if (s.flow)
+        Execute<true>(s);
+    else
+        Execute<false>(s);
     return int(s.cycles - start);
 }
 
-int64_t Cpu::Run(int64_t cycles)
-{
-    Core& s = *core_;
-    int64_t start = s.cycles, end = start + cycles;
-    while (s.cycles < end) {
-        // Stopped or halted with nothing to wake it: the rest is idle.
-        if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) {
-            s.cycles = end;
-            break;
-        }
-        if (!Quiet(s)) {
-            Execute(s);
-            continue;
-        }
-        // Plain instructions until one may have changed that.
-        s.recheck = false;
-        do {
-            Decode(s);
-            s.table[s.opcode](s);
-            if (s.faulted) [[unlikely]]
-                TakeFault(s);
-        } while (s.cycles < end && !s.recheck);
-    }
-    return s.cycles - start;
-}
+int64_t Cpu::Run(int64_t cycles) { return core_->flow ? RunFor<true>(*core_, cycles) : RunFor<false>(*core_, cycles); }
 
 }  // namespace m68k

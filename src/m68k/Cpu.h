@@ -46,6 +46,27 @@ struct Bus {
 };
 constexpr int AutoVector = -1;
 
+// The flow of data through a core built to follow it (a Cpu given a Flow):
+// a tag per byte of each register naming what its value was computed from.
+// Tags are the owner's: 0 names nothing (a value made up: an immediate, a
+// count), any other is what Tag gave for a byte read or Join made of two.
+// A load takes its bytes' tags, a move copies them, logic (AND, OR, EOR,
+// NOT) joins them byte by byte, a shift moves them with the bits, and
+// arithmetic gives every byte of its result the join of all it read. An
+// address register used as an address passes nothing on.
+struct Flow {
+    uint32_t D[8][4]{}, A[8][4]{};  // [0] the low byte
+    // The tags of the bus write being made: [0] the byte at its address,
+    // [1] the next one (a word's low byte). The bus takes them and clears them;
+    // a write with none set is of a value made up (an exception's frame).
+    uint32_t Written[2]{};
+    void* Context = nullptr;
+    // The tag of the data byte at address (24 bits), as an operand read finds it.
+    uint32_t (*Tag)(void* context, uint32_t address) = nullptr;
+    // The join of two different tags, neither 0.
+    uint32_t (*Join)(void* context, uint32_t a, uint32_t b) = nullptr;
+};
+
 // The programmer's model plus what the chip holds between instructions.
 struct Registers {
     uint32_t D[8]{};
@@ -64,6 +85,9 @@ struct Core;
 class Cpu {
 public:
     explicit Cpu(const Bus& bus);
+    // The core built to follow data: flow (the caller's, outliving the Cpu)
+    // carries the registers' tags. Same behaviour and cycles as the plain one.
+    Cpu(const Bus& bus, Flow* flow);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;

@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -31,4 +32,5 @@ const DecodeTable& TheDecodeTable()
     return *table;
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -10,15 +10,11 @@
 
 namespace m68k {
 
-enum class Group : uint8_t { Illegal, Move, Arithmetic, Logic, Shift, Bit, Bcd, Branch, System };
-
 struct DecodeTable {
     Handler handlers[65536];
     const char* names[65536];
     Group groups[65536];
 };
-
-const DecodeTable& TheDecodeTable();
 
 // What each group file offers the table builder.
 struct Installer {
@@ -30,6 +26,11 @@ struct Installer {
         table.groups[opcode] = g;
     }
 };
+inline namespace M68K_FLAVOUR {
+
+// The table of this build's handlers.
+const DecodeTable& TheDecodeTable();
+
 void InstallMoves(Installer& in);
 void InstallArithmetic(Installer& in);
 void InstallLogic(Installer& in);
@@ -42,4 +43,5 @@ void InstallSystem(Installer& in);
 // Unassigned words: the illegal instruction, line 1010 and line 1111.
 void IllegalInstruction(Core& s);
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -11,6 +11,7 @@
 #include "m68k/Core.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 // The addressing modes as one index: mode 0-6, then mode 7 by register.
 enum EaMode : int {
@@ -153,8 +154,8 @@ inline uint32_t ReadPostIncrementLong(Core& s, int reg)
 template <int S> inline uint32_t ReadEa(Core& s, int mode, int reg)
 {
     switch (mode) {
-    case 0: return s.d[reg] & Mask<S>;
-    case 1: return s.a[reg] & Mask<S>;
+    case 0: return UseDn<S>(s, reg) & Mask<S>;
+    case 1: return UseAn<S>(s, reg) & Mask<S>;
     case 3:
         if constexpr (S == 4)
             return ReadPostIncrementLong(s, reg);
@@ -173,7 +174,11 @@ template <int S> inline uint32_t ReadEa(Core& s, int mode, int reg)
 }
 
 // Writes the low S bytes of Dn, keeping the rest.
-template <int S> inline void SetDn(Core& s, int reg, uint32_t v) { s.d[reg] = (s.d[reg] & ~Mask<S>) | (v & Mask<S>); }
+template <int S> inline void SetDn(Core& s, int reg, uint32_t v)
+{
+    s.d[reg] = (s.d[reg] & ~Mask<S>) | (v & Mask<S>);
+    DnWritten<S>(s, reg);
+}
 
 // A read-modify-write operand: Dn, or memory whose address is computed once.
 struct Operand {
@@ -183,9 +188,9 @@ struct Operand {
 template <int S> inline uint32_t ReadOperand(Core& s, Operand& o)
 {
     if (o.mode == 0)
-        return s.d[o.reg] & Mask<S>;
+        return UseDn<S>(s, o.reg) & Mask<S>;
     if (o.mode == 1)
-        return s.a[o.reg];
+        return UseAn<4>(s, o.reg);
     if (S == 4 && o.mode == 3) {
         o.address = s.a[o.reg];
         return ReadPostIncrementLong(s, o.reg);
@@ -198,9 +203,10 @@ template <int S> inline void WriteOperand(Core& s, const Operand& o, uint32_t v)
 {
     if (o.mode == 0)
         SetDn<S>(s, o.reg, v);
-    else if (o.mode == 1)
+    else if (o.mode == 1) {
         s.a[o.reg] = v;
-    else if constexpr (S == 4)
+        AnWritten<4>(s, o.reg);
+    } else if constexpr (S == 4)
         WriteLongLowFirst(s, o.address, v);
     else
         Write<S>(s, o.address, v);
@@ -219,4 +225,5 @@ inline int EaModeField(const Core& s) { return (s.opcode >> 3) & 7; }
 inline int EaRegField(const Core& s) { return s.opcode & 7; }
 inline int RegField9(const Core& s) { return (s.opcode >> 9) & 7; }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

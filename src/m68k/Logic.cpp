@@ -3,6 +3,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -16,7 +17,7 @@ template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToRegister(Core& s)
     int mode = ModeAt<E>(s), reg = RegAt<E>(s);
     uint32_t src = ReadEa<S>(s, mode, reg);
     int dn = RegField9(s);
-    uint32_t r = Apply<O>(s.d[dn], src) & Mask<S>;
+    uint32_t r = Apply<O>(UseDn<S>(s, dn), src) & Mask<S>;
     SetDn<S>(s, dn, r);
     SetLogicFlags<S>(s, r);
     Prefetch(s);
@@ -28,7 +29,7 @@ template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToRegister(Core& s)
 template <int S, Op O, int E = NoMode> [[gnu::flatten]] void ToEa(Core& s)
 {
     Operand o{ModeAt<E>(s), RegAt<E>(s), 0};
-    uint32_t r = Apply<O>(ReadOperand<S>(s, o), s.d[RegField9(s)]) & Mask<S>;
+    uint32_t r = Apply<O>(ReadOperand<S>(s, o), UseDn<S>(s, RegField9(s))) & Mask<S>;
     SetLogicFlags<S>(s, r);
     Prefetch(s);
     WriteOperand<S>(s, o, r);
@@ -65,6 +66,7 @@ template <int S> void Clr(Core& s)
 {
     Operand o{EaModeField(s), EaRegField(s), 0};
     ReadOperand<S>(s, o);
+    ForgetIn(s);
     SetLogicFlags<S>(s, 0);
     Prefetch(s);
     WriteOperand<S>(s, o, 0);
@@ -151,4 +153,5 @@ void InstallLogic(Installer& in)
             in.Set(0x4AC0 | ea, Tas, "TAS", Group::Logic);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

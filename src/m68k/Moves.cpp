@@ -7,6 +7,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -39,6 +40,7 @@ template <int S> inline void WriteMoveDestination(Core& s, MoveFields f, uint32_
             uint16_t next = ReadWord(s, s.pc, ProgramSpace(s));
             Write<2>(s, a + 2, v);
             s.a[reg] = a;
+            HighWordNext(s);
             Write<2>(s, a, v >> 16);
             s.ir = s.irc;
             s.irc = next;
@@ -141,6 +143,7 @@ template <int S> void Movea(Core& s)
 {
     uint32_t v = ReadEa<S>(s, EaModeField(s), EaRegField(s));
     s.a[RegField9(s)] = uint32_t(SignExtend<S>(v));
+    AnWritten<S>(s, RegField9(s));
     Prefetch(s);
 }
 
@@ -148,6 +151,7 @@ void Moveq(Core& s)
 {
     uint32_t v = uint32_t(int32_t(int8_t(s.opcode)));
     s.d[RegField9(s)] = v;
+    DnWritten<4>(s, RegField9(s));
     SetLogicFlags<4>(s, v);
     Prefetch(s);
 }
@@ -165,6 +169,7 @@ uint32_t ControlAddress(Core& s)
 void Lea(Core& s)
 {
     s.a[RegField9(s)] = ControlAddress(s);
+    AnWritten<4>(s, RegField9(s));
     Prefetch(s);
 }
 
@@ -179,6 +184,23 @@ void Pea(Core& s)
     }
     Prefetch(s);
     PushLong(s, a);
+}
+
+// MOVEM's register r (D0-D7, A0-A7) as the value written: its bytes' tags.
+template <int S> inline uint32_t RegisterOut(Core& s, int r)
+{
+    if constexpr (Tracked) {
+        const uint32_t* tags = r < 8 ? s.flow->D[r] : s.flow->A[r - 8];
+        for (int i = 0; i < 4; ++i)
+            s.in[i] = tags[i];
+    }
+    return r < 8 ? s.d[r] : s.a[r - 8];
+}
+// A word loaded by MOVEM is sign-extended into all of Dn.
+template <int S> inline void DnLoaded(Core& s, int r)
+{
+    if constexpr (Tracked)
+        ResultInto(s, s.flow->D[r], S, true);
 }
 
 // MOVEM registers to memory: mask bit 0 = D0 ... bit 15 = A7, reversed for
@@ -196,10 +218,11 @@ template <int S> void MovemToMemory(Core& s)
             if (!(mask >> i & 1))
                 continue;
             int r = 15 - i;
-            uint32_t v = r < 8 ? s.d[r] : s.a[r - 8];
+            uint32_t v = RegisterOut<S>(s, r);
             a -= S;
             if constexpr (S == 4) {
                 Write<2>(s, a + 2, v);
+                HighWordNext(s);
                 Write<2>(s, a, v >> 16);
             } else {
                 Write<2>(s, a, v);
@@ -216,7 +239,7 @@ template <int S> void MovemToMemory(Core& s)
     for (int r = 0; r < 16; ++r) {
         if (!(mask >> r & 1))
             continue;
-        Write<S>(s, a, r < 8 ? s.d[r] : s.a[r - 8]);
+        Write<S>(s, a, RegisterOut<S>(s, r));
         a += S;
     }
     if constexpr (S == 4)
@@ -237,11 +260,15 @@ template <int S> void MovemToRegisters(Core& s)
     for (int r = 0; r < 16; ++r) {
         if (!(mask >> r & 1))
             continue;
+        ForgetIn(s);
         uint32_t v = uint32_t(SignExtend<S>(Read<S>(s, a, fc)));
-        if (r < 8)
+        if (r < 8) {
             s.d[r] = v;
-        else
+            DnLoaded<S>(s, r);
+        } else {
             s.a[r - 8] = v;
+            AnWritten<S>(s, r - 8);
+        }
         a += S;
     }
     ReadWord(s, a, fc);
@@ -259,12 +286,18 @@ template <int S> void Movep(Core& s)
     int dn = RegField9(s);
     FunctionCode fc = DataSpace(s);
     if (s.opcode & 0x80) {
-        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2)
+        for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2) {
+            if constexpr (Tracked)
+                s.flow->Written[0] = s.flow->D[dn][shift / 8];
             WriteByte(s, a, uint8_t(s.d[dn] >> shift), fc);
+        }
     } else {
         uint32_t v = 0;
-        for (int i = 0; i < S; ++i, a += 2)
+        for (int i = 0; i < S; ++i, a += 2) {
+            if constexpr (Tracked)
+                s.in[S - 1 - i] = s.flow->Tag(s.flow->Context, a & 0xFFFFFF);
             v = v << 8 | ReadByte(s, a, fc);
+        }
         SetDn<S>(s, dn, v);
     }
     Prefetch(s);
@@ -279,6 +312,12 @@ void Exg(Core& s)
     uint32_t t = *x;
     *x = *y;
     *y = t;
+    if constexpr (Tracked) {
+        uint32_t* tx = (s.opcode & 0xF8) == 0x48 ? s.flow->A[rx] : s.flow->D[rx];
+        uint32_t* ty = (s.opcode & 0xF8) == 0x40 ? s.flow->D[ry] : s.flow->A[ry];
+        for (int i = 0; i < 4; ++i)
+            std::swap(tx[i], ty[i]);
+    }
     Prefetch(s);
     Idle(s, 2);
 }
@@ -287,6 +326,11 @@ void Swap(Core& s)
 {
     uint32_t& d = s.d[EaRegField(s)];
     d = d << 16 | d >> 16;
+    if constexpr (Tracked) {
+        uint32_t* tags = s.flow->D[EaRegField(s)];
+        std::swap(tags[0], tags[2]);
+        std::swap(tags[1], tags[3]);
+    }
     SetLogicFlags<4>(s, d);
     Prefetch(s);
 }
@@ -298,6 +342,12 @@ template <int S> void Ext(Core& s)
         d = (d & 0xFFFF0000) | uint16_t(int8_t(d));
     else
         d = uint32_t(int32_t(int16_t(d)));
+    if constexpr (Tracked) {
+        // The sign's byte spreads over the new bytes.
+        uint32_t* tags = s.flow->D[EaRegField(s)];
+        for (int i = S / 2; i < S; ++i)
+            tags[i] = tags[S / 2 - 1];
+    }
     SetLogicFlags<S>(s, d);
     Prefetch(s);
 }
@@ -356,4 +406,5 @@ void InstallMoves(Installer& in)
     }
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -44,6 +45,25 @@ template <int S, Kind K, bool Left> uint32_t Shift(Core& s, uint32_t v, int coun
     return v;
 }
 
+// A shift by count bits moves each byte's tag with it: byte i of the result
+// takes the bytes whose bits land in it (ASR's sign byte reaches the top
+// ones too). A rotate's bytes each take all of them.
+template <int S, Kind K, bool Left> void ShiftTags(const uint32_t* before, uint32_t* tags, const Core& s, int count)
+{
+    const int whole = count / 8, part = count % 8 ? 1 : 0;
+    for (int i = 0; i < S; ++i) {
+        uint32_t t = 0;
+        for (int j = 0; j < S; ++j) {
+            const int moved = Left ? i - j : j - i;  // bytes byte j moves by to reach byte i
+            const bool reaches = K >= RotateExtend || (moved >= whole && moved <= whole + part) ||
+                                 (K == Arithmetic && !Left && j == S - 1 && i >= S - whole - part);
+            if (reaches)
+                t = JoinTags(s, t, before[j]);
+        }
+        tags[i] = t;
+    }
+}
+
 template <int S, Kind K, bool Left> void OnRegister(Core& s)
 {
     int count = RegField9(s);
@@ -55,7 +75,13 @@ template <int S, Kind K, bool Left> void OnRegister(Core& s)
         count = 8;
     }
     int dn = EaRegField(s);
-    SetDn<S>(s, dn, Shift<S, K, Left>(s, s.d[dn], count));
+    uint32_t before[4]{};
+    if constexpr (Tracked)
+        for (int i = 0; i < 4; ++i)
+            before[i] = s.flow->D[dn][i];
+    SetDn<S>(s, dn, Shift<S, K, Left>(s, UseDn<S>(s, dn), count));
+    if constexpr (Tracked)
+        ShiftTags<S, K, Left>(before, s.flow->D[dn], s, count);
     Prefetch(s);
     Idle(s, (S == 4 ? 4 : 2) + 2 * count);
 }
@@ -100,4 +126,5 @@ void InstallShifts(Installer& in)
     InstallKind<Rotate, true>(in);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

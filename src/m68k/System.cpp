@@ -5,6 +5,7 @@
 #include "m68k/Ea.h"
 
 namespace m68k {
+inline namespace M68K_FLAVOUR {
 
 namespace {
 
@@ -44,6 +45,8 @@ uint16_t EnterSupervisor(Core& s)
 
 void Exception(Core& s, int vector, uint32_t pc)
 {
+    // The frame holds the PC and SR: nothing the instruction read.
+    ForgetIn(s);
     uint16_t sr = EnterSupervisor(s);
     PushShortFrame(s, sr, pc);
     EnterHandler(s, vector);
@@ -300,4 +303,5 @@ void InstallSystem(Installer& in)
         in.Set(op, IllegalInstruction, "LINE F", Group::System);
 }
 
+}  // namespace M68K_FLAVOUR
 }  // namespace m68k

@@ -3,6 +3,7 @@
 #include "m68k/Cpu.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace machine {
 
@@ -15,6 +16,9 @@ struct Replay::Console {
     Map Memory;
     m68k::Cpu Cpu;
     vdp::LineRenderer Renderer;
+    vdp::LineRenderer LayerRenderer;  // with Layers, when some are left out
+    std::optional<vdp::LayerMask> Layers;
+    bool Recording = false;  // ReplayFrame::Records kept
     uint32_t SpritesSeen = 0;
     ReplayFrame Frame;
     origins::Tracker* Origins = nullptr;
@@ -28,11 +32,12 @@ struct Replay::Console {
 
     Console(std::span<const uint8_t> rom, const vdp::VdpState& chip, Region region, origins::Tracker* origins)
         : Rom(rom), Chip(chip), ConsoleRegion(region), Ports(Chip, IsPal(region)), Memory(rom, Ports, region),
-          Cpu(TrackedBus(Memory, origins)), Origins(origins)
+          Cpu(TrackedBus(Memory, origins), origins ? origins->CpuFlow() : nullptr), Origins(origins)
     {}
     static m68k::Bus TrackedBus(Map& memory, origins::Tracker* origins)
     {
         memory.Track(origins);
+        memory.Z80().Track(origins);
         return memory.CpuBus();
     }
 
@@ -51,6 +56,10 @@ struct Replay::Console {
     void BeginPicture()
     {
         Renderer.Begin(Chip, Frame.Pixels);
+        Frame.Layered = {};
+        if (Layers)
+            LayerRenderer.Begin(Chip, Frame.Layered, *Layers);
+        Frame.Records.resize(Recording ? static_cast<size_t>(Frame.Pixels.Height) : 0);
         Fields = vdp::FrameFields(Chip.Regs);
         Mode4Picture = !Chip.Regs.Mode5;
         if (Mode4Picture)
@@ -66,6 +75,13 @@ struct Replay::Console {
         Frame.Pixels.Width = 256;
         Frame.Pixels.Height = 192;
         Frame.Pixels.Pixels.assign(256 * 192, static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
+        if (Layers)
+            Frame.Layered = Frame.Pixels;
+        vdp::PixelRecord backdrop;
+        backdrop.CramIndex = Frame.Pixels.Pixels[0];
+        Frame.Records.resize(Recording ? 192 : 0);
+        for (vdp::RowRecord& row : Frame.Records)
+            row.fill(backdrop);
     }
 };
 
@@ -131,11 +147,19 @@ void Replay::Console::DrawRow(int line)
     if (Ports.SpriteChanges() != SpritesSeen) {
         SpritesSeen = Ports.SpriteChanges();
         Renderer.ReloadSprites(Chip);
+        if (Layers)
+            LayerRenderer.ReloadSprites(Chip);
     }
     for (int field = 0; field < Fields; ++field)
         if (line * Fields + field < Frame.Pixels.Height) {
-            Renderer.DrawRow(Chip, line * Fields + field);
+            const int row = line * Fields + field;
+            const bool layered = Layers && Frame.Layered.Height > 0;
+            vdp::RowRecord* record =
+                static_cast<size_t>(row) < Frame.Records.size() ? &Frame.Records[static_cast<size_t>(row)] : nullptr;
+            Renderer.DrawRow(Chip, row, layered ? nullptr : record);
             Ports.SpritesDrawn(Renderer.SpriteOverflow(), Renderer.SpriteCollision());
+            if (layered)
+                LayerRenderer.DrawRow(Chip, row, record);
         }
 }
 
@@ -309,6 +333,15 @@ void Replay::Hold(const input::Held& held)
     console_->Memory.PadOn(0).Hold(held.Pads[0]);
     console_->Memory.PadOn(1).Hold(held.Pads[1]);
 }
+
+void Replay::DrawLayers(const vdp::LayerMask& layers)
+{
+    console_->Layers.reset();
+    if (!layers.All())
+        console_->Layers = layers;
+}
+
+void Replay::RecordPixels(bool on) { console_->Recording = on; }
 
 Replay::~Replay() = default;
 

@@ -56,6 +56,12 @@ struct ReplayFrame {
     vdp::Frame Pixels;             // pixel values as vdp::RenderFrame gives them
     std::vector<RowColours> Rows;  // one per row of Pixels
     int Number = 0;                // 1 for the first frame after the moment
+    // The same frame drawn line by line with some layers left out, when
+    // Replay::DrawLayers asked for it; else empty (Height 0).
+    vdp::Frame Layered;
+    // Where each pixel of the picture shown (Layered when drawn, else
+    // Pixels) came from, one row a frame row, when Replay::RecordPixels asked.
+    std::vector<vdp::RowRecord> Records;
 };
 
 class Replay {
@@ -72,6 +78,13 @@ public:
     const ReplayFrame& NextFrame();
     // What pads 1 and 2 hold from now on (during the next frame).
     void Hold(const input::Held& held);
+    // From the next frame on, each frame is also drawn with only these layers
+    // into ReplayFrame::Layered (all layers: not drawn again). The run, and
+    // the sprite flags the 68000 reads, stay those of the whole picture.
+    void DrawLayers(const vdp::LayerMask& layers);
+    // From the next frame on, ReplayFrame::Records kept (or not), for a
+    // readout of the frame as its lines were drawn.
+    void RecordPixels(bool on);
     // What changed during the last frame's lines.
     const ChangeLog& Log() const;
     // The 68000 halted (double fault) and the chip runs on alone.

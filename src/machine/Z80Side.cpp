@@ -86,9 +86,11 @@ uint8_t Z80Side::Read68k(uint16_t address, int64_t clock)
 
 void Z80Side::Write68k(uint16_t address, uint8_t value, int64_t clock)
 {
-    if (address < YmStart)
+    if (address < YmStart) {
         ram_[address & 0x1FFF] = value;
-    else if (address < BankStart)
+        if (origins_)
+            origins_->Z80RamWrite(address, value);
+    } else if (address < BankStart)
         ym_.Write(address & 3, value, clock);
     else if ((address >> 8) == (BankStart >> 8))
         ShiftBank(value);
@@ -114,6 +116,8 @@ void Z80Side::Write(uint16_t address, uint8_t value)
 {
     if (address < YmStart) {
         ram_[address & 0x1FFF] = value;
+        if (origins_)
+            origins_->Z80RamWrittenByZ80(address);
         return;
     }
     if (address < BankStart) {

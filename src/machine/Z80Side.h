@@ -10,6 +10,7 @@
 
 #include "machine/Timing.h"
 #include "machine/Ym2612.h"
+#include "origins/Origins.h"
 #include "z80/Cpu.h"
 
 #include <array>
@@ -57,6 +58,8 @@ public:
     // The Z80's area as the 68000 reaches it (0xA00000-0xA0FFFF), at clock.
     uint8_t Read68k(uint16_t address, int64_t clock);
     void Write68k(uint16_t address, uint8_t value, int64_t clock);
+    // The writes to the Z80's RAM told to tracker too (null: none).
+    void Track(origins::Tracker* tracker) { origins_ = tracker; }
 
 private:
     uint8_t Read(uint16_t address);
@@ -74,6 +77,7 @@ private:
     bool busRequested_ = false;
     bool resetReleased_ = false;
     int64_t origin_ = 0;  // master clock = Z80 T-states x 15 + origin_
+    origins::Tracker* origins_ = nullptr;
 };
 
 }  // namespace machine

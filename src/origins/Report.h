@@ -4,11 +4,14 @@
 #pragma once
 
 #include "origins/Origins.h"
+#include "origins/Packers.h"
 #include "vdp/State.h"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 namespace origins {
@@ -27,25 +30,44 @@ SpanOrigin CramOrigin(const Tracker& tracker, uint32_t index);
 // (sprites' included), the nametable entries read for them, the colours.
 struct Shown {
     std::set<int> Patterns;
+    std::map<int, int> Lines;    // pattern -> the palette line its first pixel shown used
     std::set<uint32_t> Entries;  // VRAM addresses
     std::set<int> Colours;       // CRAM indexes
 };
 Shown ShownBy(const vdp::VdpState& chip);
 
+// The ROM's ranges the patterns (or the nametable entries) came from, in
+// ROM order: a run of ROM bytes stored one way.
+struct GraphicsRange {
+    Range Rom;
+    int Patterns = 0;  // stored as is: whole patterns the bytes hold; unpacked: the patterns they became
+    How Kind = How::RomDma;
+    uint32_t UnpackedBy = NoAddress;  // the code that wrote the RAM bytes DMA'd, when any
+    // The patterns (VRAM pattern numbers) or nametable entries (VRAM
+    // addresses) from it, in the order of the ROM bytes they came from.
+    std::vector<int> From;
+    // With the ROM's bytes: each byte that landed equals the ROM byte it
+    // traces back to (stored as is), else the format the guess names.
+    bool Plain = false;
+    Packer Packed = Packer::Unknown;
+};
+// "none" for a range stored as is, else its format's name or "unknown".
+const char* PackerName(const GraphicsRange& range);
+
+// Without the ROM's bytes no range is found plain and none is guessed.
+std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpState& chip,
+                                       std::span<const uint8_t> rom = {});
+// The same for the nametable entries of planes A and B and the window.
+std::vector<GraphicsRange> RomMaps(const Tracker& tracker, const vdp::VdpState& chip,
+                                   std::span<const uint8_t> rom = {});
+nlohmann::json GraphicsJson(const std::vector<GraphicsRange>& ranges);
+
 // {"tiles": [...], "shown": [...], "maps": [...], "shown_maps": [...],
 //  "palettes": [...], "shown_colours": [...]}: every pattern holding a
 // non-zero byte, every non-zero nametable entry of planes A and B and the
-// window, every CRAM word, each with its origin.
-nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip);
-
-// The ROM's graphics ranges the patterns came from, in ROM order: a run of
-// ROM bytes holding whole patterns stored one way.
-struct GraphicsRange {
-    Range Rom;
-    int Patterns = 0;
-    How Kind = How::RomDma;
-};
-std::vector<GraphicsRange> RomGraphics(const Tracker& tracker, const vdp::VdpState& chip);
-nlohmann::json GraphicsJson(const std::vector<GraphicsRange>& ranges);
+// window, every CRAM word, each with its origin; with the ROM's bytes each
+// pattern and entry also names its range's "packer". "z80_ram": the runs of
+// Z80 RAM bytes the 68000 moved there from the ROM.
+nlohmann::json OriginsJson(const Tracker& tracker, const vdp::VdpState& chip, std::span<const uint8_t> rom = {});
 
 }  // namespace origins

@@ -2,6 +2,7 @@
 
 #include "export/Export.h"
 #include "image/Png.h"
+#include "origins/Layout.h"
 #include "origins/Report.h"
 #include "platform/Files.h"
 #include "replay/Expect.h"
@@ -100,7 +101,8 @@ bool Prepare(const std::string& romPath, const formats::StateSource& source, con
     }
     if (!state.Facts.Complete)
         std::fprintf(stderr, "vistrel: %s: warning: %s\n", source.Path.c_str(), formats::CutShortWarning().c_str());
-    if (state.Moment && !state.Moment->Z80Kept)
+    // At power-on the Z80 is in its reset by rights: only a state can lack its registers.
+    if (state.Moment && !state.Moment->Z80Kept && !IsPowerOn(source))
         std::fprintf(stderr,
                      "vistrel: %s: warning: this kind of state keeps no Z80 registers; the Z80 starts from its "
                      "reset (PC 0)%s\n",
@@ -211,8 +213,8 @@ std::string GraphicsText(const std::vector<origins::GraphicsRange>& ranges)
                        (ranges.size() == 1 ? " range\n" : " ranges\n");
     for (const origins::GraphicsRange& r : ranges) {
         char line[96];
-        std::snprintf(line, sizeof line, "  0x%06X-0x%06X  %5d pattern%s  %s\n", r.Rom.First, r.Rom.Last, r.Patterns,
-                      r.Patterns == 1 ? " " : "s", origins::Name(r.Kind));
+        std::snprintf(line, sizeof line, "  0x%06X-0x%06X  %5d pattern%s  %-7s  %s\n", r.Rom.First, r.Rom.Last,
+                      r.Patterns, r.Patterns == 1 ? " " : "s", origins::Name(r.Kind), origins::PackerName(r));
         text += line;
     }
     return text;
@@ -421,7 +423,7 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
         replay.NextFrame();
         WarnReplay(replay, IsPowerOn(source) ? options.Rom : source.Path);
         const ReplaySummary replayed = Summarise(replay, 1);
-        const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip());
+        const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip(), rom);
         if (json) {
             nlohmann::json info = rip::InfoJson(*opened->Chip, opened->Facts);
             info["rom"] = RomJson(options.Rom, rom.size(), header);
@@ -448,8 +450,8 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     auto opened = std::make_unique<formats::OpenedState>();
     if (!Prepare(options.Rom, state, open, rom, *opened))
         return 1;
-    const std::string originsPath = folder + "/" + OriginsFile;
-    std::vector<std::string> outputs{originsPath};
+    const std::string originsPath = folder + "/" + OriginsFile, sheetPath = folder + "/" + OriginSheetFile;
+    std::vector<std::string> outputs{originsPath, sheetPath};
     for (const std::string& file : rip::OutputFiles(kit))
         outputs.push_back(folder + "/" + file);
     if (!InputsStayWhole(state.Path, options, outputs))
@@ -473,8 +475,16 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
         Report(error);
         return 1;
     }
-    nlohmann::json report = origins::OriginsJson(tracker, replay.Chip());
+    const std::vector<origins::GraphicsRange> graphics = origins::RomGraphics(tracker, replay.Chip(), rom);
+    const origins::Sheet sheet = origins::OriginSheet(graphics, tracker, replay.Chip(), rom);
+    std::vector<uint8_t> png;
+    if (!picture::EncodePng(sheet.Image, png, error) || !platform::WriteFileAtomically(sheetPath, png, error)) {
+        Report(sheetPath, error);
+        return 1;
+    }
+    nlohmann::json report = origins::OriginsJson(tracker, replay.Chip(), rom);
     report["frames"] = options.Frames;
+    report["sheet"] = origins::SheetJson(sheet, graphics);
     const std::string text = report.dump(1) + "\n";
     if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
                                        error)) {
@@ -493,7 +503,8 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
     if (!LoadRom(options.Rom, session->rom_, header, error) ||
         !OpenMoment(state, open, options.Rom, session->rom_, *session->state_, error))
         return nullptr;
-    session->replay_ = MakeReplay(session->rom_, *session->state_->Moment, options);
+    session->origins_ = std::make_unique<origins::Tracker>(session->rom_.size());
+    session->replay_ = MakeReplay(session->rom_, *session->state_->Moment, options, session->origins_.get());
     if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(session->replay_->ConsoleRegion()), session->movie_,
                    error))
         return nullptr;

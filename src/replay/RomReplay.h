@@ -7,6 +7,7 @@
 #include "input/Input.h"
 #include "machine/Map.h"
 #include "machine/Replay.h"
+#include "origins/Origins.h"
 #include "state/OpenState.h"
 #include "state/WriteState.h"
 #include "vdp/Colour.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,8 +73,11 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
 
 // --export DIR with --rom: replays options.Frames frames with the origin of
 // every write tracked, then writes the rip kit of the chip as it stands
-// into folder and OriginsFile beside it. 0, or 1 on failure (reported).
+// into folder and OriginsFile and OriginSheetFile (the ROM's graphics
+// ranges as patterns, origins::OriginSheet) beside it. 0, or 1 on failure
+// (reported).
 constexpr const char* OriginsFile = "origins.json";
+constexpr const char* OriginSheetFile = "tiles-by-origin.png";
 int RunRomExport(const formats::StateSource& state, const std::string& folder, const rip::ExportOptions& kit,
                  const formats::OpenOptions& open, const RomOptions& options);
 
@@ -87,13 +92,21 @@ public:
     // The pads hold nothing unless --input gives a movie.
     // Runs the next frame; the chip then stands at the end of its last active line.
     const machine::ReplayFrame& Step();
+    // The frames from the next on also drawn with only these layers (ReplayFrame::Layered).
+    void DrawLayers(const vdp::LayerMask& layers) { replay_->DrawLayers(layers); }
+    // The frames from the next on keep where each pixel came from (ReplayFrame::Records).
+    void RecordPixels(bool on) { replay_->RecordPixels(on); }
     const vdp::VdpState& Chip() const { return replay_->Chip(); }
     const formats::StateFacts& Facts() const { return state_->Facts; }
     int Frame() const { return frame_; }  // frames run since the state's moment
+    // Where the chip's bytes came from, tracked from the state's moment on.
+    const origins::Tracker& Origins() const { return *origins_; }
+    std::span<const uint8_t> Rom() const { return rom_; }
 
 private:
     Session() = default;
     std::vector<uint8_t> rom_;
+    std::unique_ptr<origins::Tracker> origins_;
     std::unique_ptr<formats::OpenedState> state_;
     std::unique_ptr<machine::Replay> replay_;
     input::Movie movie_;

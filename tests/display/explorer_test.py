@@ -573,6 +573,53 @@ def check_replay_steps(workdir):
         until(lambda: screenshot() != before, "the views following the replayed frames")
 
 
+def origin_readout(run):
+    lines = [line for line in run.stderr_so_far().splitlines() if line.startswith("origin: ")]
+    return lines[-1][len("origin: "):] if lines else None
+
+
+def wait_origin(run, pattern):
+    def probe():
+        line = origin_readout(run)
+        assert line and re.match(pattern, line), f"the origin readout is {line!r}"
+        return line
+    return until(probe, f"the origin readout matching {pattern!r}", interval=0.05)
+
+
+def check_origin_hover(workdir):
+    # With --rom, the pattern under the pointer on Tiles tells where it came
+    # from; R saves the bytes of its ROM range beside the state. The packed
+    # test ROM: tile 1 unpacked from a PackBits stream, tile 4 DMA'd from
+    # 0x1200-0x121F as stored.
+    rom = os.path.join(os.path.dirname(TEST_ROM), "packed.bin")
+    state = os.path.join(workdir, "packed.gs0")
+    state_at_reset(state, rom)
+    with explorer_window(state, trace=True, args=("--rom", rom)) as (run, window):
+        for frame in (1, 2):
+            press(window, "n")
+            run.wait_title(window, f"Vistrel - {state} - frame {frame}")
+        open_tab(window, "Tiles")
+        left, top, _, _ = geometry(window)
+        # Any tile first; the sheet is 32 tiles a row at 2x: 16 pixels a tile.
+        px, py = left + 200, top + 200
+        x("xdotool", "mousemove", str(px), str(py))
+        tile = int(wait_origin(run, r"tile \d+: ").split(":")[0].split()[1])
+
+        def hover(wanted):
+            x("xdotool", "mousemove", str(px + (wanted % 32 - tile % 32) * 16),
+              str(py + (wanted // 32 - tile // 32) * 16))
+        hover(1)
+        wait_origin(run, r"tile 1: ram-dma, ROM 0x001001-.*, packer rle$")
+        hover(4)
+        wait_origin(run, r"tile 4: rom-dma, ROM 0x001200-0x00121F, pc 0x[0-9A-F]{6}, frame 1, line \d+, packer none$")
+        press(window, "r")
+        saved = os.path.join(workdir, "packed.rom-0x001200-0x00121F.bin")
+        until(lambda: os.path.exists(saved), "R saving the range's ROM bytes")
+        with open(rom, "rb") as f:
+            expected = f.read()[0x1200:0x1220]
+        until(lambda: open(saved, "rb").read() == expected, "the saved bytes equal to the ROM's")
+
+
 def main():
     cases = [
         ("the window: frame, layer key, zoom, S, idle, close", check_views),
@@ -588,6 +635,7 @@ def main():
     ]
     if TEST_ROM:
         cases.append(("with --rom: N steps a frame, the title counts it", check_replay_steps))
+        cases.append(("with --rom: a hovered tile's origin, R saves its ROM bytes", check_origin_hover))
     return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 
 if __name__ == "__main__":

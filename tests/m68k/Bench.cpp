@@ -1,13 +1,16 @@
-// m68k_bench [FRAMES [calls|loop|storm]]: the core's speed on a flat 16 MiB RAM bus (no
+// m68k_bench [FRAMES [calls|loop|storm|tracked]]: the core's speed on a flat 16 MiB RAM bus (no
 // console), FRAMES frames of 128,000 clocks each, in CPU time (the machine
-// may be shared). Three programs:
+// may be shared). Four programs:
 // - calls: moves, arithmetic, logic, shifts, branches and a subroutine, by
 //   Step() to count the instructions and by Run() as a console runs it;
 // - loop: a 12-instruction loop of common operations (MOVE.L (An)+, ADD.L,
 //   MOVE.W to (An)+, LSL.L, EOR.W, ADDQ, CMP.W #imm, BNE.S, NOT.W, MOVE.B to
 //   -(An), ADDQ.W to An, ANDI.W, DBRA) by Run(): emulated Mcycles a second;
 // - storm: an address error on every other instruction (the handler resets
-//   the stack and faults again) by Run(): ns per fault, ms per frame.
+//   the stack and faults again) by Run(): ns per fault, ms per frame;
+// - tracked: the loop on the core built to follow data, every byte it
+//   reads from its table tagged (the join a plain minimum: the core's cost
+//   alone, not a tracker's).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +49,7 @@ double CpuNs(std::clock_t start) { return double(std::clock() - start) * 1e9 / C
 // A supervisor-mode CPU at pc with the stack at 0xF000.
 struct Machine {
     m68k::Cpu cpu;
-    explicit Machine(uint32_t pc) : cpu(MakeBus())
+    explicit Machine(uint32_t pc, m68k::Flow* flow = nullptr) : cpu(MakeBus(), flow)
     {
         m68k::Registers r;
         r.A[7] = r.Ssp = 0xF000;
@@ -101,7 +104,7 @@ void Calls(int frames)
                 runNs / double(instructions), runNs / 1e6 / frames);
 }
 
-void Loop(int frames)
+void Loop(int frames, bool tracked)
 {
     Put(0x3000, {0x41F9, 0x0010, 0x0000,  // outer: LEA $100000,A0
                  0x43F9, 0x0020, 0x0000,  // LEA $200000,A1
@@ -123,14 +126,18 @@ void Loop(int frames)
                  0x60C8});                // BRA outer
     for (uint32_t a = 0x100000; a < 0x101000; a += 4)
         PutLong(a, a * 2654435761u);
-    Machine m(0x3000);
+    m68k::Flow flow;
+    flow.Tag = [](void*, uint32_t a) { return a >= 0x100000 && a < 0x101000 ? 0x80000000u | a : 0u; };
+    flow.Join = [](void*, uint32_t a, uint32_t b) { return a < b ? a : b; };
+    Machine m(0x3000, tracked ? &flow : nullptr);
     int64_t cycles = 0;
     std::clock_t start = std::clock();
     for (int f = 0; f < frames; ++f)
         cycles += m.cpu.Run(kFrame);
     double ns = CpuNs(start);
-    std::printf("m68k_bench loop: %d frames, %lld cycles; %.1f emulated Mcycles/s, %.3f ms per frame\n", frames,
-                static_cast<long long>(cycles), double(cycles) * 1e3 / ns, ns / 1e6 / frames);
+    std::printf(tracked ? "m68k_bench tracked: %d frames, %lld cycles; %.1f emulated Mcycles/s, %.3f ms per frame\n"
+                        : "m68k_bench loop: %d frames, %lld cycles; %.1f emulated Mcycles/s, %.3f ms per frame\n",
+                frames, static_cast<long long>(cycles), double(cycles) * 1e3 / ns, ns / 1e6 / frames);
 }
 
 void Storm(int frames)
@@ -168,17 +175,20 @@ int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
     const char* only = argc > 2 ? argv[2] : "";
-    bool known = !*only || !std::strcmp(only, "calls") || !std::strcmp(only, "loop") || !std::strcmp(only, "storm");
+    bool known = !*only || !std::strcmp(only, "calls") || !std::strcmp(only, "loop") || !std::strcmp(only, "storm") ||
+                 !std::strcmp(only, "tracked");
     if (argc > 3 || frames < 1 || !known) {
-        std::fprintf(stderr, "usage: m68k_bench [FRAMES [calls|loop|storm]]   (FRAMES a whole number from 1, "
-                             "default 600; all three programs unless one is named)\n");
+        std::fprintf(stderr, "usage: m68k_bench [FRAMES [calls|loop|storm|tracked]]   (FRAMES a whole number from 1, "
+                             "default 600; all four programs unless one is named)\n");
         return 2;
     }
     if (!*only || !std::strcmp(only, "calls"))
         Calls(frames);
     if (!*only || !std::strcmp(only, "loop"))
-        Loop(frames);
+        Loop(frames, false);
     if (!*only || !std::strcmp(only, "storm"))
         Storm(frames);
+    if (!*only || !std::strcmp(only, "tracked"))
+        Loop(frames, true);
     return 0;
 }

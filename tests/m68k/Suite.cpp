@@ -272,19 +272,28 @@ Outcome RunTest(m68k::Cpu& cpu, Ram& ram, const Test& t, bool show)
     return {exact, uint32_t(cycles) == t.cycles, bus};
 }
 
+// The tracked core's flow: every byte read names its address, a join the
+// smaller tag. The core must run exactly as the plain one with it.
+uint32_t TagOf(void*, uint32_t address) { return address + 1; }
+uint32_t JoinOf(void*, uint32_t a, uint32_t b) { return std::min(a, b); }
+
 bool Excused(const std::string& file) { return file.rfind("TAS", 0) == 0 || file.rfind("TRAPV", 0) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool requireExact = false, busTiming = false;
+    bool requireExact = false, busTiming = false, tracked = false;
     int showFailures = 0;
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--require-exact") {
             requireExact = true;
+            continue;
+        }
+        if (arg == "--tracked") {
+            tracked = true;
             continue;
         }
         if (arg == "--bus-timing") {
@@ -307,7 +316,7 @@ int main(int argc, char** argv)
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: m68k_suite [--require-exact] [--bus-timing] [--failures N] DIR...\n");
+        std::fprintf(stderr, "usage: m68k_suite [--require-exact] [--bus-timing] [--tracked] [--failures N] DIR...\n");
         return 2;
     }
     std::sort(files.begin(), files.end());
@@ -319,7 +328,10 @@ int main(int argc, char** argv)
     bus.WriteByte = WriteByte;
     bus.WriteWord = WriteWord;
     bus.Acknowledge = Acknowledge;
-    m68k::Cpu cpu(bus);
+    m68k::Flow flow;
+    flow.Tag = TagOf;
+    flow.Join = JoinOf;
+    m68k::Cpu cpu(bus, tracked ? &flow : nullptr);
     ram.cpu = &cpu;
     uint64_t total = 0, exact = 0, cycles = 0;
     bool unreadable = false, short_of_exact = false;

@@ -294,6 +294,56 @@ TEST(Replay, SpritesSetTheOverflowAndCollisionBitsOfTheStatus)
     }
 }
 
+TEST(Replay, LayersLeftOutAreDrawnBesideTheWholePictureAndTheRunStaysTheSame)
+{
+    // Two overlapping 8 x 8 sprites of tile 1 (colour 1) at (10, 10) and (14, 12).
+    vdp::VdpState chip;
+    for (size_t i = 0; i < 32; ++i)
+        chip.Vram[0x20 + i] = 0x11;
+    const uint16_t table[8] = {128 + 10, 1, 1, 128 + 10, 128 + 12, 0, 1, 128 + 14};
+    for (size_t w = 0; w < 8; ++w) {
+        chip.Vram[0xD800 + 2 * w] = static_cast<uint8_t>(table[w] >> 8);
+        chip.Vram[0xD800 + 2 * w + 1] = static_cast<uint8_t>(table[w]);
+    }
+    std::array<uint8_t, 24> regs{};
+    regs[1] = 0x64;
+    regs[5] = 0x6C;
+    regs[12] = 0x81;
+    regs[15] = 2;
+    const std::vector<uint8_t> rom = TestRom("sprite_status");
+    auto replay = IdleReplay(rom, regs, {}, chip);
+    vdp::LayerMask noSprites;
+    noSprites.SpritesLow = noSprites.SpritesHigh = false;
+    replay->DrawLayers(noSprites);
+    replay->NextFrame();
+    const machine::ReplayFrame& f = replay->NextFrame();
+    EXPECT_EQ(replay->Ram()[1] & 0x60, 0x20);  // the collision the whole picture sets
+    ASSERT_EQ(f.Layered.Width, f.Pixels.Width);
+    ASSERT_EQ(f.Layered.Height, f.Pixels.Height);
+    EXPECT_EQ(f.Pixels.At(12, 12), 1);
+    EXPECT_EQ(f.Layered.At(12, 12), 0);
+    EXPECT_EQ(f.Layered.At(100, 100), f.Pixels.At(100, 100));
+    vdp::LayerMask noBackdrop;
+    noBackdrop.Backdrop = false;
+    replay->DrawLayers(noBackdrop);
+    const machine::ReplayFrame& g = replay->NextFrame();
+    EXPECT_EQ(g.Layered.At(12, 12), 1);
+    EXPECT_EQ(g.Layered.At(100, 100), vdp::NoPixel);
+    // Records, when kept, tell of the picture shown: the layered one, else the whole.
+    replay->RecordPixels(true);
+    const machine::ReplayFrame& h = replay->NextFrame();
+    ASSERT_EQ(h.Records.size(), static_cast<size_t>(h.Pixels.Height));
+    EXPECT_EQ(h.Records[12][12].Source, vdp::PixelSource::Sprite);
+    EXPECT_EQ(h.Records[100][100].CramIndex, 0);
+    replay->DrawLayers(noSprites);
+    EXPECT_EQ(replay->NextFrame().Records[12][12].Source, vdp::PixelSource::Backdrop);
+    replay->DrawLayers({});  // all layers: nothing drawn twice
+    replay->RecordPixels(false);
+    const machine::ReplayFrame& last = replay->NextFrame();
+    EXPECT_EQ(last.Layered.Height, 0);
+    EXPECT_TRUE(last.Records.empty());
+}
+
 TEST(Replay, DataPortWritesInDisplayWaitForTheFifosAccessSlots)
 {
     RomReplay r("fifo");

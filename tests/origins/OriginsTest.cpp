@@ -1,6 +1,7 @@
 // The origin table and its ranges: merging, the range limit, shared
 // entries and dropping the unused ones.
 #include "origins/Origins.h"
+#include "origins/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ std::vector<Range> Added(std::initializer_list<Range> ranges)
         set.Add(r);
     return {set.View().begin(), set.View().end()};
 }
+
+std::vector<Range> RangesOf(const RangeSet& set) { return {set.View().begin(), set.View().end()}; }
 
 }  // namespace
 
@@ -80,4 +83,80 @@ TEST(OriginTrackerTest, TableStaysBoundedOverManyWrites)
     const Origin& last = tracker.Origins().At(tracker.Vram().Id[((3 * Limit - 1) % 16) * 2]);
     EXPECT_EQ(last.Pc, (3 * Limit - 1) * 2);
     EXPECT_EQ(last.Kind, How::Cpu);
+}
+
+TEST(OriginTrackerTest, Z80RamKeepsTheRomByteTheSameInstructionRead)
+{
+    Tracker tracker(0x1000);
+    uint32_t pc = 0x200;
+    tracker.SetPcSource(&pc, [](void* p) { return *static_cast<uint32_t*>(p); });
+    tracker.DataRead(0x0800, 0xAB, 1);
+    tracker.Z80RamWrite(0x2005, 0xAB);  // Z80 RAM is 8 KiB, mirrored
+    EXPECT_EQ(tracker.Z80RamRom()[5], 0x0800u);
+    EXPECT_EQ(tracker.Z80RamWriters()[5], 0x200u);
+    // A value the instruction did not read (made), then the Z80's own write.
+    pc = 0x204;
+    tracker.Z80RamWrite(6, 0x12);
+    EXPECT_EQ(tracker.Z80RamRom()[6], NoAddress);
+    EXPECT_EQ(tracker.Z80RamWriters()[6], 0x204u);
+    tracker.Z80RamWrittenByZ80(5);
+    EXPECT_EQ(tracker.Z80RamRom()[5], NoAddress);
+    EXPECT_EQ(tracker.Z80RamWriters()[5], NoAddress);
+}
+
+TEST(OriginTagTest, JoinsNameTheUnionOfTheirRomBytes)
+{
+    Tracker tracker(0x10000);
+    const uint32_t a = RomTag | 0x100, b = RomTag | 0x101, far = RomTag | 0x800;
+    EXPECT_EQ(tracker.TagAt(0x100), a);
+    EXPECT_EQ(tracker.TagAt(0x20000), 0u) << "past the ROM's end";
+    EXPECT_EQ(tracker.TagAt(0xA10000), 0u) << "I/O";
+    EXPECT_EQ(tracker.Join(a, 0), a);
+    EXPECT_EQ(tracker.Join(a, a), a);
+    const uint32_t ab = tracker.Join(a, b);
+    EXPECT_EQ(ab, tracker.Join(b, a)) << "one entry either way round";
+    EXPECT_EQ(RangesOf(tracker.Ranges(ab)), (std::vector<Range>{{0x100, 0x101}}));
+    const uint32_t abFar = tracker.Join(ab, far);
+    EXPECT_EQ(RangesOf(tracker.Ranges(abFar)), (std::vector<Range>{{0x100, 0x101}, {0x800, 0x800}}));
+    EXPECT_EQ(tracker.Join(abFar, a), abFar) << "a byte already in it changes nothing";
+    EXPECT_EQ(RangesOf(tracker.Ranges(0)), std::vector<Range>{});
+}
+
+TEST(OriginTagTest, RangeSetsNothingHoldsAreDroppedBetweenFrames)
+{
+    // Joins made by the thousand (a checksum over the ROM); the one a RAM
+    // byte and a register hold survive, renumbered, the rest go.
+    Tracker tracker(0x100000);
+    m68k::Flow* flow = tracker.CpuFlow();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < 70000; ++i) {
+        const uint32_t tag = tracker.Join(RomTag | 0, RomTag | (2 * i + 2));
+        if (i == 1234)
+            kept = tag;
+    }
+    ASSERT_GT(tracker.RangeSets(), 70000u);
+    const std::vector<Range> keptRanges = RangesOf(tracker.Ranges(kept));
+    flow->Written[0] = kept;
+    tracker.RamWrite(0xFF0010, 1, 0x12);
+    flow->D[3][2] = kept;
+    tracker.SetFrame(2);
+    EXPECT_LT(tracker.RangeSets(), 10u);
+    EXPECT_EQ(RangesOf(tracker.Ranges(tracker.RamTags()[0x10])), keptRanges);
+    EXPECT_EQ(tracker.RamTags()[0x10], flow->D[3][2]);
+    EXPECT_EQ(tracker.RamRom()[0x10], 0u) << "its first ROM byte";
+    // Joins made again after the drop give the entries still held.
+    EXPECT_EQ(tracker.Join(RomTag | 0, RomTag | 2470), tracker.RamTags()[0x10]);
+}
+
+TEST(OriginTagTest, AValueComputedFromSeveralRomBytesNamesThemAllInTheReport)
+{
+    // A word written through the data port that the 68000 summed from two
+    // far-apart ROM bytes: its VRAM bytes name both, not only the first.
+    Tracker tracker(0x10000);
+    m68k::Flow* flow = tracker.CpuFlow();
+    const uint32_t sum = tracker.Join(RomTag | 0x300, RomTag | 0x9000);
+    flow->Written[0] = flow->Written[1] = sum;
+    tracker.PortWrite(10, 0x1234);
+    tracker.VramWord(0x40, false);
+    EXPECT_EQ(RangesOf(VramOrigin(tracker, 0x40, 2).Rom), (std::vector<Range>{{0x300, 0x300}, {0x9000, 0x9000}}));
 }

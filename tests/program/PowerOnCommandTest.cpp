@@ -114,6 +114,7 @@ TEST(PowerOnCommand, WithoutAStateEveryRomRunStartsFromPowerOn)
     PoweredGame game;
     const ProcessResult screen = game.Run({"--screen", "one.png"});
     ASSERT_EQ(screen.ExitStatus, 0) << screen.Errors;
+    EXPECT_EQ(screen.Errors, "");  // no state, so no warning of what a state lacks
     IndexedImage first;
     std::string error;
     ASSERT_TRUE(DecodeIndexedPng(ReadAll(game.Dir / "one.png"), first, error)) << error;
@@ -125,6 +126,18 @@ TEST(PowerOnCommand, WithoutAStateEveryRomRunStartsFromPowerOn)
     const ProcessResult info = game.Run({"--info"});
     EXPECT_EQ(info.ExitStatus, 0) << info.Errors;
     EXPECT_NE(info.Output.find("power-on"), std::string::npos) << info.Output;
+    const ProcessResult exported = game.Run({"--export", "kit", "--frames", "4"});
+    EXPECT_EQ(exported.ExitStatus, 0) << exported.Errors;
+    EXPECT_TRUE(std::filesystem::exists(game.Dir.Path / "kit" / "origins.json"));
+    // A state written after power-on frames goes on as the run would have.
+    ASSERT_EQ(game.Run({"--frames", "6", "--screen", "f.png"}).ExitStatus, 0);
+    ASSERT_EQ(game.Run({"--frames", "3", "--screen", "s.png", "--save-state", "at3.gpgx"}).ExitStatus, 0);
+    const ProcessResult resumed = game.Run({"--frames", "3", "--screen", "r.png", "at3.gpgx"});
+    ASSERT_EQ(resumed.ExitStatus, 0) << resumed.Errors;
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(ReadAll(game.Dir / ("r-00" + std::to_string(n) + ".png")),
+                  ReadAll(game.Dir / ("f-00" + std::to_string(n + 3) + ".png")))
+            << n;
 }
 
 TEST(PowerOnCommand, MoviesThatDoNotSuitTheRunAreErrorsAndNothingIsWritten)

@@ -464,18 +464,39 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
     EXPECT_EQ(tile["how"], "rom-dma");
     EXPECT_EQ(tile["rom"], nlohmann::json::parse("[[4096, 4127]]"));
     EXPECT_EQ(origins["frames"], 2);
-    for (const char* key : {"shown", "maps", "shown_maps", "palettes", "shown_colours"})
+    EXPECT_EQ(tile["packer"], "none");
+    for (const char* key : {"shown", "maps", "shown_maps", "palettes", "shown_colours", "z80_ram", "sheet"})
         EXPECT_TRUE(origins[key].is_array()) << key;
+    // The sheet of the ranges beside it, as the JSON places them.
+    const std::vector<uint8_t> png = ReadAll(game.Dir / "out/tiles-by-origin.png");
+    picture::IndexedImage sheet;
+    std::string error;
+    ASSERT_TRUE(picture::DecodeIndexedPng(png, sheet, error)) << error;
+    EXPECT_EQ(sheet.Width, 128);
+    EXPECT_EQ(origins["sheet"].size(), 4u);
+    EXPECT_EQ(origins["sheet"][3]["top"], sheet.Height - 8);
 
     const platform::ProcessResult info = game.Run({"--info", "--json"});
     ASSERT_EQ(info.ExitStatus, 0) << info.Errors;
-    EXPECT_EQ(nlohmann::json::parse(info.Output)["rom_graphics"],
-              nlohmann::json::parse(R"([{"rom": [4096, 4127], "patterns": 1, "how": "rom-dma"},
-                                        {"rom": [4096, 4127], "patterns": 1, "how": "copy"},
-                                        {"rom": [4128, 4159], "patterns": 1, "how": "cpu"},
-                                        {"rom": [4192, 4223], "patterns": 1, "how": "ram-dma"}])"));
+    // The loop that moved tile 6 into RAM: the ROM lists its PC fifth at 0x1080.
+    const std::vector<uint8_t> rom = ReadAll(game.Dir / "game.bin");
+    ASSERT_GE(rom.size(), 0x1094u);
+    const uint32_t unpackPc = uint32_t{rom[0x1090]} << 24 | rom[0x1091] << 16 | rom[0x1092] << 8 | rom[0x1093];
+    nlohmann::json graphics = nlohmann::json::parse(info.Output)["rom_graphics"];
+    ASSERT_EQ(graphics.size(), 4u);
+    EXPECT_EQ(graphics[3]["unpacked_by"], unpackPc);
+    graphics[3].erase("unpacked_by");
+    EXPECT_EQ(graphics,
+              nlohmann::json::parse(R"([{"rom": [4096, 4127], "patterns": 1, "how": "rom-dma", "unpacked_by": null,
+                                         "packer": "none"},
+                                        {"rom": [4096, 4127], "patterns": 1, "how": "copy", "unpacked_by": null,
+                                         "packer": "none"},
+                                        {"rom": [4128, 4159], "patterns": 1, "how": "cpu", "unpacked_by": null,
+                                         "packer": "none"},
+                                        {"rom": [4192, 4223], "patterns": 1, "how": "ram-dma", "packer": "none"}])"));
     const platform::ProcessResult text = game.Run({"--info"});
-    EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma\n"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("  0x001000-0x00101F      1 pattern   rom-dma  none\n"), std::string::npos)
+        << text.Output;
 
     // One state, and the kit may not replace the ROM.
     EXPECT_EQ(game.Run({"--export", "out", "game.gs0"}).ExitStatus, 2);

@@ -1,14 +1,17 @@
 // The web page in headless Chromium, driven through the DevTools protocol:
 // its frames equal `vistrel --screen` colour for colour (fixture states and,
 // when ../shared/conformance is there, its scenes); a replay of 4 frames
-// equals `--rom --frames 4`; the export zip holds the files `--export`
+// equals `--rom --frames 4`; a replay from power-on under a movie equals
+// `--rom --input --frames N`, layers toggled on it redraw it as the replay
+// drew it, and a movie that does not suit shows the command line's error;
+// the export zip holds the files `--export`
 // writes; a bad file shows the command line's error; and a person's input
 // (a dropped file, a tab clicked, the pointer over a pixel) works.
 // Exits 77 (skipped) when the page, puppeteer-core or Chromium is absent.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { basename, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
 import { serve } from './serve.mjs';
 
 const args = {};
@@ -28,8 +31,19 @@ const puppeteer = createRequire(join(resolve(args.modules), 'x.js'))('puppeteer-
 const work = resolve(args.work);
 rmSync(work, { recursive: true, force: true });
 const files = join(work, 'files'), cli = join(work, 'cli'), downloads = join(work, 'downloads');
-for (const dir of [files, cli, downloads]) mkdirSync(dir, { recursive: true });
+const movies = join(work, 'movies');
+for (const dir of [files, cli, downloads, movies]) mkdirSync(dir, { recursive: true });
 execFileSync(args.fixtures, [files, args.rom]);
+// A ROM that shows pad 1 in the backdrop (read in the V- and the H-interrupt),
+// built beside the replay's test ROM, and movies in the text form.
+copyFileSync(join(dirname(args.rom), 'pad_colours.bin'), join(movies, 'pads.bin'));
+const Movies = {
+  'moves.txt': '# pad 1 through the frames\n3 1 Up B\n4 1 Right\n5-6 1 Left C Start A\n6 2 Up\n',
+  'jump.txt': '2 1 Jump\n',
+  'pal.txt': 'pal\n3 1 A\n',
+  'fromstate.txt': 'savestate\n3 1 A\n',
+};
+for (const [name, text] of Object.entries(Movies)) writeFileSync(join(movies, name), text);
 const conformance = args.shared && existsSync(join(args.shared, 'conformance')) ? resolve(args.shared, 'conformance') : null;
 
 const failures = [];
@@ -44,7 +58,7 @@ function vistrel(dir, ...words) {
   return { status: run.status, stderr: run.stderr };
 }
 
-const { server, base } = await serve({ '/': pageDir, '/files/': files, ...(conformance ? { '/conformance/': conformance } : {}) });
+const { server, base } = await serve({ '/': pageDir, '/files/': files, '/movies/': movies, ...(conformance ? { '/conformance/': conformance } : {}) });
 const browser = await puppeteer.launch({
   executablePath: chromium, headless: true,
   args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--headless=new', '--disable-gpu'],
@@ -154,23 +168,88 @@ try {
     gif.equals(readFileSync(join(cli, 'replay.gif'))), cliGif.stderr);
   await page.click('#step');
   check('Step frame replays the next frame', await page.$eval('#frame-number', (e) => e.textContent) === 'frame 5');
-  console.log(`a replayed frame in the page, stepped and drawn: ${(await page.evaluate(() => window.vistrel.replayBench(120))).toFixed(2)} ms (the console shows one each 16.7 ms)`);
+  // Measures, once Chromium has compiled the hot code fully (a first run warms up): the best of three.
+  const replayMs = await page.evaluate(() => {
+    window.vistrel.replayBench(60);
+    return Math.min(...[0, 1, 2].map(() => window.vistrel.replayBench(120)));
+  });
+  console.log(`a replayed frame in the page, stepped and drawn: ${replayMs.toFixed(2)} ms (the console shows one each 16.7 ms)`);
   const cliNoCpu = vistrel(files, '--rom', 'game.bin', '--screen', join(cli, 'n.png'), 'demo.gs0');
   const noCpu = await load('state=files/demo.gs0&rom=files/game.bin');
   check('a state without a 68000 part: the --rom error', noCpu.error === cliNoCpu.stderr.split('\n')[0] && !noCpu.png,
     `page "${noCpu.error}", cli "${cliNoCpu.stderr}"`);
 
+  // From power-on under a movie: frame N equals --rom --input --frames N's,
+  // and differs from the frame with nothing held (the movie drives the pads).
+  for (const frames of [3, 6]) {
+    const run = vistrel(movies, '--rom', 'pads.bin', '--input', 'moves.txt', '--frames', String(frames),
+      '--screen', join(cli, `moves${frames}.png`));
+    const expected = join(cli, `moves${frames}-${String(frames).padStart(3, '0')}.png`);
+    const shown = await load(`rom=movies/pads.bin&input=movies/moves.txt&frames=${frames}`);
+    check(`power-on, movie, frame ${frames}: drawn`, run.status === 0 && shown.png !== '', shown.error || run.stderr);
+    if (!shown.png || run.status !== 0) continue;
+    const differ = await differingPixels(shown.png, asDataUrl(expected));
+    check(`power-on, movie, frame ${frames}: equals --rom --input --frames ${frames}`, differ === 0, `${differ} pixels differ`);
+  }
+  const unmoved = await load('rom=movies/pads.bin&frames=6');
+  check('power-on without a movie: another frame', unmoved.png !== '' &&
+    await differingPixels(unmoved.png, asDataUrl(join(cli, 'moves6-006.png'))) > 0, unmoved.error);
+
+  // Layers toggled on a replayed frame: drawn again as the replay drew it.
+  await load('rom=movies/pads.bin&input=movies/moves.txt&frames=6');
+  await page.keyboard.press('8');  // the backdrop off: this ROM shows nothing else
+  const bare = await page.$eval('#frame-png', (e) => e.textContent);
+  const opaque = bare && await page.evaluate(async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const context = new OffscreenCanvas(image.width, image.height).getContext('2d');
+    context.drawImage(image, 0, 0);
+    return context.getImageData(0, 0, image.width, image.height).data.filter((v, i) => i % 4 === 3 && v !== 0).length;
+  }, bare);
+  check('the backdrop left out of a replayed frame', opaque === 0, `${opaque} opaque pixels`);
+  await page.keyboard.press('8');
+  const again = await page.$eval('#frame-png', (e) => e.textContent);
+  check('the backdrop back: the replayed frame as the replay drew it, line by line',
+    await differingPixels(again, asDataUrl(join(cli, 'moves6-006.png'))) === 0);
+  check('the frame number stays', await page.$eval('#frame-number', (e) => e.textContent) === 'frame 6');
+  // The readout of a replayed frame: the colour each line was drawn with (pad 1
+  // holds Left and C at the V-interrupt, Start and A at the H-interrupt of line 111).
+  const screenBox = await (await page.$('#screen')).boundingBox();
+  for (const [row, word] of [[10, '$088'], [200, '$C00']]) {
+    await page.mouse.move(screenBox.x + 10.5 * screenBox.width / 320, screenBox.y + (row + 0.5) * screenBox.height / 224);
+    const text = await page.$eval('#readout', (e) => e.textContent);
+    check(`the readout of replayed row ${row}: CRAM as the line was drawn`, text.includes(`backdrop`) &&
+      text.includes(`CRAM 0 = ${word} `), text);
+  }
+
+  // Movies that do not suit the run: the command line's error, no frame.
+  for (const movie of ['jump.txt', 'pal.txt', 'fromstate.txt', 'none.txt']) {
+    const run = vistrel(movies, '--rom', 'pads.bin', '--input', movie, '--screen', join(cli, 'bad.png'));
+    const shown = await load(`rom=movies/pads.bin&input=movies/${movie}`);
+    const line = run.stderr.split('\n')[0];
+    check(`movie ${movie}: the command line's error`, run.status !== 0 && shown.error === line && !shown.png,
+      `page "${shown.error}", cli "${line}"`);
+  }
+
+  // A ROM and a movie dropped with no state: power-on, listed, driven by the movie.
+  await load('');
+  await dropFiles(movies, ['pads.bin', 'moves.txt']);
+  await page.waitForFunction(() => document.getElementById('frame-png').textContent !== '', { timeout: 5000 });
+  const poweredOn = await page.$eval('#frame-png', (e) => e.textContent);
+  const firstFrame = vistrel(movies, '--rom', 'pads.bin', '--input', 'moves.txt', '--screen', join(cli, 'drop.png'));
+  check('a ROM and a movie dropped: frame 1 from power-on under the movie', firstFrame.status === 0 &&
+    await differingPixels(poweredOn, asDataUrl(join(cli, 'drop.png'))) === 0, firstFrame.stderr);
+  const poweredList = await page.$$eval('#states li', (items) => items.map((li) => li.textContent));
+  check('the power-on start is listed', poweredList.join() === 'pads.bin (power-on)', poweredList.join());
+  for (let n = 0; n < 5; ++n) await page.click('#step');
+  const stepped = await page.evaluate(() => { window.vistrel.publish(); return document.getElementById('frame-png').textContent; });
+  check('stepped to frame 6 under the movie: --frames 6\'s frame', await differingPixels(stepped, asDataUrl(join(cli, 'moves6-006.png'))) === 0);
+
   // A person's use: drop a state, point at pixels, click tabs, download the export set.
   await load('');
-  const dropping = ['explorer.gs0', 'demo.gs0'].map((name) => [name, readFileSync(join(files, name)).toString('base64')]);
   const dropped = performance.now();
-  await page.evaluate((dropping) => {
-    const transfer = new DataTransfer();
-    for (const [name, b64] of dropping)
-      transfer.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
-    for (const type of ['dragenter', 'dragover', 'drop'])
-      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, dropping);
+  await dropFiles(files, ['explorer.gs0', 'demo.gs0']);
   await page.waitForFunction(() => document.getElementById('frame-png').textContent !== '', { timeout: 5000 });
   const shownAfter = performance.now() - dropped;
   const listed = await page.$$eval('#states li', (items) => items.map((li) => li.textContent));
@@ -265,11 +344,26 @@ try {
 
   // The frame drawn in the page against the native benchmark's state.
   await load('state=files/dense.gs0');
-  const perFrame = await page.evaluate(() => window.vistrel.bench(300));
+  const perFrame = await page.evaluate(() => {
+    window.vistrel.bench(300);
+    return Math.min(...[0, 1, 2].map(() => window.vistrel.bench(300)));
+  });
   console.log(`dense frame rendered in the page: ${perFrame.toFixed(3)} ms (build/screen_bench DenseFrame is native)`);
 } finally {
   await browser.close();
   server.close();
+}
+
+// Files of dir dropped on the page, as a person drags them there.
+async function dropFiles(dir, names) {
+  const dropping = names.map((name) => [name, readFileSync(join(dir, name)).toString('base64')]);
+  await page.evaluate((dropping) => {
+    const transfer = new DataTransfer();
+    for (const [name, b64] of dropping)
+      transfer.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, dropping);
 }
 
 // A downloaded file's bytes once whole, or null after 10 s.
