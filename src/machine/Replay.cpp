@@ -253,7 +253,7 @@ void Replay::Console::Start(const Moment& moment)
 // The 68000's first instruction where power-on puts it in the frame: the
 // line and the clock in it, counted back from the first blank line. The DRAM
 // refresh runs on the frame's clock from power-on: its first wait falls at
-// the next multiple of 128 68000 cycles of it.
+// the next multiple of 128 68000 cycles after the reset sequence.
 void Replay::Console::StartFromPowerOn()
 {
     const int64_t blankStart = int64_t{Ports.ActiveLineCount()} * ClocksPerLine;
@@ -264,7 +264,7 @@ void Replay::Console::StartFromPowerOn()
     const int64_t frameClock =
         int64_t{LinesPerFrame(Ports.Pal())} * ClocksPerLine - PowerOnClocksBeforeBlank(Ports.Pal());
     const int64_t period = int64_t{RefreshPeriodCycles} * M68kDivider;
-    const int64_t untilRefresh = (period - frameClock % period) % period;
+    const int64_t untilRefresh = period - frameClock % period;
     Memory.StartRefreshIn(ClocksToM68k(untilRefresh));
     Ports.Internals().HIntCounter = 0xFF;  // as the VDP's reset leaves it, until the next frame's reload
     Ports.BeginFrame(true);
@@ -301,19 +301,23 @@ Moment PowerOnMoment(std::span<const uint8_t> rom)
     moment.M68k.Sr = 0x2700;
     moment.Vdp = VdpInternals{};
     moment.Vdp.HIntCounter = 0xFF;
+    moment.Vdp.ResetLatch = true;
     moment.HIntCounterKept = true;
     moment.PowerOn = true;
     return moment;
 }
 
-// The reference's power-on point: the 68000's cycle counter starts at
-// (lines - 192 + 159 - 27 PAL) lines + 1004 clocks into a frame that begins
-// at line 192 (the first blank line of Mode 4), rounded down to a 68000 cycle.
+// The reference's power-on point: the 68000 leaves reset (lines - 192 + 159
+// - 27 PAL) lines + 1004 clocks, rounded down to a 68000 cycle, into a frame
+// that begins at line 192 (the first blank line of Mode 4); its reset
+// sequence (reading the two vectors) takes 40 cycles before the first
+// instruction.
 int64_t PowerOnClocksBeforeBlank(bool pal)
 {
     const int lines = LinesPerFrame(pal);
-    const int64_t first = int64_t{lines - 192 + 159 - (pal ? 27 : 0)} * ClocksPerLine + 1004;
-    return int64_t{lines} * ClocksPerLine - first / M68kDivider * M68kDivider;
+    const int64_t reset = int64_t{lines - 192 + 159 - (pal ? 27 : 0)} * ClocksPerLine + 1004;
+    const int64_t first = reset / M68kDivider * M68kDivider + ResetCycles * M68kDivider;
+    return int64_t{lines} * ClocksPerLine - first;
 }
 
 // The Z80 as the state leaves it; one it keeps no registers of starts from

@@ -33,15 +33,15 @@ struct ReplayOptions {
 
 // The console at power-on, as the reference emulator leaves it: the 68000 at
 // its reset vectors (SSP from 0x000000, PC from 0x000004, SR 0x2700), work
-// RAM, Z80 RAM and the VDP's memories and registers cleared, the Z80 held in
-// reset, no TMSS ROM. The line counter where the first instruction meets it
-// comes with the replay (it depends on the region).
+// RAM, Z80 RAM and the VDP's memories and registers cleared (its HV latch
+// holding 0, VdpInternals::ResetLatch), the Z80 held in reset, no TMSS ROM. The line counter where the first
+// instruction meets it comes with the replay (it depends on the region).
 Moment PowerOnMoment(std::span<const uint8_t> rom);
 
 // Power-on point: the 68000's first instruction comes this many master
 // clocks before the end of the frame the VDP starts in (a 192-line Mode 4
-// frame, as the VDP's registers are all 0): NTSC 32 lines + 2418 clocks (the
-// V counter reads 0x9F there), PAL 59 lines + 2416 clocks (0x84).
+// frame, as the VDP's registers are all 0): NTSC 32 lines + 2138 clocks (the
+// V counter reads 0x9F there), PAL 59 lines + 2136 clocks (0x84).
 int64_t PowerOnClocksBeforeBlank(bool pal);
 
 // The colours a row was shown with: CRAM and reg 0 bit 2 when the chip took

@@ -5,8 +5,10 @@ namespace machine {
 namespace {
 
 // The last line before the V counter jumps back, or -1 where it only wraps.
-int JumpLine(bool pal, bool v30)
+int JumpLine(bool pal, bool v30, bool mode4)
 {
+    if (mode4)
+        return pal ? 0xF2 : 0xDA;
     if (pal)
         return v30 ? 0x10A : 0x102;
     return v30 ? -1 : 0xEA;
@@ -22,18 +24,18 @@ constexpr HCounts H40Counts{0xB6, 0xE4, 0xA6};
 
 }  // namespace
 
-int VCounter9(int line, bool pal, bool v30)
+int VCounter9(int line, bool pal, bool v30, bool mode4)
 {
     const int total = LinesPerFrame(pal);
-    const int jump = JumpLine(pal, v30);
+    const int jump = JumpLine(pal, v30, mode4);
     if (jump < 0)
         return line & 0xFF;
     return line <= jump ? line : line - total + 0x200;
 }
 
-uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode)
+uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode, bool mode4)
 {
-    const int v = VCounter9(line, pal, v30);
+    const int v = VCounter9(line, pal, v30, mode4);
     if (interlaceMode == 3)
         return static_cast<uint8_t>(((v << 1) & 0xFE) | ((v >> 8) & 1));
     if (interlaceMode == 1)

@@ -38,6 +38,9 @@ constexpr int VIntDelayClocks(bool h40) { return h40 ? VIntDelayClocksH40 : VInt
 // a shift by a register's count, MOVEM.L, RESET) costs it no wait.
 constexpr int RefreshPeriodCycles = 128;
 constexpr int RefreshWaitCycles = 2;
+// The 68000's reset sequence (reading SSP and PC from 0x000000-0x000007)
+// takes 40 cycles before its first instruction.
+constexpr int ResetCycles = 40;
 // An access from the 68000 to the Z80 area (0xA00000-0xA0FFFF: Z80 RAM, the
 // YM2612, the bank register) goes through the bus arbiter: 1 wait cycle.
 constexpr int Z80AreaWaitCycles = 1;
@@ -49,11 +52,13 @@ constexpr int64_t ClocksToM68k(int64_t clocks) { return (clocks + M68kDivider - 
 // jump point and then on from a value that makes it reach 0xFF on the last
 // line. NTSC V28: 0x00-0xEA, 0xE5-0xFF; PAL V28: 0x00-0x102, 0x1CA-0x1FF;
 // PAL V30: 0x00-0x10A, 0x1D2-0x1FF; NTSC V30 (invalid): 0x00-0xFF, 0x00-0x05.
+// Mode 4 (reg 1 bit 2 clear, 192 lines, line 0 its first active one): NTSC
+// 0x00-0xDA, 0x1D5-0x1FF; PAL 0x00-0xF2, 0x1BA-0x1FF.
 // The 9-bit value before interlace folding.
-int VCounter9(int line, bool pal, bool v30);
+int VCounter9(int line, bool pal, bool v30, bool mode4 = false);
 // The 8 bits the HV counter shows: in interlace mode 1 bit 0 shows bit 8;
 // in interlace mode 2 the counter is doubled and bit 0 shows bit 8.
-uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode);
+uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode, bool mode4 = false);
 // The H counter at a clock within the line (0 = where the H-interrupt is
 // raised, near count 0x86 in H32 and 0xA6 in H40): one count for 2 pixels,
 // H32 counting 0x00-0x93 then 0xE9-0xFF, H40 0x00-0xB6 then 0xE4-0xFF.
@@ -72,22 +77,34 @@ constexpr std::array<int16_t, 16> AccessSlotsH32{230,  510,  810,  970,  1130, 1
 constexpr std::array<int16_t, 18> AccessSlotsH40{352,  820,  948,  1076, 1332, 1460, 1588, 1844, 1972,
                                                  2100, 2356, 2484, 2612, 2868, 2996, 3124, 3364, 3380};
 
-// DMA transfer rates, bytes a line, in active display and in blank.
+// DMA transfer rates: units a line (VRAM and CRAM/VSRAM words, fill and copy
+// bytes), in active display and in blank. VRAM is byte-wide and CRAM and
+// VSRAM word-wide: one access slot moves a VRAM byte or a CRAM/VSRAM word.
 enum class DmaKind : uint8_t { MemoryToVram, MemoryToCram, MemoryToVsram, Fill, Copy };
 struct DmaRate {
     int ActiveH32, ActiveH40, BlankH32, BlankH40;
 };
-// 68000 to VDP: 16 / 18 bytes a line in display, 167 / 205 in blank.
-constexpr DmaRate MemoryDmaRate{16, 18, 167, 205};
-// VRAM fill: 15 / 17 bytes a line in display, 166 / 204 in blank.
-constexpr DmaRate FillDmaRate{15, 17, 166, 204};
+// 68000 to VRAM: 8 / 9 words a line in display, 83 / 102 in blank.
+constexpr DmaRate VramDmaRate{8, 9, 83, 102};
+// 68000 to CRAM or VSRAM: 16 / 18 words in display; in blank each refresh
+// slot (5 in H32, 6 in H40) costs one more: 161 / 198.
+constexpr DmaRate ColourDmaRate{16, 18, 161, 198};
+// VRAM fill: a byte a slot, 16 / 18 in display, 166 / 204 in blank.
+constexpr DmaRate FillDmaRate{16, 18, 166, 204};
 // VRAM copy (a read and a write a byte): 8 / 9 in display, 83 / 102 in blank.
 constexpr DmaRate CopyDmaRate{8, 9, 83, 102};
 constexpr DmaRate RateOf(DmaKind kind)
 {
-    return kind == DmaKind::Fill ? FillDmaRate : kind == DmaKind::Copy ? CopyDmaRate : MemoryDmaRate;
+    switch (kind) {
+    case DmaKind::MemoryToVram: return VramDmaRate;
+    case DmaKind::MemoryToCram:
+    case DmaKind::MemoryToVsram: return ColourDmaRate;
+    case DmaKind::Fill: return FillDmaRate;
+    case DmaKind::Copy: break;
+    }
+    return CopyDmaRate;
 }
-constexpr int BytesPerLine(const DmaRate& rate, bool blank, bool h40)
+constexpr int UnitsPerLine(const DmaRate& rate, bool blank, bool h40)
 {
     return blank ? (h40 ? rate.BlankH40 : rate.BlankH32) : (h40 ? rate.ActiveH40 : rate.ActiveH32);
 }

@@ -9,7 +9,6 @@ namespace machine {
 
 namespace {
 
-constexpr int BytesPerUnit(DmaKind kind) { return kind == DmaKind::Fill || kind == DmaKind::Copy ? 1 : 2; }
 // Quirk: a memory DMA's source counts within its 128 KiB; bits 23-17 stay.
 constexpr uint32_t NextSource(uint32_t source) { return (source & 0xFE0000) | ((source + 2) & 0x1FFFF); }
 
@@ -122,13 +121,13 @@ void VdpPorts::StepDma()
 int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
 {
     const bool h40 = state_.Regs.H40;
-    const int64_t perUnit = static_cast<int64_t>(BytesPerUnit(dma.Kind)) * ClocksPerLine;
+    const int64_t perUnit = ClocksPerLine;
     const int lines = LinesPerFrame(pal_);
     while (dma.Remaining > 0 && dma.Clock < until) {
         const int64_t k = (dma.Clock - lineStart_) / ClocksPerLine;
         const int line = static_cast<int>((line_ + k) % lines);
         const int64_t end = std::min(until, lineStart_ + (k + 1) * ClocksPerLine);
-        const int64_t rate = BytesPerLine(RateOf(dma.Kind), InBlank(line), h40);
+        const int64_t rate = UnitsPerLine(RateOf(dma.Kind), InBlank(line), h40);
         const int64_t owed = perUnit * dma.Remaining - dma.Credit;
         if (rate * (end - dma.Clock) >= owed) {
             // It ends within this stretch.

@@ -30,6 +30,10 @@ struct VdpInternals {
     bool OddFrame = false;         // status bit 4, interlace only
     bool FillPending = false;      // a VRAM fill waits for its data-port write
     uint16_t HvLatch = 0;          // the HV counter as reg 0 bit 1 froze it
+    // A VDP reset leaves the HV latch holding 0: in Mode 4 the H counter
+    // reads its low byte while V runs on; enabling Mode 5 (reg 1 bit 2)
+    // frees it, or latches the counter there when reg 0 bit 1 is set.
+    bool ResetLatch = false;
     // False while the code and address registers are unknown (a state that
     // keeps no command latch), until the 68000 writes a whole command.
     bool CommandKnown = true;

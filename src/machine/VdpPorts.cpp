@@ -66,7 +66,19 @@ int VdpPorts::ClockInLine() const
     return static_cast<int>(std::clamp<int64_t>(Now() - lineStart_, 0, ClocksPerLine - 1));
 }
 
-bool VdpPorts::InBlank(int line) const { return line >= ActiveLineCount() || !state_.Regs.DisplayOn; }
+// The vertical blank runs from the first line after the active ones to the
+// frame's last line, which is not in it: the chip readies the first active
+// line there (status bit 3 clear, DMA and FIFO at the display's rate). A
+// Mode 4 frame (reg 1 bit 2 clear as it began) shows 192 lines: its blank
+// covers the lines that would be Mode 5's last 32 active ones too.
+bool VdpPorts::InBlank(int line) const
+{
+    if (!state_.Regs.DisplayOn)
+        return true;
+    const int counted = CounterLineOf(line);
+    const int active = mode4Frame_ ? Mode4ActiveLines : ActiveLineCount();
+    return counted >= active && counted < LinesPerFrame(pal_) - 1;
+}
 
 void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
 {
@@ -112,8 +124,14 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
     // reg 0 bit 1 set: the HV counter stops where it stands.
     if (number == 0 && (value & 0x02) && !state_.Regs.HvCounterLatch)
         in_.HvLatch = LiveHv();
+    const bool wasMode5 = state_.Regs.Mode5;
     state_.Regs.Raw[static_cast<size_t>(number)] = value;
     state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
+    if (!wasMode5 && state_.Regs.Mode5 && in_.ResetLatch) {
+        in_.ResetLatch = false;
+        if (state_.Regs.HvCounterLatch)
+            in_.HvLatch = LiveHv();
+    }
     Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
 }
 
@@ -208,7 +226,7 @@ int64_t VdpPorts::SlotAfter(int64_t clock, int slots) const
     const size_t count = h40 ? AccessSlotsH40.size() : AccessSlotsH32.size();
     for (int line = line_;; ++line) {
         const int64_t start = lineStart_ + int64_t{line - line_} * ClocksPerLine;
-        if (line >= ActiveLineCount())
+        if (InBlank(line % LinesPerFrame(pal_)))
             return std::max(start, clock);
         for (size_t i = 0; i < count; ++i)
             if (start + table[i] > clock && --slots == 0)
@@ -271,7 +289,7 @@ uint16_t VdpPorts::ReadStatus()
         s |= status::Collision;
     if (in_.OddFrame)
         s |= status::OddFrame;
-    if (mode4Frame_ ? CounterLine() >= Mode4ActiveLines || !state_.Regs.DisplayOn : InBlank(line_))
+    if (InBlank(line_))
         s |= status::VBlank;
     if (ClockInLine() < HBlankClocks)
         s |= status::HBlank;
@@ -285,17 +303,19 @@ uint16_t VdpPorts::ReadStatus()
     return s;
 }
 
-int VdpPorts::CounterLine() const
+int VdpPorts::CounterLineOf(int line) const
 {
     if (!mode4Frame_)
-        return line_;
+        return line;
     const int lines = LinesPerFrame(pal_);
-    return (line_ + lines - (ActiveLinesV28 - Mode4ActiveLines)) % lines;
+    return (line + lines - (ActiveLinesV28 - Mode4ActiveLines)) % lines;
 }
 
 uint16_t VdpPorts::ReadHv() const
 {
-    const uint16_t hv = state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv();
+    uint16_t hv = state_.Regs.HvCounterLatch ? in_.HvLatch : LiveHv();
+    if (in_.ResetLatch && !state_.Regs.Mode5)
+        hv = static_cast<uint16_t>((LiveHv() & 0xFF00) | (in_.HvLatch & 0xFF));
     if (watcher_) [[unlikely]]
         watcher_->Port(Here(), {PortAccess::Hv, 0, 0, hv});
     return hv;
@@ -304,7 +324,7 @@ uint16_t VdpPorts::ReadHv() const
 uint16_t VdpPorts::LiveHv() const
 {
     const vdp::VdpRegisters& r = state_.Regs;
-    const uint8_t v = VCounterByte(CounterLine(), pal_, r.V30, static_cast<int>(r.Interlace));
+    const uint8_t v = VCounterByte(CounterLine(), pal_, r.V30, static_cast<int>(r.Interlace), !r.Mode5);
     return static_cast<uint16_t>(v << 8 | HCounterByte(ClockInLine(), r.H40));
 }
 

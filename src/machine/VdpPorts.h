@@ -115,7 +115,7 @@ private:
         uint32_t Source = 0;     // bytes: the 68000 address, or the VRAM address of a copy
         uint16_t FillValue = 0;
         int64_t Clock = 0;   // carried up to here
-        int64_t Credit = 0;  // bytes x clocks owed to the next unit
+        int64_t Credit = 0;  // units x clocks owed to the next unit
     };
     int64_t Now() const;
     // Brings a running DMA up to now: a port access sees the chip as it is.
@@ -160,7 +160,10 @@ private:
     int line_ = 0;
     int64_t lineStart_ = 0;
     bool mode4Frame_ = false;
-    int CounterLine() const;
+    // The line as the V counter's frame counts it (a Mode 4 frame's 192
+    // active lines end where the 224 of Mode 5 do).
+    int CounterLineOf(int line) const;
+    int CounterLine() const { return CounterLineOf(line_); }
     int64_t busHold_ = 0;
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;

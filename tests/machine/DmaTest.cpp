@@ -12,15 +12,15 @@ TEST(Dma, MemoryToVramCopiesWordsAndHoldsTheBusForTheTransfer)
     PortsFixture f;
     for (uint32_t i = 0; i < 16; ++i)
         f.Memory[0x400 + i] = static_cast<uint16_t>(0x1100 + i);
-    f.AtLine(230, 0);  // V-blank: 205 bytes a line in H40
+    f.AtLine(230, 0);  // V-blank: 102 VRAM words a line in H40
     f.DmaRegisters(16, 0x800 >> 1, 0);
     f.Command(0x21, 0x4000);
     EXPECT_EQ(f.Log.Entries().back().Kind, machine::ChangeKind::Dma);
     EXPECT_EQ(f.Log.Entries().back().Source, 0x800u);
     EXPECT_EQ(f.Log.Entries().back().Length, 16u);
-    // 32 bytes at 205 a line.
+    // 16 words at 102 a line.
     const int64_t hold = f.Ports.TakeBusHold();
-    EXPECT_EQ(hold, (32 * ClocksPerLine + 204) / 205);
+    EXPECT_EQ(hold, (16 * ClocksPerLine + 101) / 102);
     f.Ports.RunDma(hold);
     EXPECT_FALSE(f.Ports.DmaBusy());
     for (uint32_t i = 0; i < 16; ++i)
@@ -31,27 +31,34 @@ TEST(Dma, MemoryToVramCopiesWordsAndHoldsTheBusForTheTransfer)
     EXPECT_EQ(f.Chip.Regs.Raw[21], ((0x800 >> 1) + 16) & 0xFF);
 }
 
-TEST(Dma, MemoryRateDependsOnBlankAndWidth)
+TEST(Dma, MemoryRateDependsOnTargetBlankAndWidth)
 {
+    // VRAM takes a byte an access slot, CRAM and VSRAM a word; in blank a
+    // CRAM or VSRAM transfer also loses the refresh slots. The frame's last
+    // line (261) readies the display: it runs at the display's rate.
     struct Case {
         int Line;
         bool H40;
-        int BytesPerLine;
-    } cases[] = {{100, true, 18}, {100, false, 16}, {240, true, 205}, {240, false, 167}};
+        int Code;  // 0x21 VRAM, 0x23 CRAM, 0x25 VSRAM
+        int WordsPerLine;
+    } cases[] = {{100, true, 0x21, 9},  {100, false, 0x21, 8},  {240, true, 0x21, 102}, {240, false, 0x21, 83},
+                 {100, true, 0x23, 18}, {100, false, 0x25, 16}, {240, true, 0x23, 198}, {240, false, 0x25, 161},
+                 {261, true, 0x21, 9},  {224, true, 0x21, 102}};
     for (const Case& c : cases) {
         PortsFixture f;
         f.Register(12, c.H40 ? 0x81 : 0x00);
         f.AtLine(c.Line, 0);
-        f.DmaRegisters(4, 0, 0);  // 8 bytes
-        f.Command(0x21, 0);
-        EXPECT_EQ(f.Ports.TakeBusHold(), (8 * ClocksPerLine + c.BytesPerLine - 1) / c.BytesPerLine) << c.Line;
+        f.DmaRegisters(4, 0, 0);
+        f.Command(c.Code, 0);
+        EXPECT_EQ(f.Ports.TakeBusHold(), (4 * ClocksPerLine + c.WordsPerLine - 1) / c.WordsPerLine)
+            << c.Line << " " << c.Code;
     }
     // Crossing from display into blank: the rest goes at the blank rate.
     PortsFixture f;
     f.AtLine(223, 0);
-    f.DmaRegisters(100, 0, 0);  // 200 bytes: 18 in line 223, the rest in 224
+    f.DmaRegisters(100, 0, 0);  // 9 words in line 223, the rest in 224
     f.Command(0x21, 0);
-    EXPECT_EQ(f.Ports.TakeBusHold(), ClocksPerLine + (182 * ClocksPerLine + 204) / 205);
+    EXPECT_EQ(f.Ports.TakeBusHold(), ClocksPerLine + (91 * ClocksPerLine + 101) / 102);
 }
 
 TEST(Dma, TransferRunsLineByLineInDisplay)

@@ -109,9 +109,11 @@ TEST(PowerOn, StartsAtTheResetVectorOnAClearedConsole)
 
 TEST(PowerOn, ThePointInTheFrame)
 {
-    // 111,858 master clocks NTSC (32 lines + 2418), 204,196 PAL (59 lines + 2416).
-    EXPECT_EQ(machine::PowerOnClocksBeforeBlank(false), 111858);
-    EXPECT_EQ(machine::PowerOnClocksBeforeBlank(true), 204196);
+    // Reset leaves the 68000 111,858 master clocks before the blank NTSC
+    // (32 lines + 2418), 204,196 PAL (59 lines + 2416); its reset sequence
+    // takes 40 cycles (280 clocks) of that.
+    EXPECT_EQ(machine::PowerOnClocksBeforeBlank(false), 111858 - 280);
+    EXPECT_EQ(machine::PowerOnClocksBeforeBlank(true), 204196 - 280);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ TEST(Timing, VCounterTables)
     };
     for (const Case& c : cases)
         EXPECT_EQ(VCounter9(c.Line, c.Pal, c.V30), c.Value) << c.Pal << c.V30 << " line " << c.Line;
+    // Mode 4's 192-line frame, V30 or not.
+    const Case mode4[] = {{false, false, 0xDA, 0xDA}, {false, false, 0xDB, 0x1D5}, {false, true, 261, 0x1FF},
+                          {true, false, 0xF2, 0xF2},  {true, false, 0xF3, 0x1BA},  {true, true, 312, 0x1FF}};
+    for (const Case& c : mode4)
+        EXPECT_EQ(VCounter9(c.Line, c.Pal, c.V30, true), c.Value) << c.Pal << " Mode 4 line " << c.Line;
     // Interlace mode 2: doubled, bit 8 in bit 0.
     EXPECT_EQ(VCounterByte(0x81, false, false, 3), 0x02);
     EXPECT_EQ(VCounterByte(0xEB, false, false, 3), (0x1E5 << 1 | 1) & 0xFF);
@@ -38,7 +43,8 @@ TEST(Timing, HCounterSkipsFromTheJumpPoint)
 
 TEST(Timing, RatesAndLines)
 {
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::MemoryToVram), true, true), 205);
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::Fill), false, false), 15);
-    EXPECT_EQ(BytesPerLine(RateOf(DmaKind::Copy), true, false), 83);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::MemoryToVram), true, true), 102);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::MemoryToVsram), false, true), 18);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::Fill), false, false), 16);
+    EXPECT_EQ(UnitsPerLine(RateOf(DmaKind::Copy), true, false), 83);
 }

@@ -122,6 +122,25 @@ TEST(VdpPorts, StatusBits)
     EXPECT_EQ(palPorts.ReadStatus() & 1, 1);
 }
 
+TEST(VdpPorts, VBlankEndsAtTheFrameLastLineAndAModeFourFrameBlanksFrom192)
+{
+    // Lines here count from Mode 5's first active line; a Mode 4 frame's 192
+    // end where Mode 5's 224 do, so its lines 0-31 are its blank's end.
+    struct Case {
+        bool Mode4Frame;
+        int Line;
+        bool VBlank;
+    } cases[] = {{false, 223, false}, {false, 224, true}, {false, 260, true}, {false, 261, false}, {false, 0, false},
+                 {true, 0, true},     {true, 30, true},   {true, 31, false},  {true, 32, false},   {true, 224, true}};
+    for (const Case& c : cases) {
+        PortsFixture f;
+        f.Ports.BeginFrame(c.Mode4Frame);
+        f.AtLine(c.Line, 0);
+        f.Clock = 2000;
+        EXPECT_EQ((f.Ports.ReadStatus() & 0x08) != 0, c.VBlank) << c.Mode4Frame << " " << c.Line;
+    }
+}
+
 TEST(VdpPorts, InterruptLevelsAndAcknowledge)
 {
     PortsFixture f;
@@ -212,6 +231,41 @@ TEST(VdpPorts, HvCounterLiveOrLatched)
     EXPECT_EQ(f.Ports.ReadHv(), latched);
     f.Register(0, 0x04);
     EXPECT_EQ(f.Ports.ReadHv() >> 8, 150);
+}
+
+TEST(VdpPorts, AfterAResetModeFourHoldsHAtTheLatchUntilModeFive)
+{
+    // Mode 4 registers (reg 1 bit 2 clear), H32, in a Mode 4 frame.
+    const auto mode4 = [](PortsFixture& f) {
+        f.Register(12, 0x00);
+        f.Register(1, 0x40);
+        f.Ports.BeginFrame(true);
+        f.Ports.Internals().ResetLatch = true;
+    };
+    PortsFixture f;
+    mode4(f);
+    // Line 250 here is the Mode 4 frame's line 218 (0xDA): its last before the jump.
+    f.AtLine(250, 0);
+    f.Clock = 1000;
+    EXPECT_EQ(f.Ports.ReadHv(), 0xDA00);
+    f.AtLine(251, 0);
+    EXPECT_EQ(f.Ports.ReadHv(), 0xD500);
+    // Mode 5 frees the H counter.
+    f.Register(1, 0x44);
+    EXPECT_EQ(f.Ports.ReadHv() & 0xFF, machine::HCounterByte(0, false));
+    EXPECT_FALSE(f.Ports.Internals().ResetLatch);
+
+    // With reg 0 bit 1 set, Mode 5 latches the counter where it stands.
+    PortsFixture g;
+    mode4(g);
+    g.Register(0, 0x06);
+    g.AtLine(100, 0);
+    g.Clock = 2000;
+    g.Register(1, 0x44);
+    const uint16_t latched = g.Ports.ReadHv();
+    EXPECT_EQ(latched, (100 - 32) << 8 | machine::HCounterByte(2000, false));
+    g.AtLine(120, 0);
+    EXPECT_EQ(g.Ports.ReadHv(), latched);
 }
 
 TEST(VdpPorts, DataPortUseBeforeAnyCommandIsCountedWhenTheCommandIsUnknown)

@@ -83,8 +83,8 @@ TEST(Recorder, DmaInBlankAndInDisplayWithTheirEnds)
     Recorded r("dma_vram");
     const auto dmas = OfKind(r.Frame(2), EventKind::Dma);
     ASSERT_EQ(dmas.size(), 2u);
-    // 16 words from the ROM to VRAM 0x0020: in the blank at 205 bytes a line
-    // (H40), in display at 18.
+    // 16 words from the ROM to VRAM 0x0020: in the blank at 102 words a
+    // line (H40), in display at 9.
     const Event& blank = dmas[0];
     EXPECT_EQ(blank.At.Line, 224);
     EXPECT_EQ(blank.Dma.Kind, machine::DmaKind::MemoryToVram);
@@ -92,7 +92,7 @@ TEST(Recorder, DmaInBlankAndInDisplayWithTheirEnds)
     EXPECT_EQ(blank.Dma.Destination, 0x0020u);
     EXPECT_EQ(blank.Dma.Length, 16u);
     ASSERT_TRUE(blank.Ended);
-    const int64_t blankClocks = (32 * machine::ClocksPerLine + 204) / 205;
+    const int64_t blankClocks = (16 * machine::ClocksPerLine + 101) / 102;
     EXPECT_EQ(blank.End.At - blank.At.At, blankClocks);
     EXPECT_EQ(blank.Dma.HeldClocks, blankClocks);
     const Event& shown = dmas[1];
