@@ -192,8 +192,9 @@ const std::vector<Option>& Table()
          "the 68000's cycles of the run by call path, as folded stacks\n"
          "for flame-graph tools (flamegraph.pl, speedscope, Perfetto)",
          TakeWatch<&replay::WatchOptions::Folded>},
-        {"--symbols", "FILE", "a FILE", WatchRuns | Bit(Command::RomExplore),
-         "function names for --profile and --profile-folded: an nm-style\n"
+        {"--symbols", "FILE", "a FILE", WatchRuns | Bit(Command::RomExplore) | Bit(Command::RomExport),
+         "function names for --profile and --profile-folded (and, with\n"
+         "--export, for origins.json's pc and unpacked_by): an nm-style\n"
          "list (symbol.txt) or an ELF file",
          TakeWatch<&replay::WatchOptions::Symbols>},
         {"--colours", "NAME", ColourWords() + " or 15 rising numbers 0-255 split by commas", ChipRuns,
@@ -262,7 +263,8 @@ const CommandRow CommandRows[] = {
      States::Optional},
     {Command::RomExport, "--export", "--rom",
      "usage: vistrel --export DIR --rom GAME.bin [--frames N] [--only LIST] [--key RRGGBB] [--region REGION]\n"
-     "               [--input MOVIE] [--pads 3|6] [--colours NAME] [--vsram-order ORDER] [SAVESTATE]\n",
+     "               [--input MOVIE] [--pads 3|6] [--symbols FILE] [--colours NAME] [--vsram-order ORDER]\n"
+     "               [SAVESTATE]\n",
      States::Optional},
 };
 

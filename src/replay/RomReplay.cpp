@@ -292,6 +292,46 @@ bool SaveConsole(const machine::Replay& replay, size_t romSize, const RomOptions
     return false;
 }
 
+// --symbols' list, read whole (none without it); false with error =
+// "FILE: reason".
+bool LoadSymbols(const std::string& path, std::vector<watch::Symbol>& symbols, std::string& error)
+{
+    symbols.clear();
+    if (path.empty())
+        return true;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (platform::ReadRegularFile(path, bytes, reason) && watch::ReadSymbols(bytes, symbols, reason))
+        return true;
+    error = path + ": " + reason;
+    return false;
+}
+
+// Beside each "pc" and "unpacked_by" of the report, the function it lies in
+// ("pc_symbol", "unpacked_by_symbol"), when symbols are given.
+void NameCode(nlohmann::json& report, const std::vector<watch::Symbol>& symbols)
+{
+    if (symbols.empty())
+        return;
+    if (report.is_array()) {
+        for (nlohmann::json& item : report)
+            NameCode(item, symbols);
+        return;
+    }
+    if (!report.is_object())
+        return;
+    nlohmann::json named = nlohmann::json::object();
+    for (auto& [key, value] : report.items()) {
+        if ((key == "pc" || key == "unpacked_by") && value.is_number_unsigned()) {
+            const auto pc = value.get<uint32_t>();
+            named[key + "_symbol"] = watch::FunctionName(symbols, watch::FunctionStart(symbols, pc));
+        } else {
+            NameCode(value, symbols);
+        }
+    }
+    report.update(named);
+}
+
 }  // namespace
 
 OutputNames NamesOf(const RomOptions& options)
@@ -522,6 +562,12 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
         outputs.push_back(folder + "/" + file);
     if (!InputsStayWhole(state.Path, options, outputs))
         return 1;
+    std::vector<watch::Symbol> symbols;
+    std::string symbolError;
+    if (!LoadSymbols(options.Watch.Symbols, symbols, symbolError)) {
+        Report(symbolError);
+        return 1;
+    }
     origins::Tracker tracker(rom.size());
     const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
     machine::Replay& replay = *made;
@@ -562,6 +608,7 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     nlohmann::json report = origins::OriginsJson(tracker, replay.Chip(), rom);
     report["frames"] = options.Frames;
     report["sheet"] = origins::SheetJson(sheet, graphics);
+    NameCode(report, symbols);
     const std::string text = report.dump(1) + "\n";
     if (!platform::WriteFileAtomically(originsPath, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
                                        error)) {
@@ -586,15 +633,8 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
                    error))
         return nullptr;
     std::vector<watch::Symbol> symbols;
-    if (!options.Watch.Symbols.empty()) {
-        std::vector<uint8_t> bytes;
-        std::string reason;
-        if (!platform::ReadRegularFile(options.Watch.Symbols, bytes, reason) ||
-            !watch::ReadSymbols(bytes, symbols, reason)) {
-            error = options.Watch.Symbols + ": " + reason;
-            return nullptr;
-        }
-    }
+    if (!LoadSymbols(options.Watch.Symbols, symbols, error))
+        return nullptr;
     session->StartRecording(std::move(symbols));
     return session;
 }

@@ -60,7 +60,7 @@ TEST(CommandTable, EachOptionGoesWithItsCommands)
         {"--lines", frames | Bit(Command::RomInfo)},
         {"--profile", frames | Bit(Command::RomInfo)},
         {"--profile-folded", frames | Bit(Command::RomInfo)},
-        {"--symbols", frames | Bit(Command::RomInfo) | Bit(Command::RomExplore)},
+        {"--symbols", frames | Bit(Command::RomInfo) | Bit(Command::RomExplore) | Bit(Command::RomExport)},
         {"--colours", still | cli::RomRuns},
         {"--vsram-order", still | cli::RomRuns},
         {"--vram", cli::ChipRuns},

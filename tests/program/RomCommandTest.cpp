@@ -540,6 +540,22 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
     nlohmann::json graphics = nlohmann::json::parse(info.Output)["rom_graphics"];
     ASSERT_EQ(graphics.size(), 4u);
     EXPECT_EQ(graphics[3]["unpacked_by"], unpackPc);
+    // With symbols, the code that wrote each pattern is named.
+    char symbols[64];
+    std::snprintf(symbols, sizeof symbols, "%08x T unpack_loop\n00000000 T start\n", unpackPc);
+    WriteBytes(std::vector<uint8_t>(symbols, symbols + std::strlen(symbols)), game.Dir / "symbol.txt");
+    ASSERT_EQ(game.Run({"--export", "named", "--frames", "2", "--symbols", "symbol.txt", "--only", "tiles"}).ExitStatus,
+              0);
+    const std::vector<uint8_t> namedBytes = ReadAll(game.Dir / "named/origins.json");
+    const nlohmann::json named = nlohmann::json::parse(namedBytes.begin(), namedBytes.end());
+    int unpacked = 0;
+    for (const nlohmann::json& t : named["tiles"])
+        if (t["unpacked_by"] == unpackPc) {
+            EXPECT_EQ(t["unpacked_by_symbol"], "unpack_loop");
+            ++unpacked;
+        }
+    EXPECT_GT(unpacked, 0);
+    EXPECT_EQ(named["tiles"][0]["pc_symbol"].is_string(), named["tiles"][0]["pc"].is_number());
     graphics[3].erase("unpacked_by");
     EXPECT_EQ(graphics,
               nlohmann::json::parse(R"([{"rom": [4096, 4127], "patterns": 1, "how": "rom-dma", "unpacked_by": null,
