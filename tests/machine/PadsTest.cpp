@@ -41,14 +41,10 @@ TEST(Pads, SixButtonProtocolThroughThePort)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<uint8_t> rom = TestRom("pad6");
-        machine::Moment moment;
-        moment.M68k.Ssp = moment.M68k.A[7] = RomLong(rom, 0);
-        moment.M68k.Pc = RomLong(rom, 4);
-        moment.M68k.Sr = 0x2700;
-        moment.StartLine = 224;
+        const std::unique_ptr<machine::Moment> moment = ResetMoment(rom);
         machine::ReplayOptions options;
         options.Pads = {c.Kind, c.Kind};
-        machine::Replay replay(rom, moment, options);
+        machine::Replay replay(rom, *moment, options);
         Held held;
         held.Pads[0] = c.Held;
         replay.Hold(held);

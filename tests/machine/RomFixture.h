@@ -22,18 +22,25 @@ inline uint32_t RomLong(const std::vector<uint8_t>& rom, size_t at)
     return static_cast<uint32_t>(rom[at] << 24 | rom[at + 1] << 16 | rom[at + 2] << 8 | rom[at + 3]);
 }
 
+// The 68000 at the ROM's reset vectors (SSP, PC, SR 0x2700) on a blank chip
+// at startLine.
+inline std::unique_ptr<machine::Moment> ResetMoment(const std::vector<uint8_t>& rom, int startLine = 224)
+{
+    auto moment = std::make_unique<machine::Moment>();
+    moment->M68k.Ssp = moment->M68k.A[7] = RomLong(rom, 0);
+    moment->M68k.Pc = RomLong(rom, 4);
+    moment->M68k.Sr = 0x2700;
+    moment->StartLine = startLine;
+    return moment;
+}
+
 struct RomReplay {
     std::vector<uint8_t> Rom;
     std::unique_ptr<machine::Replay> Run;
 
     explicit RomReplay(const std::string& name, int startLine = 224) : Rom(TestRom(name))
     {
-        auto moment = std::make_unique<machine::Moment>();
-        moment->M68k.Ssp = moment->M68k.A[7] = RomLong(Rom, 0);
-        moment->M68k.Pc = RomLong(Rom, 4);
-        moment->M68k.Sr = 0x2700;
-        moment->StartLine = startLine;
-        Run = std::make_unique<machine::Replay>(Rom, *moment);
+        Run = std::make_unique<machine::Replay>(Rom, *ResetMoment(Rom, startLine));
     }
     // The first frame sets the scene up; the second shows it.
     const machine::ReplayFrame& SecondFrame()

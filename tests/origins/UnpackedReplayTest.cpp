@@ -23,14 +23,10 @@ struct Unpacked {
 
     Unpacked()
     {
-        machine::Moment moment;
-        moment.M68k.Ssp = moment.M68k.A[7] = RomLong(Rom, 0);
-        moment.M68k.Pc = RomLong(Rom, 4);
-        moment.M68k.Sr = 0x2700;
-        moment.StartLine = 224;
+        const std::unique_ptr<machine::Moment> moment = ResetMoment(Rom);
         machine::ReplayOptions options;
         options.Origins = &Origins;
-        Run = std::make_unique<machine::Replay>(Rom, moment, options);
+        Run = std::make_unique<machine::Replay>(Rom, *moment, options);
         Run->NextFrame();
         Run->NextFrame();
     }
