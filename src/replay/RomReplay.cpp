@@ -139,11 +139,13 @@ std::unique_ptr<machine::Replay> MakeReplay(std::span<const uint8_t> rom, const 
     return std::make_unique<machine::Replay>(rom, moment, replay);
 }
 
-// --input's movie, which must suit the run: read (else "FILE: where: what"),
-// from power-on unless a state is given, at the run's frame rate. An empty
-// movie without --input.
-bool LoadMovie(const RomOptions& options, bool fromState, bool pal, input::Movie& movie, std::string& error)
+// --input's movie, which must suit the run of source: read (else "FILE:
+// where: what"), from power-on unless a state is given, at the replay's frame
+// rate. An empty movie without --input.
+bool LoadMovie(const RomOptions& options, const formats::StateSource& source, const machine::Replay& replay,
+               input::Movie& movie, std::string& error)
 {
+    const bool fromState = !IsPowerOn(source), pal = machine::IsPal(replay.ConsoleRegion());
     movie = {};
     if (options.Input.empty())
         return true;
@@ -408,7 +410,7 @@ int RunRomFrames(const formats::StateSource& state, const formats::OpenOptions& 
     input::Movie movie;
     Recording recording;
     std::string movieError;
-    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(replay.ConsoleRegion()), movie, movieError)) {
+    if (!LoadMovie(options, state, replay, movie, movieError)) {
         Report(movieError);
         return 1;
     }
@@ -490,7 +492,7 @@ int RunRomInfo(const std::vector<formats::StateSource>& states, bool json, const
         const std::unique_ptr<machine::Replay> made = MakeReplay(rom, *opened->Moment, options, &tracker);
         machine::Replay& replay = *made;
         input::Movie movie;
-        if (!LoadMovie(options, !IsPowerOn(source), machine::IsPal(replay.ConsoleRegion()), movie, error)) {
+        if (!LoadMovie(options, source, replay, movie, error)) {
             Report(error);
             return 1;
         }
@@ -573,7 +575,7 @@ int RunRomExport(const formats::StateSource& state, const std::string& folder, c
     machine::Replay& replay = *made;
     input::Movie movie;
     std::string movieError;
-    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(replay.ConsoleRegion()), movie, movieError)) {
+    if (!LoadMovie(options, state, replay, movie, movieError)) {
         Report(movieError);
         return 1;
     }
@@ -629,8 +631,7 @@ std::unique_ptr<Session> Session::Open(const formats::StateSource& state, const 
         return nullptr;
     session->origins_ = std::make_unique<origins::Tracker>(session->rom_.size());
     session->replay_ = MakeReplay(session->rom_, *session->state_->Moment, options, session->origins_.get());
-    if (!LoadMovie(options, !IsPowerOn(state), machine::IsPal(session->replay_->ConsoleRegion()), session->movie_,
-                   error))
+    if (!LoadMovie(options, state, *session->replay_, session->movie_, error))
         return nullptr;
     std::vector<watch::Symbol> symbols;
     if (!LoadSymbols(options.Watch.Symbols, symbols, error))
