@@ -4,10 +4,12 @@
 //   build/replay_bench --rom ROM --state STATE
 //   build/replay_bench ROM STATE       the same for a given moment: frames
 //                                      replayed one after another
+//   --frames N                         exactly N frames from the moment, as
+//                                      another emulator is timed over them
 // Google Benchmark's own flags (--benchmark_filter, ...) work beside these.
 // The first benchmark's time is the figure: one frame. The others watch it
 // as --events (1), --lines (2), --profile (4) or all three (7) do, the JSON
-// made and dropped.
+// made and dropped. Each reports its heap allocations a frame (allocations).
 #include "BenchArgs.h"
 #include "machine/Replay.h"
 #include "state/OpenState.h"
@@ -16,13 +18,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Every heap allocation of the process counted, for the frames' own.
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+void* operator new(size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -31,6 +50,7 @@ struct Moment {
     machine::Moment At;
 };
 std::unique_ptr<Moment> given;
+bool fixedFrames = false;  // --frames: no frame run before the timed ones
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
@@ -82,12 +102,16 @@ void Frames(benchmark::State& run, const Moment& m, origins::Tracker* tracker = 
     options.Origins = tracker;
     machine::Replay replay(m.Rom, m.At, options);
     replay.Watch(watcher);
-    replay.NextFrame();
+    if (!fixedFrames)
+        replay.NextFrame();
+    const uint64_t before = allocations.load();
     for (auto _ : run) {
         const machine::ReplayFrame& frame = replay.NextFrame();
         benchmark::DoNotOptimize(frame.Pixels.Pixels.data());
     }
     run.SetItemsProcessed(run.iterations());
+    run.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 const Moment* Chosen(benchmark::State& run)
@@ -103,7 +127,6 @@ void OneFrame(benchmark::State& run)
     if (const Moment* m = Chosen(run))
         Frames(run, *m);
 }
-BENCHMARK(OneFrame)->Unit(benchmark::kMicrosecond);
 
 // What is watched: 1 events (--events), 2 the raster table (--lines), 4 the
 // profile (--profile).
@@ -136,7 +159,6 @@ void OneFrameWatched(benchmark::State& run)
     Frames(run, *m, nullptr, fan.Door());
     benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(OneFrameWatched)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMicrosecond);
 // The same with every write's origin tracked (--export with --rom).
 void OneFrameTracked(benchmark::State& run)
 {
@@ -145,7 +167,6 @@ void OneFrameTracked(benchmark::State& run)
         Frames(run, *m, &tracker);
     }
 }
-BENCHMARK(OneFrameTracked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -161,8 +182,13 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
-    if (rom.has_value() != state.has_value() || (rom && (rom->empty() || state->empty()))) {
-        std::fprintf(stderr, "usage: replay_bench [--rom ROM --state STATE | ROM STATE] [benchmark flags]\n");
+    const std::optional<std::string> framesText = TakeOption(argc, argv, "--frames");
+    char* end = nullptr;
+    const long frames = framesText ? std::strtol(framesText->c_str(), &end, 10) : 0;
+    if (rom.has_value() != state.has_value() || (rom && (rom->empty() || state->empty())) ||
+        (framesText && (framesText->empty() || *end != '\0' || frames < 1 || frames > 1000000))) {
+        std::fprintf(stderr,
+                     "usage: replay_bench [--rom ROM --state STATE | ROM STATE] [--frames N] [benchmark flags]\n");
         return 2;
     }
     if (rom) {
@@ -170,6 +196,17 @@ int main(int argc, char** argv)
         if (!given)
             return 1;
     }
+    // In this order: the first is the figure. With --frames, each runs that
+    // many frames once, the first of them the one after the moment's.
+    fixedFrames = frames > 0;
+    const auto fixed = [&](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMicrosecond);
+        if (frames > 0)
+            b->Iterations(frames);
+    };
+    fixed(benchmark::RegisterBenchmark("OneFrame", OneFrame));
+    fixed(benchmark::RegisterBenchmark("OneFrameWatched", OneFrameWatched)->Arg(1)->Arg(2)->Arg(4)->Arg(7));
+    fixed(benchmark::RegisterBenchmark("OneFrameTracked", OneFrameTracked));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
