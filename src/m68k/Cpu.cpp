@@ -83,7 +83,7 @@ void TakeFault(Core& s)
 // while stopped (the queue is refilled on waking).
 uint32_t NextInstruction(const Core& s) { return s.stopped ? s.pc : s.pc - 4; }
 
-Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>())
+Cpu::Cpu(const Bus& bus) : core_(std::make_unique<Core>()), cycles_(&core_->cycles)
 {
     core_->bus = bus;
     core_->table = TheDecodeTable().handlers;
@@ -181,10 +181,6 @@ void Cpu::SetInterruptLevel(int level)
     s.ipl = level;
     s.recheck = true;
 }
-
-void Cpu::AddWaitCycles(int cycles) { core_->cycles += cycles; }
-
-int64_t Cpu::Cycles() const { return core_->cycles; }
 
 uint32_t Cpu::InstructionAddress() const { return (core_->opcodePc - 4) & 0xFFFFFF; }
 

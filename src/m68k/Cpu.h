@@ -115,16 +115,17 @@ public:
     int Step();
     // Cycles since construction, exact at every bus callback (counted up to
     // the start of the bus cycle being made).
-    int64_t Cycles() const;
+    int64_t Cycles() const { return *cycles_; }
     // The address of the instruction executing now (the last one begun),
     // for a bus callback that wants to know who made its access.
     uint32_t InstructionAddress() const;
     // Wait states: called from a bus callback, adds cycles to the bus cycle
     // being made (Cycles() moves on by as many).
-    void AddWaitCycles(int cycles);
+    void AddWaitCycles(int cycles) { *cycles_ += cycles; }
 
 private:
     std::unique_ptr<Core> core_;
+    int64_t* cycles_;  // the core's clock, read and moved on inline by the bus's callbacks
 };
 
 }  // namespace m68k
