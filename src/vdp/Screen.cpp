@@ -150,6 +150,38 @@ void LineRenderer::DrawRow(const VdpState& state, int row, RowRecord* record)
         Record(state, out, *record);
 }
 
+namespace {
+
+// Line-buffer bytes -> frame pixels, 16 at a time (the width, 256 or 320, is
+// a multiple of 16; 8 at a time for a last 8).
+template <bool ShadowHighlight, bool Backdrop>
+void CompositeRow(const uint8_t* b, const uint8_t* a, const uint8_t* s, uint8_t backdrop, int width, uint8_t* out)
+{
+    using lanes::Sixteen;
+    const Sixteen fill = Sixteen{} + backdrop * lanes::Ones;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        Sixteen bv, av, sv;
+        std::memcpy(&bv, b + x, 16);
+        std::memcpy(&av, a + x, 16);
+        std::memcpy(&sv, s + x, 16);
+        const Sixteen pixels = Backdrop ? lanes::Merge<ShadowHighlight>(bv, av, sv, fill)
+                                        : lanes::MergeWithoutBackdrop<ShadowHighlight>(bv, av, sv);
+        std::memcpy(out + x, &pixels, 16);
+    }
+    for (; x < width; x += 8) {
+        uint64_t bv, av, sv;
+        std::memcpy(&bv, b + x, 8);
+        std::memcpy(&av, a + x, 8);
+        std::memcpy(&sv, s + x, 8);
+        const uint64_t pixels = Backdrop ? MergeEight<ShadowHighlight>(bv, av, sv, backdrop)
+                                         : MergeEightWithoutBackdrop<ShadowHighlight>(bv, av, sv);
+        std::memcpy(out + x, &pixels, 8);
+    }
+}
+
+}  // namespace
+
 void LineRenderer::Composite(const VdpState& state, uint8_t* out)
 {
     const VdpRegisters& r = state.Regs;
@@ -159,18 +191,11 @@ void LineRenderer::Composite(const VdpState& state, uint8_t* out)
     const uint8_t* a = &Line.PlaneAOrWindow[LineMargin];
     const uint8_t* s = &Line.Sprites[LineMargin];
     // Without the backdrop layer, its pixels are marked NoPixel.
-    const bool backdrop = Mask.Backdrop;
-    for (int x = 0; x < width; x += 8) {
-        uint64_t bv, av, sv;
-        std::memcpy(&bv, b + x, 8);
-        std::memcpy(&av, a + x, 8);
-        std::memcpy(&sv, s + x, 8);
-        const uint64_t pixels =
-            backdrop
-                ? (sh ? MergeEight<true>(bv, av, sv, r.Backdrop) : MergeEight<false>(bv, av, sv, r.Backdrop))
-                : (sh ? MergeEightWithoutBackdrop<true>(bv, av, sv) : MergeEightWithoutBackdrop<false>(bv, av, sv));
-        std::memcpy(out + x, &pixels, 8);
-    }
+    if (Mask.Backdrop)
+        sh ? CompositeRow<true, true>(b, a, s, r.Backdrop, width, out)
+           : CompositeRow<false, true>(b, a, s, r.Backdrop, width, out);
+    else
+        sh ? CompositeRow<true, false>(b, a, s, 0, width, out) : CompositeRow<false, false>(b, a, s, 0, width, out);
 }
 
 void LineRenderer::Record(const VdpState& state, const uint8_t* out, RowRecord& record) const

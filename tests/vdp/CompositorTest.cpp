@@ -54,6 +54,32 @@ TEST(Compositor, EightLaneMergeFollowsThePixelRulesForEveryInput)
     }
 }
 
+// The 16-lane form is the 8-lane one in each half: nothing crosses from one
+// 64-bit half to the other (carries, shifts, the backdrop's fill).
+TEST(Compositor, SixteenLaneMergeIsTheEightLaneMergeInEachHalf)
+{
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed & 0x7F7F7F7F7F7F7F7Full;  // line-buffer bytes have bit 7 clear
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const vdp::lanes::Sixteen b{next(), next()}, a{next(), next()}, s{next(), next()};
+        const uint8_t backdrop = static_cast<uint8_t>(i & 0x3F);
+        const vdp::lanes::Sixteen fill = vdp::lanes::Sixteen{} + backdrop * vdp::lanes::Ones;
+        const vdp::lanes::Sixteen plain = vdp::lanes::Merge<false>(b, a, s, fill);
+        const vdp::lanes::Sixteen shaded = vdp::lanes::Merge<true>(b, a, s, fill);
+        const vdp::lanes::Sixteen without = vdp::lanes::MergeWithoutBackdrop<true>(b, a, s);
+        for (int half = 0; half < 2; ++half) {
+            EXPECT_EQ(plain[half], vdp::MergeEight<false>(b[half], a[half], s[half], backdrop));
+            EXPECT_EQ(shaded[half], vdp::MergeEight<true>(b[half], a[half], s[half], backdrop));
+            EXPECT_EQ(without[half], vdp::MergeEightWithoutBackdrop<true>(b[half], a[half], s[half]));
+        }
+    }
+}
+
 TEST(Compositor, KeepByPriorityPicksEachLanesKeepFromItsBit6)
 {
     const std::pair<uint8_t, uint8_t> keeps[] = {{0xFF, 0xFF}, {0x70, 0xFF}, {0xFF, 0x70}, {0x00, 0xFF}, {0x70, 0x00}};
