@@ -270,6 +270,31 @@ TEST(Recorder, AWaitOnTheYmBusyFlagRunsFromTheFirstBusyReadToTheFirstClear)
     EXPECT_EQ(busy[0].End.At - busy[0].At.At, int64_t{busy[0].Value} * 29 * machine::Z80Divider);
 }
 
+// An event before the replay's first instruction (an H-interrupt raised
+// where the moment's line starts) carries the PC of the instruction about
+// to run.
+TEST(Recorder, AnEventBeforeTheFirstInstructionCarriesThePcAboutToRun)
+{
+    RomReplay game("hint_cram");
+    game.SecondFrame();
+    auto moment = std::make_unique<machine::Moment>();
+    game.Run->Snapshot(*moment);
+    ASSERT_NE(moment->M68k.Pc, 0u);
+    moment->HIntCounterKept = true;
+    moment->Vdp.HIntCounter = 0;  // runs out at the start of the line
+    machine::Replay replay(game.Rom, *moment);
+    std::vector<Event> raised;
+    watch::Recorder recorder([&](const machine::Where&, std::span<const Event> events) {
+        raised = OfKind({events.begin(), events.end()}, EventKind::HInt);
+    });
+    replay.Watch(&recorder);
+    replay.NextFrame();
+    ASSERT_FALSE(raised.empty());
+    EXPECT_EQ(raised[0].At.Line, 224);  // the moment: the first blank line
+    EXPECT_EQ(raised[0].At.Clock, 0);
+    EXPECT_EQ(raised[0].At.Pc, moment->M68k.Pc);
+}
+
 // From power-on the first frame is a frame of its own: its events are
 // handed out at its end, not with the second's.
 TEST(Recorder, APowerOnReplayHandsOutItsFirstFrame)
