@@ -158,17 +158,32 @@ inline void LongPhase(Core& s, int cycles)
         s.bus.LongOperation(s.bus.Context, cycles);
 }
 
+// A raised address error mutes the bus, Direct regions and all.
 inline uint16_t ReadWord(Core& s, uint32_t address, FunctionCode fc)
 {
     if (address & 1)
         RaiseAddressError(s, address, true, fc);
-    uint16_t v = s.bus.ReadWord(s.bus.Context, address & 0xFFFFFF, fc);
+    const uint32_t a = address & 0xFFFFFF;
+    uint16_t v;
+    if (a < s.bus.DirectEnd)
+        v = static_cast<uint16_t>(s.bus.Direct[a] << 8 | s.bus.Direct[a + 1]);
+    else if (a >= s.bus.DirectRamStart)
+        v = static_cast<uint16_t>(s.bus.DirectRam[a & 0xFFFF] << 8 | s.bus.DirectRam[(a & 0xFFFF) + 1]);
+    else
+        v = s.bus.ReadWord(s.bus.Context, a, fc);
     s.cycles += 4;
     return v;
 }
 inline uint8_t ReadByte(Core& s, uint32_t address, FunctionCode fc)
 {
-    uint8_t v = s.bus.ReadByte(s.bus.Context, address & 0xFFFFFF, fc);
+    const uint32_t a = address & 0xFFFFFF;
+    uint8_t v;
+    if (a < s.bus.DirectEnd)
+        v = s.bus.Direct[a];
+    else if (a >= s.bus.DirectRamStart)
+        v = s.bus.DirectRam[a & 0xFFFF];
+    else
+        v = s.bus.ReadByte(s.bus.Context, a, fc);
     s.cycles += 4;
     return v;
 }

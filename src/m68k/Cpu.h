@@ -38,6 +38,14 @@ struct Bus {
     bool TasWritesBack = true;
     // Optional: called before each instruction starts, with its opcode.
     void (*InstructionStart)(void* context, uint16_t opcode) = nullptr;
+    // Optional: memory the core reads itself, without a call, where a read
+    // has no effect and no wait state: addresses below DirectEnd from Direct
+    // (big-endian), and from DirectRamStart to the top of the space from
+    // DirectRam, mirrored every 64 KiB. Writes still go through the callbacks.
+    const uint8_t* Direct = nullptr;
+    uint32_t DirectEnd = 0;
+    const uint8_t* DirectRam = nullptr;
+    uint32_t DirectRamStart = 0x1000000;
     // Optional: an instruction that runs longer than a bus refresh period
     // (DIVU, DIVS, a shift or rotate by a register's count, MOVEM.L, RESET)
     // tells the length of its long phase in cycles from its start, for a

@@ -448,7 +448,13 @@ m68k::Bus Map::CpuBus()
     bus.TasWritesBack = false;
     bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
-    if (origins_) {
+    if (!origins_) {
+        // ROM below any backup RAM, and work RAM: read by the core itself.
+        bus.Direct = rom_.data();
+        bus.DirectEnd = romDirect_;
+        bus.DirectRam = ram_.data();
+        bus.DirectRamStart = WorkRamStart;
+    } else {
         // Data reads told to the tracker too: a value moved keeps its source.
         bus.ReadByte = [](void* c, uint32_t a, m68k::FunctionCode fc) {
             Map* map = static_cast<Map*>(c);
