@@ -59,6 +59,7 @@ struct Core : CoreRegisters {
     Bus bus;
     const Handler* table = nullptr;
 
+    int64_t startCycles = 0;  // the cycle the instruction executing now began at
     int ipl = 0;              // IPL2-IPL0 as sampled
     bool nmiPending = false;  // level 7 is taken on its rising edge
     bool halted = false;

@@ -182,6 +182,8 @@ void Cpu::SetInterruptLevel(int level)
     s.recheck = true;
 }
 
+int64_t Cpu::InstructionStartCycles() const { return core_->startCycles; }
+
 uint32_t Cpu::InstructionAddress() const { return (core_->opcodePc - 4) & 0xFFFFFF; }
 
 namespace {
@@ -208,8 +210,9 @@ template <bool Follow> inline void Decode(Core& s)
         s.joinAll = s.groups[s.opcode] != Group::Move && s.groups[s.opcode] != Group::Logic;
         s.flow->Written[0] = s.flow->Written[1] = 0;
     }
-    if (s.bus.InstructionStart)
+    if (s.bus.InstructionStart && (!s.bus.StartDue || s.cycles >= *s.bus.StartDue))
         s.bus.InstructionStart(s.bus.Context, s.opcode);
+    s.startCycles = s.cycles;
 }
 
 // Nothing but the next instruction to do: T clear (so no trace follows it),

@@ -36,8 +36,11 @@ struct Bus {
     // its write (the Mega Drive's arbiter drops it: the byte keeps its
     // value, the cycle's 4 clocks are still spent).
     bool TasWritesBack = true;
-    // Optional: called before each instruction starts, with its opcode.
+    // Optional: called before each instruction starts, with its opcode; with
+    // StartDue, only for an instruction starting at or after *StartDue cycles
+    // (the bus keeps it: the next cycle it has something to do there).
     void (*InstructionStart)(void* context, uint16_t opcode) = nullptr;
+    const int64_t* StartDue = nullptr;
     // Optional: memory the core reads itself, without a call, where a read
     // has no effect and no wait state: addresses below DirectEnd from Direct
     // (big-endian), and from DirectRamStart to the top of the space from
@@ -124,6 +127,9 @@ public:
     // Cycles since construction, exact at every bus callback (counted up to
     // the start of the bus cycle being made).
     int64_t Cycles() const { return *cycles_; }
+    // The cycle the instruction executing now began at, after the wait
+    // states InstructionStart added.
+    int64_t InstructionStartCycles() const;
     // The address of the instruction executing now (the last one begun),
     // for a bus callback that wants to know who made its access.
     uint32_t InstructionAddress() const;

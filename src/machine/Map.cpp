@@ -412,20 +412,21 @@ void Map::StartInstruction(uint16_t opcode)
         if (opcode == Rte)
             watcher_->Returned(vdp_.Here());
     }
-    instructionStart_ = now;
     if (now < refreshDue_)
         return;
     refreshDue_ = now + RefreshPeriodCycles;
     cpu_->AddWaitCycles(RefreshWaitCycles);
-    instructionStart_ += RefreshWaitCycles;
+    UpdateStartDue();
 }
 
 // The refresh due within a long instruction takes the bus without a wait:
 // the next one is a period later.
 void Map::LongOperation(int cycles)
 {
-    if (instructionStart_ + cycles >= refreshDue_)
+    if (cpu_ && cpu_->InstructionStartCycles() + cycles >= refreshDue_) {
         refreshDue_ += RefreshPeriodCycles;
+        UpdateStartDue();
+    }
 }
 
 void Map::WaitForZ80Area()
@@ -447,6 +448,7 @@ m68k::Bus Map::CpuBus()
     // still come from the byte read).
     bus.TasWritesBack = false;
     bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
+    bus.StartDue = &startDue_;
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
     if (!origins_) {
         // ROM below any backup RAM, and work RAM: read by the core itself.

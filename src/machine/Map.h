@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -80,7 +81,11 @@ public:
     // The first DRAM refresh wait this many 68000 cycles from now; and how
     // many there are to the next (0: at the next instruction), as a state
     // keeps them.
-    void StartRefreshIn(int64_t cycles) { refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles; }
+    void StartRefreshIn(int64_t cycles)
+    {
+        refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles;
+        UpdateStartDue();
+    }
     int64_t RefreshIn() const;
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
@@ -93,6 +98,7 @@ public:
         // Between instructions, the one about to run.
         pc_ = cpu_ ? cpu_->NextPc() : 0;
         z80_.Watch(watcher);
+        UpdateStartDue();
     }
     // The instruction the 68000 is executing (kept only while watched).
     uint32_t InstructionPc() const { return pc_; }
@@ -128,8 +134,11 @@ private:
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
     origins::Tracker* origins_ = nullptr;
-    int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
-    int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
+    int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
+    // The 68000 tells StartInstruction of the instructions from this cycle
+    // on: the next refresh's, or every one while watched.
+    int64_t startDue_ = 0;
+    void UpdateStartDue() { startDue_ = watcher_ ? std::numeric_limits<int64_t>::min() : refreshDue_; }
     void StartInstruction(uint16_t opcode);
     void LongOperation(int cycles);
     Watcher* watcher_ = nullptr;
