@@ -273,9 +273,13 @@ uint16_t VdpPorts::ReadData()
 
 uint16_t VdpPorts::ReadStatus()
 {
-    CatchUp();
+    // The clock stands still through the read: taken once.
+    const int64_t now = Now();
+    if (DmaBusy())
+        RunDma(now);
     in_.Pending = false;
-    DrainFifo(Now());
+    if (fifoCount_ > 0)
+        DrainFifo(now);
     uint16_t s = status::Fixed;
     if (fifoCount_ == 0)
         s |= status::FifoEmpty;
@@ -291,7 +295,7 @@ uint16_t VdpPorts::ReadStatus()
         s |= status::OddFrame;
     if (InBlank(line_))
         s |= status::VBlank;
-    if (ClockInLine() < HBlankClocks)
+    if (now - lineStart_ < HBlankClocks)
         s |= status::HBlank;
     if (DmaBusy())
         s |= status::DmaBusy;

@@ -119,7 +119,11 @@ private:
     };
     int64_t Now() const;
     // Brings a running DMA up to now: a port access sees the chip as it is.
-    void CatchUp() { RunDma(Now()); }
+    void CatchUp()
+    {
+        if (DmaBusy())
+            RunDma(Now());
+    }
     int ClockInLine() const;
     bool InBlank(int line) const;
     void WriteRegister(int number, uint8_t value);
