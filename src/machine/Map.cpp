@@ -255,8 +255,13 @@ void Map::WriteVdp(uint32_t address, uint16_t value)
 
 void Map::UpdateInterrupt()
 {
-    if (cpu_)
-        cpu_->SetInterruptLevel(vdp_.InterruptLevel());
+    // The lines change only with the level: the same level set again is
+    // nothing to the CPU.
+    const int level = vdp_.InterruptLevel();
+    if (cpu_ && level != cpuLevel_) {
+        cpuLevel_ = level;
+        cpu_->SetInterruptLevel(level);
+    }
 }
 
 void Map::WriteByte(uint32_t address, uint8_t value)

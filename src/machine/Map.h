@@ -40,7 +40,11 @@ public:
     // rom stays the caller's and must outlive the map.
     Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region);
     // The CPU the VDP's interrupt line goes to.
-    void Connect(m68k::Cpu* cpu) { cpu_ = cpu; }
+    void Connect(m68k::Cpu* cpu)
+    {
+        cpu_ = cpu;
+        cpuLevel_ = -1;
+    }
     // Work RAM's writes told to tracker, while origins are tracked (null: not).
     void Track(origins::Tracker* tracker) { origins_ = tracker; }
     // The master clock the 68000's accesses happen at (the Z80's side and
@@ -133,6 +137,7 @@ private:
     VdpPorts& vdp_;
     Region region_;
     m68k::Cpu* cpu_ = nullptr;
+    int cpuLevel_ = -1;  // the interrupt level last put on the CPU's lines (-1: none yet)
     origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
     // The 68000 tells StartInstruction of the instructions from this cycle
