@@ -135,22 +135,6 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
     Log(ChangeKind::Register, static_cast<uint32_t>(number), value);
 }
 
-void VdpPorts::WriteVram(uint32_t address, uint8_t value)
-{
-    const uint32_t a = address & 0xFFFF;
-    state_.Vram[a] = value;
-    // The sprite cache takes bytes 0-3 of each entry written at the table.
-    const vdp::VdpRegisters& r = state_.Regs;
-    const uint32_t tableMask = r.H40 ? 0xFC00 : 0xFE00;
-    if ((a & tableMask) == r.SpriteTable) {
-        ++spriteChanges_;
-        if ((a & 7) < 4) {
-            state_.SpriteCache[a & 0x3FF] = value;
-            state_.HasSpriteCache = true;
-        }
-    }
-}
-
 void VdpPorts::WriteMemory(uint16_t word)
 {
     const uint32_t a = in_.Address;
@@ -236,6 +220,9 @@ int64_t VdpPorts::SlotAfter(int64_t clock, int slots) const
 
 void VdpPorts::QueueFifoWrite()
 {
+    // In the blank nothing waits: an empty FIFO stays empty.
+    if (fifoCount_ == 0 && InBlank(line_))
+        return;
     int64_t now = Now();
     DrainFifo(now);
     if (InBlank(line_))

@@ -129,7 +129,22 @@ private:
     void WriteRegister(int number, uint8_t value);
     uint16_t LiveHv() const;
     void WriteMemory(uint16_t word);
-    void WriteVram(uint32_t address, uint8_t value);
+    // A VRAM byte, inline: a data port write makes two.
+    void WriteVram(uint32_t address, uint8_t value)
+    {
+        const uint32_t a = address & 0xFFFF;
+        state_.Vram[a] = value;
+        // The sprite cache takes bytes 0-3 of each entry written at the table.
+        const vdp::VdpRegisters& r = state_.Regs;
+        const uint32_t tableMask = r.H40 ? 0xFC00 : 0xFE00;
+        if ((a & tableMask) == r.SpriteTable) {
+            ++spriteChanges_;
+            if ((a & 7) < 4) {
+                state_.SpriteCache[a & 0x3FF] = value;
+                state_.HasSpriteCache = true;
+            }
+        }
+    }
     void StartDma();
     void ReadDmaSource();
     void StepDma();
