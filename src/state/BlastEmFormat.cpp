@@ -261,6 +261,28 @@ Found RamSection(Bytes bytes, uint16_t id, size_t size, std::string_view what, B
     return found;
 }
 
+// What the state keeps besides the chip for a replay, in words: the parts
+// whose sections stand whole before the list ends or is cut.
+std::string KeptParts(Bytes bytes)
+{
+    constexpr std::pair<uint16_t, const char*> parts[] = {{M68kSection, "the 68000"},
+                                                          {Z80Section, "the Z80"},
+                                                          {BusSection, "the Z80's bus and bank"},
+                                                          {MainRamSection, "work RAM"},
+                                                          {SoundRamSection, "Z80 RAM"}};
+    std::string kept;
+    std::string unused;
+    for (const auto& [id, name] : parts) {
+        Section s;
+        if (FindSection(bytes, id, "", s, unused) != Found::Yes)
+            continue;
+        kept += (kept.empty() ? "" : ", ") + std::string(name);
+        if (id == M68kSection)
+            kept += s.Size >= m68k_part::NewCoreSize ? " (newer core)" : " (older core)";
+    }
+    return kept.empty() ? "keeps no CPU part" : "keeps " + kept;
+}
+
 }  // namespace
 
 bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::string& error)
@@ -299,7 +321,7 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     out.Info.Format = StateFormat::BlastEm;
     out.Info.FormatName = BlastEmName;
     out.Info.Version = "VDP section version " + std::to_string(version);
-    out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2);
+    out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2) + "; " + KeptParts(bytes);
     // A save waits for the first 68000 instruction boundary after the frame's
     // end, the start of line 224 (genesis.c, sync_components).
     out.Info.Moment = "start of V-blank (line 224), at a 68000 instruction boundary";

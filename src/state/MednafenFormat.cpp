@@ -155,6 +155,19 @@ bool FindVariables(Bytes vdp, std::span<Variable> variables, std::string_view wh
     return true;
 }
 
+// What the state keeps besides the chip for a replay, in words.
+std::string KeptParts(Bytes bytes, size_t from, size_t end, uint32_t version)
+{
+    const std::pair<const char*, const char*> parts[] = {{"M68K", version < M68kSectionVersion ? "" : "the 68000"},
+                                                         {"Z80", "the Z80"},
+                                                         {"MAIN", "both RAMs and the Z80's bus"}};
+    std::string kept, unused;
+    for (const auto& [section, name] : parts)
+        if (*name && FindSection(bytes, from, end, section, "", unused))
+            kept += (kept.empty() ? "" : ", ") + std::string(name);
+    return kept.empty() ? "keeps no CPU part" : "keeps " + kept;
+}
+
 uint16_t UnpackCram(uint16_t packed)
 {
     return static_cast<uint16_t>((packed & 7) << 9 | ((packed >> 3) & 7) << 5 | ((packed >> 6) & 7) << 1);
@@ -220,7 +233,8 @@ bool LoadMednafen(Bytes bytes, std::string_view what, LoadedState& out, std::str
     info.Details = (preview ? "a preview of the frame shown, " + std::to_string(header.PreviewWidth) + " x " +
                                   std::to_string(header.PreviewHeight) + " pixels of RGB"
                             : std::string("no preview picture")) +
-                   (header.BigEndian ? "; written by a big-endian host" : "");
+                   (header.BigEndian ? "; written by a big-endian host" : "") + "; " +
+                   KeptParts(bytes, from, header.Total, header.Version);
     info.Moment = Moment(*vdp, header.BigEndian);
     return true;
 }
