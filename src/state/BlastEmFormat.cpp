@@ -105,7 +105,7 @@ VdpLayout LayoutOf(Bytes section)
 
 namespace m68k_part {
 constexpr size_t D = 0, A = 32, OtherSp = 64, Pc = 68, Sr = 72, Clock = 74, Stopped = 87;
-constexpr size_t RegistersSize = Sr + 2, OldCoreSize = 85, NewCoreSize = 90;
+constexpr size_t RegistersSize = Sr + 2, NewCoreSize = 90;  // the older core's is 85 bytes
 }  // namespace m68k_part
 
 namespace z80_part {
