@@ -22,6 +22,14 @@
 //      SP u16, IM, IFF1, IFF2, an NMI byte, the bus acknowledge, then u32
 //      master clocks: its own, two interrupt times, the INT pulse's start
 //      and end, the NMI's (61 bytes).
+//   4  YM2612 (ym2612.c ym_serialize): registers 0x21-0xB7 of part I and
+//      0x30-0xB7 of part II, 24 operators of 10 bytes, 6 channels of 8, 6
+//      bytes, then the timer control u8 (bits 0-1 run A and B, 2-3 their
+//      flags, 6-7 a timer just started, which counts once before its
+//      period), timer A u16 and B u8 (counting up to 1023 and 255; B a step
+//      every 16 samples, the sample count in the high nibble of the next u8),
+//      u16 and four bytes, the status u8 (bits 0-1 the flags), the register
+//      latched u8 and its part u8.
 //   6  bus arbiter: the Z80's reset held u8, its bus requested u8, the bank
 //      register u16 (9 bits, A23-A15), then in later writers the last sync
 //      and the DRAM refresh counter (u32 master clocks each).
@@ -46,7 +54,7 @@ namespace formats {
 namespace {
 
 constexpr size_t IdentSize = 8, SectionHeader = 6;
-constexpr uint16_t M68kSection = 1, Z80Section = 2, VdpSection = 3, BusSection = 6, MainRamSection = 10,
+constexpr uint16_t M68kSection = 1, Z80Section = 2, VdpSection = 3, YmSection = 4, BusSection = 6, MainRamSection = 10,
                    SoundRamSection = 11;
 constexpr size_t SpriteCacheEntries = 80, SpriteCache = 4 * SpriteCacheEntries;
 
@@ -122,6 +130,16 @@ constexpr uint16_t VIntPending = 0x100, HIntPending = 0x200, Collision = 0x800, 
 constexpr uint16_t Overflow = 0x01, CommandPending = 0x10, DmaRunning = 0x40;
 }  // namespace vdp_part
 
+namespace ym_part {
+constexpr size_t Part1 = 0, Part2 = Part1 + 0xB8 - 0x21, Operators = Part2 + 0xB8 - 0x30;
+constexpr size_t Control = Operators + 24 * 10 + 6 * 8 + 6, TimerA = Control + 1, TimerB = Control + 3,
+                 SubTimerB = Control + 4, Status = Control + 11, Register = Control + 12, Part = Control + 13,
+                 Size = Control + 14;
+constexpr uint8_t StartedA = 0x40, StartedB = 0x80;
+// A part I register's place in the section.
+constexpr size_t Reg(uint8_t reg) { return Part1 + reg - 0x21; }
+}  // namespace ym_part
+
 namespace bus_part {
 constexpr size_t Reset = 0, BusRequest = 1, Bank = 2, Refresh = 8, Size = 4, WithRefresh = 12;
 // The refresh counter counts master clocks up to one period of 128 68000 cycles.
@@ -191,6 +209,33 @@ void ReadZ80(Bytes z80, int64_t m68kClock, machine::Moment& out)
     const uint32_t clock = Be32(p + Clock);
     out.Z80ClockAhead = Z80Lead(clock, m68kClock);
     out.Z80Interrupt = Be32(p + PulseStart) <= clock && clock < Be32(p + PulseEnd);
+}
+
+// The YM2612's timers, flags and latched register, when they hold what the
+// chip's can.
+void ReadYm(Bytes ym, machine::Moment& out)
+{
+    using namespace ym_part;
+    if (ym.size() < Size)
+        return;
+    const uint8_t* p = ym.data();
+    const uint16_t a = Be16(p + TimerA);
+    if (a > 1023)
+        return;
+    machine::YmTimers& t = out.Ym.Timers;
+    t.A = static_cast<uint16_t>(p[Reg(0x24)] << 2 | (p[Reg(0x25)] & 3));
+    t.B = p[Reg(0x26)];
+    t.Mode = static_cast<uint8_t>((p[Control] & 0x0F) | (p[Reg(0x27)] & 0xC0));
+    t.Status = p[Status] & 3;
+    // Samples to each overflow: A steps every sample, B every 16th (when
+    // the sample count wraps); a timer just started counts once more.
+    t.CounterA =
+        (p[Control] & 1) ? ((p[Control] & StartedA) ? 1 + machine::YmPeriodA(t.A) : 1024 - a) : machine::YmPeriodA(t.A);
+    const int toStep = (16 - (p[SubTimerB] >> 4)) % 16 + 1;
+    t.CounterB = (p[Control] & 2) ? toStep + 16 * ((p[Control] & StartedB) ? 255 - t.B : 255 - p[TimerB])
+                                  : machine::YmPeriodB(t.B);
+    out.Ym.Address = static_cast<uint16_t>(p[Register] | (p[Part] ? 0x100 : 0));
+    out.YmKept = true;
 }
 
 // The bus arbiter: the Z80's lines and bank, and the refresh where kept.
@@ -331,7 +376,7 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
 CpuPartResult ReadBlastEmCpuPart(Bytes bytes, machine::Moment& out, std::string& error)
 {
     constexpr std::string_view what = "the BlastEm state";
-    Section cpu, vdp, z80, bus;
+    Section cpu, vdp, z80, bus, ym;
     Bytes ram, zram;
     const Found hasCpu = FindSection(bytes, M68kSection, what, cpu, error);
     const Found hasRam = RamSection(bytes, MainRamSection, 0x10000, what, ram, error);
@@ -348,7 +393,8 @@ CpuPartResult ReadBlastEmCpuPart(Bytes bytes, machine::Moment& out, std::string&
     const Found hasZram = RamSection(bytes, SoundRamSection, out.Z80Ram.size(), what, zram, error);
     const Found hasZ80 = FindSection(bytes, Z80Section, what, z80, error);
     const Found hasBus = FindSection(bytes, BusSection, what, bus, error);
-    if (hasZram == Found::Cut || hasZ80 == Found::Cut || hasBus == Found::Cut)
+    const Found hasYm = FindSection(bytes, YmSection, what, ym, error);
+    if (hasZram == Found::Cut || hasZ80 == Found::Cut || hasBus == Found::Cut || hasYm == Found::Cut)
         return CpuPartResult::Invalid;
     if (!zram.empty())
         std::copy_n(zram.begin(), out.Z80Ram.size(), out.Z80Ram.begin());
@@ -356,6 +402,8 @@ CpuPartResult ReadBlastEmCpuPart(Bytes bytes, machine::Moment& out, std::string&
         ReadZ80(bytes.subspan(z80.At, z80.Size), m68kClock, out);
     if (hasBus == Found::Yes)
         ReadBus(bytes.subspan(bus.At, bus.Size), out);
+    if (hasYm == Found::Yes)
+        ReadYm(bytes.subspan(ym.At, ym.Size), out);
     // The chip loader found the VDP section whole.
     if (FindSection(bytes, VdpSection, what, vdp, error) != Found::Yes || vdp.Size < 2 ||
         !ReadVdpInternals(bytes.subspan(vdp.At, vdp.Size), "the BlastEm state's VDP section", out, error))

@@ -74,6 +74,9 @@ std::unique_ptr<machine::Moment> TestMoment()
               .SpriteOverflow = true,
               .HvLatch = 0x1234};
     m->HIntCounterKept = true;
+    m->Ym = {.Timers = {.A = 0x2C5, .B = 0x9E, .Mode = 0x4F, .Status = 1, .CounterA = 100, .CounterB = 1000},
+             .Address = 0x127};
+    m->YmKept = true;
     m->RefreshIn = 37;
     return m;
 }
@@ -135,6 +138,17 @@ std::map<std::string, int64_t> Fields(const machine::Moment& m)
               {"refresh in", m.RefreshIn}});
     if (m.HIntCounterKept)
         f["counter"] = v.HIntCounter;
+    f["YM kept"] = m.YmKept;
+    if (m.YmKept) {
+        const machine::YmTimers& t = m.Ym.Timers;
+        f.insert({{"timer A", t.A},
+                  {"timer B", t.B},
+                  {"timer mode", t.Mode},
+                  {"timer flags", t.Status},
+                  {"to A", t.CounterA},
+                  {"to B", t.CounterB},
+                  {"YM register", m.Ym.Address}});
+    }
     if (!m.Z80Kept)
         for (const char* unkept : {"AF", "BC", "DE", "HL", "AF'", "BC'", "DE'", "HL'", "IX", "IY", "Z80 SP", "Z80 PC",
                                    "I", "R", "IFF1", "IFF2", "IM", "halted", "EI"})
@@ -193,6 +207,9 @@ std::map<std::string, int64_t> MednafenKeeps(const machine::Moment& m)
     f["Z80 INT"] = true;
     f["HV latch"] = 0;
     f["refresh in"] = 0;
+    for (const char* unkept : {"timer A", "timer B", "timer mode", "timer flags", "to A", "to B", "YM register"})
+        f.erase(unkept);
+    f["YM kept"] = false;
     f["start line"] = machine::Moment::BlankStart;
     f["lead"] = machine::VIntDelayClocks(m.Chip.Regs.H40);
     return f;

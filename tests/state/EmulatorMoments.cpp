@@ -129,6 +129,30 @@ Bytes BlastEmVdp(const machine::Moment& m, const BlastEmForm& form)
     return b;
 }
 
+// Timer A counts up to 1023, B up to 255 a step every 16 samples (the
+// sample count in the high nibble of the byte after it).
+Bytes BlastEmYm(const machine::Moment& m)
+{
+    const machine::YmTimers& t = m.Ym.Timers;
+    Bytes b(0xB8 - 0x21 + 0xB8 - 0x30 + 24 * 10 + 6 * 8 + 6, 0);
+    const auto reg = [&b](uint8_t r) -> uint8_t& { return b[r - 0x21]; };
+    reg(0x24) = static_cast<uint8_t>(t.A >> 2);
+    reg(0x25) = t.A & 3;
+    reg(0x26) = t.B;
+    reg(0x27) = t.Mode;
+    b.push_back(t.Mode & 0x0F);
+    PutBe(b, (t.Mode & 1) ? 1024 - t.CounterA : t.A, 2);
+    const int c = std::max(t.CounterB - 1, 0);
+    b.push_back((t.Mode & 2) ? static_cast<uint8_t>(255 - c / 16) : t.B);
+    b.push_back((t.Mode & 2) ? static_cast<uint8_t>(((16 - c % 16) % 16) << 4) : 0);
+    b.insert(b.end(), {0, 0, 0, 0, 0, 0});  // envelope counter, operators, LFO, CSM
+    b.push_back(t.Status);
+    b.push_back(static_cast<uint8_t>(m.Ym.Address));
+    b.push_back(m.Ym.Address >> 8 ? 1 : 0);
+    b.insert(b.end(), 21, 0);  // clocks and the last status
+    return b;
+}
+
 Bytes BlastEmBus(const machine::Moment& m, const BlastEmForm& form)
 {
     Bytes b = {m.Z80.ResetReleased ? uint8_t{0} : uint8_t{1}, m.Z80.BusRequested ? uint8_t{1} : uint8_t{0}};
@@ -302,8 +326,8 @@ std::vector<uint8_t> WriteBlastEmState(const machine::Moment& m, const BlastEmFo
     if (form.WithZ80)
         Section(out, 2, BlastEmZ80(m, form));
     Section(out, 3, BlastEmVdp(m, form));
-    Section(out, 4, Bytes(400, 0x44));  // YM2612
-    Section(out, 5, Bytes(30, 0x55));   // PSG
+    Section(out, 4, BlastEmYm(m));
+    Section(out, 5, Bytes(30, 0x55));  // PSG
     Section(out, 6, BlastEmBus(m, form));
     for (uint16_t io : {7, 8, 9})
         Section(out, io, Bytes(20, 0x77));
