@@ -256,22 +256,56 @@ void ReadBus(Bytes bus, machine::Moment& out)
 // The VDP's internals after its registers, and where in the frame the
 // moment falls: a save waits for the frame's end, the first blank line; one
 // taken elsewhere stands at the start of its line.
-bool ReadVdpInternals(Bytes section, std::string_view what, machine::Moment& out, std::string& error)
+// Where the VDP's internals stand after its registers: at, the address,
+// code and FIFO; rest, the flags and counters after the FIFO's entries.
+struct Internals {
+    size_t At = 0, Rest = 0;
+};
+
+// False with error when the section is cut before them or its FIFO holds
+// more entries than the chip's.
+bool LocateInternals(Bytes section, std::string_view what, Internals& in, std::string& error)
 {
     using namespace vdp_part;
-    const VdpLayout l = LayoutOf(section);
-    const size_t at = l.RegsAt + 24;
-    if (!Reaches(section, at + Fifo, what, "the VDP's address and code", error))
+    in.At = LayoutOf(section).RegsAt + 24;
+    if (!Reaches(section, in.At + Fifo, what, "the VDP's address and code", error))
         return false;
-    const size_t fifo = section[at + FifoCount];
+    const size_t fifo = section[in.At + FifoCount];
     if (fifo > FifoLimit) {
         error = std::string(what) + " holds " + std::to_string(fifo) + " FIFO entries; the VDP has 4";
         return false;
     }
-    const size_t rest = at + Fifo + fifo * FifoEntry;
-    if (!Reaches(section, rest + End, what, "the VDP's flags and counters", error))
+    in.Rest = in.At + Fifo + fifo * FifoEntry;
+    return Reaches(section, in.Rest + End, what, "the VDP's flags and counters", error);
+}
+
+// Where in the frame BlastEm saved, for --info: a save waits for the
+// frame's end, at a 68000 instruction boundary.
+std::string MomentText(Bytes section)
+{
+    using namespace vdp_part;
+    Internals in;
+    std::string unused;
+    constexpr std::string_view boundary = ", at a 68000 instruction boundary";
+    if (!LocateInternals(section, "", in, unused))
+        return "start of V-blank (line 224)" + std::string(boundary);
+    const uint8_t* regs = section.data() + LayoutOf(section).RegsAt;
+    const unsigned line = Be16(section.data() + in.Rest + VCounter);
+    if (line != static_cast<unsigned>(machine::ActiveLines(regs[1] & 8)))
+        return "line " + std::to_string(line) + std::string(boundary);
+    const bool raised = Be16(section.data() + in.Rest + Flags) & VIntPending;
+    return "start of V-blank (line " + std::to_string(line) + ")" + std::string(boundary) +
+           (raised ? ", its V-interrupt raised" : "");
+}
+
+bool ReadVdpInternals(Bytes section, std::string_view what, machine::Moment& out, std::string& error)
+{
+    using namespace vdp_part;
+    Internals in;
+    if (!LocateInternals(section, what, in, error))
         return false;
-    const uint8_t* regs = section.data() + l.RegsAt;
+    const size_t at = in.At, rest = in.Rest;
+    const uint8_t* regs = section.data() + LayoutOf(section).RegsAt;
     const uint16_t flags = Be16(section.data() + rest + Flags);
     machine::VdpInternals& v = out.Vdp;
     v.CommandKnown = true;
@@ -369,7 +403,7 @@ bool LoadBlastEm(Bytes bytes, std::string_view what, LoadedState& out, std::stri
     out.Info.Details = "ident bytes " + Hex(bytes[6], 2) + " " + Hex(bytes[7], 2) + "; " + KeptParts(bytes);
     // A save waits for the first 68000 instruction boundary after the frame's
     // end, the start of line 224 (genesis.c, sync_components).
-    out.Info.Moment = "start of V-blank (line 224), at a 68000 instruction boundary";
+    out.Info.Moment = MomentText(section);
     return true;
 }
 

@@ -421,3 +421,20 @@ TEST(EmulatorCpuPart, BlastEmAndMednafenStatesReplayAsTheEqualGenesisPlusGxState
         }
     }
 }
+
+// --info: where in the frame BlastEm saved, and what each state keeps.
+TEST(EmulatorCpuPart, InfoTellsTheMomentAndTheCpuPartsKept)
+{
+    std::unique_ptr<machine::Moment> m = TestMoment();
+    EXPECT_EQ(Open(WriteBlastEmState(*m))->Facts.Moment,
+              "start of V-blank (line 224), at a 68000 instruction boundary");
+    EXPECT_EQ(Open(WriteBlastEmState(*m, {.VCounter = 100}))->Facts.Moment,
+              "line 100, at a 68000 instruction boundary");
+    m->Vdp.VIntPending = true;
+    EXPECT_EQ(Open(WriteBlastEmState(*m))->Facts.Moment,
+              "start of V-blank (line 224), at a 68000 instruction boundary, its V-interrupt raised");
+    EXPECT_EQ(Open(WriteBlastEmState(*m, {.NewCore = true, .WithZ80 = false}))->Facts.Details,
+              "ident bytes 0x01 0x07; keeps the 68000 (newer core), the Z80's bus and bank, work RAM, Z80 RAM");
+    EXPECT_EQ(Open(WriteMednafenState(*m, {.PreviewWidth = 0, .PreviewHeight = 0}))->Facts.Details,
+              "no preview picture; keeps the 68000, the Z80, both RAMs and the Z80's bus");
+}
