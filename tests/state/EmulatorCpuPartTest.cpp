@@ -382,8 +382,9 @@ TEST(EmulatorCpuPart, BlastEmAndMednafenStatesReplayAsTheEqualGenesisPlusGxState
 {
     constexpr int Before = 3, After = 4;
     for (const char* rom : {"handshake", "ym_frames", "hint_cram"}) {
-        RomReplay first(rom);
+        RomReplay first(rom), whole(rom);
         Frames(*first.Run, Before);
+        const std::vector<machine::ReplayFrame> expected = Frames(*whole.Run, Before + After);
         auto moment = std::make_unique<machine::Moment>();
         first.Run->Snapshot(*moment);
         const std::pair<const char*, std::vector<uint8_t>> states[] = {
@@ -407,6 +408,11 @@ TEST(EmulatorCpuPart, BlastEmAndMednafenStatesReplayAsTheEqualGenesisPlusGxState
                     ASSERT_EQ(a[n].Rows[row].Cram, b[n].Rows[row].Cram) << "frame " << n + 1 << " row " << row;
             }
             EXPECT_TRUE(std::equal(fromState.Ram().begin(), fromState.Ram().end(), fromGpgx.Ram().begin()));
+            // BlastEm's stands where the run stood: the same frames as the run's own.
+            if (std::string(name).starts_with("blastem")) {
+                for (int n = 0; n < After; ++n)
+                    EXPECT_EQ(a[n].Pixels.Pixels, expected[Before + n].Pixels.Pixels) << "frame " << n + 1;
+            }
             if (std::string(rom) == "handshake") {
                 // The Z80 ran: each V-interrupt, which waits for it, was handled.
                 EXPECT_GE(RamWord(fromState, 4), RamWord(*first.Run, 4) + After - 1);
