@@ -119,7 +119,8 @@ private:
         OriginText(doc, drawn ? record->PatternRow / (vdp::CellLines(chip.Regs) * 4) : -1);
     }
 
-    // The line chosen: white ticks either side of its rows.
+    // The line chosen: white ticks over its rows' first and last 6 pixels
+    // on the screen (the pane has no margin beside the picture).
     void MarkLine(const Document& doc, ImVec2 origin) const
     {
         const int first = doc.RowOfLine(doc.SelectedLine());
@@ -131,8 +132,8 @@ private:
         const float bottom = top + static_cast<float>(rows) * z;
         const float right = origin.x + static_cast<float>(Frame.Width()) * z;
         ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->AddRectFilled(ImVec2(origin.x - 6, top), ImVec2(origin.x - 1, bottom), IM_COL32(255, 255, 255, 255));
-        draw->AddRectFilled(ImVec2(right + 1, top), ImVec2(right + 6, bottom), IM_COL32(255, 255, 255, 255));
+        draw->AddRectFilled(ImVec2(origin.x, top), ImVec2(origin.x + 6, bottom), IM_COL32(255, 255, 255, 255));
+        draw->AddRectFilled(ImVec2(right - 6, top), ImVec2(right, bottom), IM_COL32(255, 255, 255, 255));
     }
 
     void Outline(const Document& doc, const vdp::SpriteEntry& s, ImVec2 origin) const
