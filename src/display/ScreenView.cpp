@@ -97,7 +97,7 @@ private:
         Trace.Note(line);
         ImGui::TextUnformatted(line);
         const machine::ReplayFrame* replayed = doc.Drawn();
-        if (replayed)
+        if (replayed && doc.LineOfRow(y) >= 0)
             ImGui::TextDisabled("line %d as drawn; cell and sprite entries as after the frame", doc.LineOfRow(y));
         if (r.HasCell)
             CellText(r.Cell);
