@@ -146,9 +146,9 @@ private:
     {
         const PlaneId plane = static_cast<PlaneId>(Shown);
         if (OutlineByLine)
-            ImGui::Text("outline: the screen as line %d scrolls it (white: that line)", OutlinedLine);
+            ImGui::Text("outline: line %d's scroll; white: that line", OutlinedLine);
         else if (doc.Drawn())
-            ImGui::TextUnformatted("outline: each line's H-scroll as after the frame; choose a line for its own");
+            ImGui::TextUnformatted("outline: the chip after the frame; choose a line");
         if (doc.SelectedTile() >= 0)
             ImGui::Text("tile %d: %zu places on %s", doc.SelectedTile(), doc.TileUses(Shown).size(), Name(plane));
         if (!hovered) {

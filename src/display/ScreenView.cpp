@@ -98,7 +98,7 @@ private:
         ImGui::TextUnformatted(line);
         const machine::ReplayFrame* replayed = doc.Drawn();
         if (replayed && doc.LineOfRow(y) >= 0)
-            ImGui::TextDisabled("line %d as drawn; cell and sprite entries as after the frame", doc.LineOfRow(y));
+            ImGui::TextDisabled("line %d as drawn; entries: VRAM after the frame", doc.LineOfRow(y));
         if (r.HasCell)
             CellText(r.Cell);
         if (r.HasSprite) {
