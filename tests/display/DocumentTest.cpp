@@ -169,6 +169,9 @@ TEST_F(DocumentOnAReplay, TheFrameShownIsTheOneItsLinesDrew)
     }
     EXPECT_EQ(Doc.LineOfRow(224), -1);
     EXPECT_EQ(Doc.LineRowOf(224), nullptr);
+    vdp::VdpState line98;  // the colours Palette shows for a chosen line
+    ASSERT_TRUE(Doc.ChipAtLine(98, line98));
+    EXPECT_EQ(line98.Cram[0], 0x0E00);
 
     // The picture shown, in the colours of each row.
     const picture::RgbaImage shown = ReplayedColours(frame, vdp::LinearRamp);
