@@ -86,8 +86,9 @@ std::map<std::string, int64_t> Fields(const machine::Moment& m)
 {
     std::map<std::string, int64_t> f;
     for (size_t i = 0; i < 8; ++i) {
-        f["D" + std::to_string(i)] = m.M68k.D[i];
-        f["A" + std::to_string(i)] = m.M68k.A[i];
+        const char digit = static_cast<char>('0' + i);
+        f[{'D', digit}] = m.M68k.D[i];
+        f[{'A', digit}] = m.M68k.A[i];
     }
     const z80::Registers& z = m.Z80Registers;
     const machine::VdpInternals& v = m.Vdp;
@@ -227,7 +228,8 @@ TEST(EmulatorCpuPart, BlastEmKeepsItsSectionsFieldForField)
         {.NewCore = true, .VdpVersion = 1, .WithRefresh = false, .FifoEntries = 3},
     };
     for (const BlastEmForm& form : forms) {
-        SCOPED_TRACE("new core " + std::to_string(form.NewCore) + ", VDP version " + std::to_string(form.VdpVersion));
+        SCOPED_TRACE(std::string("new core ") + std::to_string(form.NewCore) + ", VDP version " +
+                     std::to_string(form.VdpVersion));
         const machine::Moment read = Read(StateFormat::BlastEm, WriteBlastEmState(*m, form));
         ExpectFields(read, BlastEmKeeps(*m, form));
         EXPECT_EQ(read.Ram, m->Ram);

@@ -343,9 +343,10 @@ std::vector<uint8_t> WriteBlastEmState(const machine::Moment& m, const BlastEmFo
 std::vector<uint8_t> WriteMednafenState(const machine::Moment& m, const MednafenMomentForm& form)
 {
     const Host h{form.BigEndianHost};
-    Bytes out(32, 0);
+    // The header, then the preview picture.
+    Bytes out(32 + size_t{form.PreviewWidth} * form.PreviewHeight * 3, 0x3C);
+    std::fill_n(out.begin(), 32, uint8_t{0});
     std::copy_n("MDFNSVST", 8, out.begin());
-    out.insert(out.end(), size_t{form.PreviewWidth} * form.PreviewHeight * 3, 0x3C);
     MednafenSection(out, "MDFNRINP", Bytes(20, 0x11));
     MednafenSection(out, "MAIN", MednafenMain(m, h));
     if (form.WithZ80)
