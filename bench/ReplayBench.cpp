@@ -172,6 +172,7 @@ void OneFrameTracked(benchmark::State& run)
 
 int main(int argc, char** argv)
 {
+    const std::optional<std::string> framesText = TakeOption(argc, argv, "--frames");
     std::optional<std::string> rom = TakeOption(argc, argv, "--rom");
     std::optional<std::string> state = TakeOption(argc, argv, "--state");
     // Or two plain arguments: ROM and STATE.
@@ -182,7 +183,6 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
-    const std::optional<std::string> framesText = TakeOption(argc, argv, "--frames");
     char* end = nullptr;
     const long frames = framesText ? std::strtol(framesText->c_str(), &end, 10) : 0;
     if (rom.has_value() != state.has_value() || (rom && (rom->empty() || state->empty())) ||
