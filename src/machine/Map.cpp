@@ -12,7 +12,7 @@ constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four p
 constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
 constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
 constexpr uint32_t Z80Reset = 0xA11200;       // bit 8: the Z80's reset line released
-constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped over the ROM
+constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped in, bit 1: write-protected
 // The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
@@ -80,8 +80,17 @@ BackupRam BackupRamFromHeader(std::span<const uint8_t> rom)
     return ram;
 }
 
+BackupRam CartridgeBackupRam(std::span<const uint8_t> rom)
+{
+    constexpr uint32_t DefaultStart = 0x200000, DefaultEnd = 0x20FFFF, DefaultRomLimit = 0x200000;
+    const BackupRam declared = BackupRamFromHeader(rom);
+    if (declared.Present() || rom.size() > DefaultRomLimit)
+        return declared;
+    return {DefaultStart, DefaultEnd, true, true};
+}
+
 Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
-    : rom_(rom), vdp_(vdp), region_(region), backupRam_(BackupRamFromHeader(rom))
+    : rom_(rom), vdp_(vdp), region_(region), backupRam_(CartridgeBackupRam(rom))
 {
     if (backupRam_.Present()) {
         const uint32_t span = backupRam_.End - backupRam_.Start + 1;
@@ -91,6 +100,8 @@ Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
     romDirect_ = static_cast<uint32_t>(std::min<size_t>(rom_.size(), RomEnd)) & ~1u;
     if (backupRam_.Present())
         romDirect_ = std::min(romDirect_, backupRam_.Start & ~1u);
+    // Past the ROM it answers from power-on; over the ROM once mapped in.
+    backupMapped_ = backupRam_.Present() && backupRam_.Start >= rom_.size();
     // Control ports read back 0 (all lines inputs); the expansion port's data idles high.
     io_[0x07 >> 1] = 0x7F;
     PlugPads(input::PadKindForRom(rom), input::PadKindForRom(rom));
@@ -107,8 +118,7 @@ bool Map::InBackup(uint32_t address) const
 {
     if (!backupRam_.Present() || address < backupRam_.Start || address > backupRam_.End)
         return false;
-    // Past the ROM it always answers; over the ROM only when mapped in.
-    return backupMapped_ || backupRam_.Start >= rom_.size();
+    return backupMapped_;
 }
 
 uint8_t* Map::BackupByte(uint32_t address)
@@ -266,7 +276,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if (address < RomEnd) {
-        if (InBackup(address))
+        if (InBackup(address) && !backupProtected_)
             if (uint8_t* byte = BackupByte(address))
                 *byte = value;
         return;  // the ROM is read only
@@ -303,7 +313,9 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if (address == BackupControl) {
-        backupMapped_ = value & 1;
+        // Bit 0 clear shows the ROM there again (backup RAM past the ROM too).
+        backupMapped_ = backupRam_.Present() && (value & 1);
+        backupProtected_ = value & 2;
         return;
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue)

@@ -30,6 +30,11 @@ struct BackupRam {
     bool Present() const { return End > Start; }
 };
 BackupRam BackupRamFromHeader(std::span<const uint8_t> rom);
+// The backup RAM the cartridge is taken to have: the header's; else, for a
+// ROM of up to 2 MiB, 64 KiB on both byte lanes at 0x200000-0x20FFFF, where
+// games (homebrew above all) save without declaring it, as the reference
+// emulator gives them; else none.
+BackupRam CartridgeBackupRam(std::span<const uint8_t> rom);
 
 // 0xE00000-0xFFFFFF: 64 KiB of work RAM, mirrored.
 constexpr uint32_t WorkRamStart = 0xE00000;
@@ -147,8 +152,9 @@ private:
     std::array<input::Pad, 2> pads_;
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
-    bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM
-    uint32_t romDirect_ = 0;     // below it a word read is the ROM's, whatever is mapped
+    bool backupMapped_ = false;     // 0xA130F1 bit 0: backup RAM mapped in
+    bool backupProtected_ = false;  // 0xA130F1 bit 1: its writes are lost
+    uint32_t romDirect_ = 0;        // below it a word read is the ROM's, whatever is mapped
 };
 
 }  // namespace machine

@@ -161,6 +161,37 @@ TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
     EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
 }
 
+// A cartridge of up to 2 MiB that declares nothing has 64 KiB on both lanes
+// at 0x200000; 0xA130F1 bit 0 clear shows the ROM there, bit 1 write-protects.
+TEST(Map, UndeclaredBackupRamOnSmallCartridges)
+{
+    MapFixture f(Rom(0x100000));
+    EXPECT_EQ(f.M.ReadWord(0x200000), 0xFFFF);
+    f.M.WriteWord(0x20FFFE, 0x1337);
+    f.M.WriteByte(0x200001, 0x42);
+    EXPECT_EQ(f.M.ReadWord(0x20FFFE), 0x1337);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    EXPECT_EQ(f.M.Backup().size(), 0x10000u);
+    EXPECT_EQ(f.M.ReadByte(0x210001), 0x01);  // past its 64 KiB: the ROM's mirror
+
+    f.M.WriteByte(0xA130F1, 3);  // mapped, write-protected
+    f.M.WriteByte(0x200001, 0x99);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    f.M.WriteByte(0xA130F1, 0);  // the ROM shows, and writes go nowhere
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x01);
+    f.M.WriteByte(0x200001, 0x77);
+    f.M.WriteByte(0xA130F1, 1);  // mapped and writable again
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    f.M.WriteByte(0x200001, 0x55);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x55);
+
+    // A larger ROM fills the space itself: no backup RAM unless declared.
+    MapFixture g(Rom(0x300000));
+    g.M.WriteByte(0x200001, 0x42);
+    EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
+    EXPECT_TRUE(g.M.Backup().empty());
+}
+
 // The bus's own waits, timed with the 68000 running from the map: a refresh
 // wait of 2 cycles at the first instruction starting 128 cycles or more after
 // the last one (none when it fell within a long instruction), and 1 wait
