@@ -200,14 +200,44 @@ void VdpPorts::WriteData(uint16_t word)
         origins_->PortWrite(line_, word);
     QueueFifoWrite();
     WriteMemory(word);
-    if (in_.FillPending) {
-        // The fill's first write is the one just made; the high byte follows.
-        in_.FillPending = false;
-        dma_.FillValue = word;
-        dma_.Clock = Now();
-        dma_.Credit = 0;
-        dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
-    }
+    if (in_.FillPending)
+        StartFill(word);
+}
+
+void VdpPorts::StartFill(uint16_t word)
+{
+    // The fill's first write is the one just made; the high byte follows.
+    in_.FillPending = false;
+    dma_.FillValue = word;
+    dma_.Clock = Now();
+    dma_.Credit = 0;
+    dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
+    if (!FillStartsPastItsStretch())
+        return;
+    while (dma_.Remaining > 0)
+        StepDma();
+    in_.BusyToBlank = true;
+    if (watcher_) [[unlikely]]
+        watcher_->DmaEnd(Here(), watchedDma_);
+}
+
+// Quirk of the reference emulator, not of the chip, kept so that runs stay
+// frame for frame with it: it starts a fill two of its slots (at the line's
+// rate) after the data-port write and counts the fill's first stretch from
+// there: the rest of the line, or in the vertical blank the rest of the
+// blank. Where that start lies past the stretch's end, the fill moves all its
+// bytes at once and status bit 1 (DMA busy) reads set until the next
+// frame's blank begins.
+bool VdpPorts::FillStartsPastItsStretch() const
+{
+    const int rate = UnitsPerLine(FillDmaRate, InBlank(line_), state_.Regs.H40);
+    const int64_t start = Now() + 2 * (ClocksPerLine / rate);
+    const int lines = LinesPerFrame(pal_);
+    const int counted = CounterLineOf(line_);
+    const int active = mode4Frame_ ? Mode4ActiveLines : ActiveLineCount();
+    const bool verticalBlank = counted >= active && counted < lines - 1;
+    const int stretchLines = verticalBlank ? lines - 1 - counted : 1;
+    return start > lineStart_ + int64_t{stretchLines} * ClocksPerLine;
 }
 
 void VdpPorts::DrainFifo(int64_t now)
@@ -355,6 +385,8 @@ void VdpPorts::Acknowledge(int level)
 void VdpPorts::StartLine(int line, int64_t lineStart)
 {
     RunDma(lineStart);
+    if (line == ActiveLineCount())
+        in_.BusyToBlank = false;
     line_ = line;
     lineStart_ = lineStart;
     fetchChanges_ = 0;

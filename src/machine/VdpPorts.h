@@ -99,7 +99,7 @@ public:
     // Carries running DMA (fill, copy, and the transfer of a memory DMA) on
     // to clock until, at the chip's rates for each line.
     void RunDma(int64_t until);
-    bool DmaBusy() const { return dma_.Remaining > 0; }
+    bool DmaBusy() const { return dma_.Remaining > 0 || in_.BusyToBlank; }
     // Writes since the line started that the chip still takes for the line
     // when made early in it: display enable (reg 1), name-table bases (regs
     // 2-4), backdrop (reg 7), and V-scroll in 2-cell mode.
@@ -127,6 +127,9 @@ private:
     void WriteMemory(uint16_t word);
     void WriteVram(uint32_t address, uint8_t value);
     void StartDma();
+    // A VRAM fill set going by its data-port write (word).
+    void StartFill(uint16_t word);
+    bool FillStartsPastItsStretch() const;
     void ReadDmaSource();
     void StepDma();
     // Carries dma on to until (or its end, which it returns); apply false

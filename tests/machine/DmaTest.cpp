@@ -129,6 +129,46 @@ TEST(Dma, FillWritesTheHighByteAfterTheDataWrite)
     EXPECT_EQ(f.Log.Entries().back().Dma, DmaKind::Fill);
 }
 
+// A fill whose data write comes within two slots (at the line's rate) of the
+// end of its stretch (the line; in the vertical blank, the blank) moves all
+// its bytes at once and reads busy until the next frame's blank begins; one
+// write a clock earlier runs at the line's rate.
+TEST(Dma, FillStartingPastItsStretchEndsAtOnceBusyUntilTheBlank)
+{
+    const struct {
+        const char* Name;
+        int Line;
+        int64_t Clock;  // of the data write, from the line's start
+        bool AtOnce;
+    } cases[] = {
+        {"display, 2 slots of 18 before the end", 10, ClocksPerLine - 380, false},
+        {"display, a clock later", 10, ClocksPerLine - 379, true},
+        {"vertical blank, far from its end", 230, 0, false},
+        {"last blank line, 2 slots of 204 before the end", 260, ClocksPerLine - 32, false},
+        {"last blank line, a clock later", 260, ClocksPerLine - 31, true},
+    };
+    for (const auto& c : cases) {
+        PortsFixture f;
+        f.Register(15, 1);
+        f.AtLine(c.Line, 0);
+        f.DmaRegisters(64, 0, 2);
+        f.Command(0x21, 0x1000);
+        f.Clock = c.Clock;
+        f.Ports.WriteData(0x5A00);
+        EXPECT_TRUE(f.Ports.DmaBusy()) << c.Name;
+        EXPECT_EQ(f.Chip.VramByte(0x1041) == 0x5A, c.AtOnce) << c.Name;
+        // A line on, only the blank's 204 bytes a line have moved all 64.
+        f.AtLine((c.Line + 1) % 262, ClocksPerLine);
+        EXPECT_EQ(f.Ports.DmaBusy(), c.AtOnce || c.Line != 230) << c.Name;
+        f.AtLine(223, 100 * ClocksPerLine);
+        EXPECT_EQ(f.Ports.DmaBusy(), c.AtOnce) << c.Name;
+        f.AtLine(224, 101 * ClocksPerLine);
+        EXPECT_FALSE(f.Ports.DmaBusy()) << c.Name;
+        EXPECT_EQ(f.Chip.VramByte(0x1041), 0x5A) << c.Name;
+        EXPECT_EQ(f.Chip.VramByte(0x1042), 0x00) << c.Name;
+    }
+}
+
 TEST(Dma, CopyMovesVramBytesAtTheCopyRate)
 {
     PortsFixture f;
