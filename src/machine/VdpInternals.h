@@ -29,7 +29,6 @@ struct VdpInternals {
     bool SpriteCollision = false;  // status bit 5
     bool OddFrame = false;         // status bit 4, interlace only
     bool FillPending = false;      // a VRAM fill waits for its data-port write
-    bool BusyToBlank = false;      // status bit 1 held set until the next vertical blank (VdpPorts::StartFill)
     uint16_t HvLatch = 0;          // the HV counter as reg 0 bit 1 froze it
     // A VDP reset leaves the HV latch holding 0: in Mode 4 the H counter
     // reads its low byte while V runs on; enabling Mode 5 (reg 1 bit 2)

@@ -212,11 +212,13 @@ void VdpPorts::StartFill(uint16_t word)
     dma_.Clock = Now();
     dma_.Credit = 0;
     dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
-    if (!FillStartsPastItsStretch())
+    const int64_t start = FillStart();
+    if (start <= FillStretchEnd())
         return;
+    const int64_t busy = dma_.Remaining * int64_t{ClocksPerLine} / FillRate();
     while (dma_.Remaining > 0)
         StepDma();
-    in_.BusyToBlank = true;
+    fillBusyUntil_ = start + busy;
     if (watcher_) [[unlikely]]
         watcher_->DmaEnd(Here(), watchedDma_);
 }
@@ -226,18 +228,20 @@ void VdpPorts::StartFill(uint16_t word)
 // rate) after the data-port write and counts the fill's first stretch from
 // there: the rest of the line, or in the vertical blank the rest of the
 // blank. Where that start lies past the stretch's end, the fill moves all its
-// bytes at once and status bit 1 (DMA busy) reads set until the next
-// frame's blank begins.
-bool VdpPorts::FillStartsPastItsStretch() const
+// bytes at once, and status bit 1 (DMA busy) reads set for as long as they
+// would take at that rate, or until the next frame's blank begins.
+int VdpPorts::FillRate() const { return UnitsPerLine(FillDmaRate, InBlank(line_), state_.Regs.H40); }
+
+int64_t VdpPorts::FillStart() const { return Now() + 2 * (ClocksPerLine / FillRate()); }
+
+int64_t VdpPorts::FillStretchEnd() const
 {
-    const int rate = UnitsPerLine(FillDmaRate, InBlank(line_), state_.Regs.H40);
-    const int64_t start = Now() + 2 * (ClocksPerLine / rate);
     const int lines = LinesPerFrame(pal_);
     const int counted = CounterLineOf(line_);
     const int active = mode4Frame_ ? Mode4ActiveLines : ActiveLineCount();
     const bool verticalBlank = counted >= active && counted < lines - 1;
     const int stretchLines = verticalBlank ? lines - 1 - counted : 1;
-    return start > lineStart_ + int64_t{stretchLines} * ClocksPerLine;
+    return lineStart_ + int64_t{stretchLines} * ClocksPerLine;
 }
 
 void VdpPorts::DrainFifo(int64_t now)
@@ -386,7 +390,7 @@ void VdpPorts::StartLine(int line, int64_t lineStart)
 {
     RunDma(lineStart);
     if (line == ActiveLineCount())
-        in_.BusyToBlank = false;
+        fillBusyUntil_ = 0;
     line_ = line;
     lineStart_ = lineStart;
     fetchChanges_ = 0;
