@@ -239,24 +239,36 @@ uint16_t Map::ReadVdp(uint32_t address)
         return vdp_.ReadData();
     if (port < 0x08)
         return vdp_.ReadStatus();
-    if (port < 0x10)
-        return vdp_.ReadHv();
+    if (port < 0x10) {
+        if (servingZ80_ || !cpu_)
+            return vdp_.ReadHv();
+        vdp_.SetAccessClock(AccessClock());
+        const uint16_t hv = vdp_.ReadHv();
+        vdp_.SetAccessClock(-1);
+        return hv;
+    }
     return 0x00;  // PSG and test registers read nothing
 }
 
 void Map::WriteVdp(uint32_t address, uint16_t value)
 {
     const uint32_t port = address & 0x1F;
+    if (port >= 0x08)
+        return;  // HV counter, PSG, test registers: nothing the picture needs
+    if (cpu_)
+        vdp_.SetAccessClock(AccessClock());
     if (port < 0x04)
         vdp_.WriteData(value);
-    else if (port < 0x08)
-        vdp_.WriteControl(value);
     else
-        return;  // HV counter, PSG, test registers: nothing the picture needs
+        vdp_.WriteControl(value);
+    vdp_.SetAccessClock(-1);
     // A memory DMA holds the 68000 off its bus until the transfer ends.
     const int64_t hold = vdp_.TakeBusHold();
-    if (hold > 0 && cpu_)
-        cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+    if (hold > 0 && cpu_) {
+        const int cycles = static_cast<int>(ClocksToM68k(hold));
+        cpu_->AddWaitCycles(cycles);
+        vdpWaits_ += cycles;
+    }
     UpdateInterrupt();
 }
 
@@ -390,6 +402,13 @@ void Map::ServeZ80Write(uint32_t address, uint8_t value)
     WriteByte(address, value);
 }
 
+// The reference emulator makes a 68000 write to the VDP's ports, and an HV
+// counter read, at the clock the instruction began (after its refresh wait
+// and the holds the VDP gave it within the instruction), not at the access's
+// own bus cycle; a hold then counts from there. Kept so that runs stay frame
+// for frame with it: the write FIFO's waits and the counter's values follow.
+int64_t Map::AccessClock() const { return Now() - (cpu_->Cycles() - instructionStart_ - vdpWaits_) * M68kDivider; }
+
 int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }
 
 // While watched, what the Z80's accesses reach is reported as the Z80's.
@@ -422,6 +441,7 @@ void Map::StartInstruction(uint16_t opcode)
             watcher_->Returned(vdp_.Here());
     }
     instructionStart_ = now;
+    vdpWaits_ = 0;
     if (now < refreshDue_)
         return;
     refreshDue_ = now + RefreshPeriodCycles;

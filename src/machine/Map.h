@@ -133,6 +133,8 @@ private:
     origins::Tracker* origins_ = nullptr;
     int64_t refreshDue_ = 0;        // 68000 cycle of the next refresh wait
     int64_t instructionStart_ = 0;  // 68000 cycle the current instruction began
+    int64_t vdpWaits_ = 0;          // cycles the VDP held it in this instruction
+    int64_t AccessClock() const;
     void StartInstruction(uint16_t opcode);
     void LongOperation(int cycles);
     Watcher* watcher_ = nullptr;

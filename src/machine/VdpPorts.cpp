@@ -59,7 +59,12 @@ Where VdpPorts::Here() const
     return w;
 }
 
-int64_t VdpPorts::Now() const { return clock_.Now ? clock_.Now(clock_.Context) : lineStart_; }
+int64_t VdpPorts::Now() const
+{
+    if (accessClock_ >= 0)
+        return accessClock_;
+    return clock_.Now ? clock_.Now(clock_.Context) : lineStart_;
+}
 
 int VdpPorts::ClockInLine() const
 {

@@ -52,6 +52,8 @@ public:
     // line or a later one (for the watcher).
     Where Here() const;
     int64_t Clock() const { return Now(); }
+    // The clock a 68000 port access counts from (-1: the bus's own).
+    void SetAccessClock(int64_t clock) { accessClock_ = clock; }
     Where WhereAt(int64_t clock) const;
     VdpInternals& Internals() { return in_; }
     const VdpInternals& Internals() const { return in_; }
@@ -170,6 +172,7 @@ private:
     int CounterLineOf(int line) const;
     int CounterLine() const { return CounterLineOf(line_); }
     int64_t busHold_ = 0;
+    int64_t accessClock_ = -1;
     int64_t fillBusyUntil_ = 0;  // a fill ended at once reads busy until then (StartFill)
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;

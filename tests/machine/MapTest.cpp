@@ -192,6 +192,31 @@ TEST(Map, UndeclaredBackupRamOnSmallCartridges)
     EXPECT_TRUE(g.M.Backup().empty());
 }
 
+// A 68000 HV counter read counts from the clock its instruction began, not
+// from the read's bus cycle 8 cycles (3 H32 counts) on.
+TEST(Map, HvReadAtTheInstructionsStart)
+{
+    std::vector<uint8_t> rom = Rom(0x400);
+    const uint8_t read[] = {0x30, 0x39, 0x00, 0xC0, 0x00, 0x08};  // MOVE.W ($C00008).L,D0
+    std::copy(std::begin(read), std::end(read), rom.begin() + 0x200);
+    MapFixture f(std::move(rom));
+    f.Register(12, 0x00);  // H32: 20 clocks a count
+    m68k::Cpu cpu(f.M.CpuBus());
+    f.M.Connect(&cpu);
+    const machine::ClockSource clock{&cpu, [](void* c) { return static_cast<m68k::Cpu*>(c)->Cycles() * 7; }};
+    f.Ports.Attach(clock, {}, &f.Log);
+    f.M.SetClock(clock);
+    f.M.StartRefreshIn(100);
+    m68k::Registers r;
+    r.Pc = 0x200;
+    cpu.SetRegisters(r);
+    const int64_t start = cpu.Cycles() * 7;
+    f.Ports.StartLine(100, start - 1000);
+    cpu.Step();
+    EXPECT_EQ(cpu.GetRegisters().D[0] & 0xFF, machine::HCounterByte(1000, false));
+    EXPECT_NE(cpu.GetRegisters().D[0] & 0xFF, machine::HCounterByte(1000 + 8 * 7, false));
+}
+
 // The bus's own waits, timed with the 68000 running from the map: a refresh
 // wait of 2 cycles at the first instruction starting 128 cycles or more after
 // the last one (none when it fell within a long instruction), and 1 wait
