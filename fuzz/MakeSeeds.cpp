@@ -1,4 +1,5 @@
 // Writes the seed corpora of the fuzz targets from the fixture builder.
+#include "EmulatorMoments.h"
 #include "EmulatorWriters.h"
 #include "FormatWriters.h"
 #include "SaveStateBuilder.h"
@@ -67,6 +68,7 @@ void FormatSeeds(const fs::path& dir)
     seed("blastem-v0", 0, WriteBlastEm(scene, 0));
     seed("rastate-blocks", 2, {'A', 'C', 'H', 'V', 3, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 'E', 'N', 'D', ' ', 0, 0, 0, 0});
     seed("blastem-sections", 4, {0, 1, 0, 0, 0, 2, 9, 9, 0, 3, 0, 0, 0, 2, 5, 64});
+    seed("blastem-cpu", 0, WriteBlastEmState(machine::Moment{}));
     seed("gst-short", 5, std::vector<uint8_t>(300, 0x11));
     const RawDumpFiles dumps = WriteRawDumps(scene);
     std::vector<uint8_t> raw = {0x10};
@@ -158,6 +160,22 @@ void ReplaySeeds(const fs::path& dir)
     std::vector<uint8_t> blank = WriteGenecyst(Scene{});
     PutGenecystCpu(blank, 0x200, 0xFFFE00);
     seed("blank", blank);
+    // The 68000 at the same code, the Z80 out of reset running a loop in its
+    // RAM (ld a,(0x100) / inc a / ld (0x100),a / jr loop), from BlastEm's
+    // and Mednafen's parts.
+    machine::Moment moment;
+    moment.M68k.A[7] = moment.M68k.Ssp = 0xFFFE00;
+    moment.M68k.Pc = 0x200;
+    moment.M68k.Sr = 0x2700;
+    moment.Z80.ResetReleased = true;
+    const uint8_t loop[] = {0x3A, 0x00, 0x01, 0x3C, 0x32, 0x00, 0x01, 0x18, 0xF7};
+    std::copy(std::begin(loop), std::end(loop), moment.Z80Ram.begin());
+    moment.Z80Kept = true;
+    moment.Z80Registers.im = 1;
+    seed("blastem", WriteBlastEmState(moment));
+    seed("blastem-new-core", WriteBlastEmState(moment, {.NewCore = true, .FifoEntries = 2}));
+    seed("mednafen", WriteMednafenState(moment));
+    seed("mednafen-gz-big", Gzip(WriteMednafenState(moment, {.BigEndianHost = true})));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // What the explorer shows: the state opened (or its replay, stepped frame by
-// frame), the choices made over it (the selection, the layers, the colour
-// table) and the status line. The tabs draw from it; none holds a copy.
+// frame, with the frame as the replay drew it line by line), the choices made
+// over it (the selection, the line chosen, the layers, the colour table) and
+// the status line. The tabs draw from it; none holds a copy.
 #pragma once
 
 #include "origins/Report.h"
@@ -33,13 +34,23 @@ public:
     bool Open(const std::string& path, std::string& error);
     // A state read: shown as it is, the selection cleared.
     void Show(std::unique_ptr<vdp::VdpState> state, const formats::StateFacts& facts);
-    // A state's replay: the chip as the state holds it, frame 0.
-    void Replay(std::unique_ptr<replay::Session> session);
+    // Replays the state (power-on for an empty source) with the ROM; on
+    // failure the current one stays and error says why.
+    bool OpenReplay(const formats::StateSource& source, std::string& error);
+    // A state's replay, opened from source: the chip as the state holds it,
+    // frame 0.
+    void Replay(std::unique_ptr<replay::Session> session, const formats::StateSource& source);
     bool Replaying() const { return Replayer != nullptr; }
     const replay::Session* Replayed() const { return Replayer.get(); }
-    // The console one frame on; the chip as it stands after the frame's last
-    // active line. Only while replaying.
+    // The console one frame on: the frame as the replay drew it (Drawn), and
+    // the chip as it stands after the frame's last active line. Only while
+    // replaying.
     void StepFrame();
+    // The frame last replayed as its lines were drawn: the pixels with each
+    // row's colours, the picture with only the layers shown (Layered, when
+    // some are left out) and where each pixel shown came from (Records).
+    // Null before the first step and without the ROM.
+    const machine::ReplayFrame* Drawn() const { return HaveFrame ? &Frame : nullptr; }
 
     const vdp::VdpState& Chip() const { return *State; }
     const formats::StateFacts& Facts() const { return FileFacts; }
@@ -77,6 +88,24 @@ public:
     void Hover(int tile) const { Hovered = tile; }
     int HoveredTile() const { return Hovered; }
 
+    // The line chosen (pointed at on Screen, clicked in Lines), shared by
+    // the tabs; -1 for none. Kept from frame to frame, cleared by a new state.
+    int SelectedLine() const { return Line; }
+    void SelectLine(int line) { Line = line; }
+    // The raster table's row of a line of the frame last replayed, or null.
+    const watch::LineRow* LineRowOf(int line) const;
+    // The line a row of the frame drawn shows (two rows a line in interlace
+    // mode 2), and the first row of a line; -1 outside the frame.
+    int LineOfRow(int row) const;
+    int RowOfLine(int line) const;
+    // The chip after the frame with what the line took instead: its
+    // registers, both planes' H-scroll (put in the table as one full-screen
+    // row), VSRAM and CRAM; so the chip's own rules place the line's scroll
+    // and window. false, chip untouched, when the line has no row.
+    bool ChipAtLine(int line, vdp::VdpState& chip) const;
+
+    // The layers shown. A change while a replayed frame is shown draws that
+    // frame again line by line without the layers left out.
     const vdp::LayerMask& Layers() const { return Shown; }
     bool LayerShown(int layer) const;
     void ToggleLayer(int layer);
@@ -93,10 +122,15 @@ public:
 private:
     void ChipChanged();
     void FindTileUses();
+    void DrawAgain();
 
     const formats::OpenOptions& Options;
     const replay::RomOptions* Rom;              // --rom: every state opened is replayed
     std::unique_ptr<replay::Session> Replayer;  // the console stepped by StepFrame
+    formats::StateSource Source;                // the replay's, for running it again
+    machine::ReplayFrame Frame;                 // the frame last replayed
+    bool HaveFrame = false;
+    int Line = -1;
     std::unique_ptr<vdp::VdpState> State;
     formats::StateFacts FileFacts;
     std::string StatusLine;

@@ -58,6 +58,7 @@ int GroupOf(const watch::Event& e)
     case K::Z80Window: return 7;
     case K::Pad:
     case K::Ym:
+    case K::YmBusy:
     case K::FifoWait: return 8;
     }
     return 8;

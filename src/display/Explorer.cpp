@@ -207,6 +207,10 @@ private:
         std::string tag;
         if (!Tabs[Current]->Saved(image, tag))
             Tabs.front()->Saved(image, tag);
+        if (image->Pixels.empty()) {
+            Doc.Say("could not save: the picture shows more than 256 colours, more than a palette PNG holds");
+            return;
+        }
         const std::string name = FreeName(StateStem(Doc.Path()), tag, ".png", NameTaken);
         std::vector<uint8_t> png;
         std::string error = "no free name";
@@ -294,12 +298,10 @@ bool OpenFirst(formats::StateSource source, const formats::OpenOptions& options,
     }
     std::string error;
     if (rom) {
-        std::unique_ptr<replay::Session> session = replay::Session::Open(source, options, *rom, error);
-        if (!session) {
+        if (!document.OpenReplay(source, error)) {
             std::fprintf(stderr, "vistrel: %s\n", error.c_str());
             return false;
         }
-        document.Replay(std::move(session));
         return true;
     }
     formats::OpenedState opened;

@@ -1,9 +1,10 @@
 // Lines: the raster table of the frame replayed, a row of pixels a line
-// (backdrop, CRAM, scroll bars, register changes); a click selects a line
-// and shows what the chip took for it.
+// (backdrop, CRAM, scroll bars, register changes); a click chooses a line
+// (as pointing at it on Screen does) and shows what the chip took for it.
 #include "display/Inside.h"
 #include "display/TabView.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace display {
@@ -38,15 +39,17 @@ public:
         std::snprintf(layout, sizeof layout, "lines-table %.0f %.0f %d %.0f", at.x, at.y, Table.Width(), RowPixels);
         Layout.Note(layout);
         const int pointed = static_cast<int>((ImGui::GetIO().MousePos.y - at.y) / RowPixels);
+        const bool onRow = pointed >= 0 && pointed < static_cast<int>(rows.size());
         if (ImGui::IsItemHovered()) {
-            if (pointed >= 0 && pointed < static_cast<int>(rows.size()) && ImGui::IsMouseClicked(0))
-                Selected = pointed;
-            ImGui::SetTooltip("line %d", pointed);
+            if (onRow && ImGui::IsMouseClicked(0))
+                doc.SelectLine(rows[static_cast<size_t>(pointed)].Line);
+            ImGui::SetTooltip("line %d", onRow ? rows[static_cast<size_t>(pointed)].Line : pointed);
         }
-        if (Selected >= static_cast<int>(rows.size()))
-            Selected = -1;
-        if (Selected >= 0) {
-            const float y = at.y + static_cast<float>(Selected) * RowPixels;
+        // The line chosen here or pointed at on Screen.
+        const auto chosen = std::find_if(rows.begin(), rows.end(),
+                                         [&](const watch::LineRow& r) { return r.Line == doc.SelectedLine(); });
+        if (chosen != rows.end()) {
+            const float y = at.y + static_cast<float>(chosen - rows.begin()) * RowPixels;
             ImGui::GetWindowDrawList()->AddRect(ImVec2(at.x - 1, y - 1),
                                                 ImVec2(at.x + static_cast<float>(Table.Width()) + 1, y + RowPixels + 1),
                                                 IM_COL32(255, 255, 255, 255));
@@ -54,11 +57,11 @@ public:
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("row");
-        if (Selected < 0) {
+        if (chosen == rows.end()) {
             Readout.Note("no line");
-            ImGui::TextUnformatted("Click a line of the table.");
+            ImGui::TextUnformatted("Click a line of the table, or point at one on Screen.");
         } else {
-            Row(rows[static_cast<size_t>(Selected)]);
+            Row(*chosen);
         }
         ImGui::EndChild();
     }
@@ -102,7 +105,6 @@ private:
     }
 
     RgbaTexture Table;
-    int Selected = -1;
     TraceLine Readout{"readout"}, Layout{"layout"};
 };
 

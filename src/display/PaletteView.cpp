@@ -1,9 +1,12 @@
 // Palette: the 64 CRAM colours as swatches (with their shadowed and
 // highlighted lines under shadow/highlight), the CRAM words, and the colour
-// under the pointer.
+// under the pointer; of a replayed frame, the CRAM after its last line or,
+// on request, the CRAM the chosen line was shown with.
 #include "display/Panes.h"
 #include "display/Readouts.h"
 #include "display/TabView.h"
+
+#include <cstdio>
 
 namespace display {
 
@@ -36,12 +39,19 @@ public:
 
     void Rebuild(const Document& doc, SDL_Renderer* renderer) override
     {
-        Sheet.Set(renderer, PaletteImage(doc.Chip(), PaletteSheet(doc.Chip()), doc.Colours()));
+        Built = Wanted;
+        if (Built < 0 || !doc.ChipAtLine(Built, Chip)) {
+            Built = -1;
+            Chip = doc.Chip();
+        }
+        Sheet.Set(renderer, PaletteImage(Chip, PaletteSheet(Chip), doc.Colours()));
     }
+    bool Stale() const override { return Wanted != Built; }
 
     void Draw(Document& doc) override
     {
-        const vdp::VdpState& chip = doc.Chip();
+        ChooseCram(doc);
+        const vdp::VdpState& chip = Chip;
         const char* rows[3] = {"", " shadowed", " highlighted"};
         for (int line = 0; line < SheetLines(chip); ++line) {
             ImGui::Text("line %d%-12s", line % 4, rows[line / 4]);
@@ -67,12 +77,28 @@ public:
     }
 
 private:
+    // The chip's CRAM after the frame, or the chosen line's when asked.
+    void ChooseCram(const Document& doc)
+    {
+        const int line = doc.Drawn() ? doc.SelectedLine() : -1;
+        if (line >= 0) {
+            char label[48];
+            std::snprintf(label, sizeof label, "the CRAM line %d was shown with", line);
+            ImGui::Checkbox(label, &OfLine);
+        }
+        Wanted = OfLine && doc.LineRowOf(line) ? line : -1;
+        if (Built >= 0)
+            ImGui::TextDisabled("CRAM and reg 0 as line %d took them", Built);
+        else
+            AfterFrameNote(doc, "CRAM");
+    }
+
     void Swatch(const Document& doc, int line, int entry)
     {
         const vdp::Intensity shade = LineShade(line);
         const int index = (line % 4) * 16 + entry;
-        const uint16_t word = doc.Chip().CramWord(static_cast<uint32_t>(index));
-        const vdp::Rgb c = vdp::CramColour(word, doc.Chip().Regs.FullColour, shade, doc.Colours());
+        const uint16_t word = Chip.CramWord(static_cast<uint32_t>(index));
+        const vdp::Rgb c = vdp::CramColour(word, Chip.Regs.FullColour, shade, doc.Colours());
         ImGui::SameLine();
         ImGui::PushID(line * 16 + entry);
         ImGui::ColorButton("##c", ImVec4(c.R / 255.f, c.G / 255.f, c.B / 255.f, 1.f), ImGuiColorEditFlags_NoTooltip,
@@ -82,8 +108,11 @@ private:
         ImGui::PopID();
     }
 
-    Picture Sheet;     // what S saves
-    int Hovered = -1;  // the last swatch pointed at: CRAM index | shade << 8
+    Picture Sheet;                // what S saves
+    int Hovered = -1;             // the last swatch pointed at: CRAM index | shade << 8
+    vdp::VdpState Chip;           // the colours shown: the chip's, or as a line took them
+    bool OfLine = false;          // the chosen line's CRAM asked for
+    int Wanted = -1, Built = -1;  // the line whose CRAM is asked for, and shown (-1: the chip's)
 };
 
 }  // namespace

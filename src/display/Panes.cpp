@@ -11,12 +11,12 @@ constexpr float ReadoutWidth = 420;
 
 }  // namespace
 
-void ZoomLevel::Fit(const picture::IndexedImage& image, ImVec2 pane)
+void ZoomLevel::Fit(int width, int height, ImVec2 pane)
 {
-    if (Chosen || image.Width <= 0 || image.Height <= 0)
+    if (Chosen || width <= 0 || height <= 0)
         return;
-    const int across = static_cast<int>(pane.x) / image.Width;
-    const int down = static_cast<int>(pane.y) / image.Height;
+    const int across = static_cast<int>(pane.x) / width;
+    const int down = static_cast<int>(pane.y) / height;
     Level = std::clamp(std::min(across, down), 1, Max);
 }
 
@@ -28,12 +28,12 @@ void ZoomLevel::Step(int step)
 
 void ZoomChoice(ZoomLevel& zoom, const Picture& picture, ImVec2 pane)
 {
-    zoom.Fit(picture.Image(), pane);
+    zoom.Fit(picture.Width(), picture.Height(), pane);
     ImGui::TextUnformatted("zoom");
     ImGui::SameLine();
     if (ImGui::RadioButton("fit", !zoom.Chosen)) {
         zoom.Chosen = false;
-        zoom.Fit(picture.Image(), pane);
+        zoom.Fit(picture.Width(), picture.Height(), pane);
     }
     for (int z = 1; z <= ZoomLevel::Max; ++z) {
         ImGui::SameLine();

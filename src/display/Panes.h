@@ -15,7 +15,7 @@ struct ZoomLevel {
     int Level = 1;
     bool Chosen = false;
 
-    void Fit(const picture::IndexedImage& image, ImVec2 pane);
+    void Fit(int width, int height, ImVec2 pane);
     void Step(int step);
 };
 

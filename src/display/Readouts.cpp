@@ -21,15 +21,29 @@ void CellText(const vdp::CellReadout& c)
 
 void ColourText(const vdp::VdpState& state, int index, vdp::Intensity shade, const vdp::ColourRamp& ramp)
 {
-    const uint16_t word = state.CramWord(static_cast<uint32_t>(index));
-    const vdp::Rgb c = vdp::CramColour(word, state.Regs.FullColour, shade, ramp);
-    ImGui::Text("CRAM %d = $%03X -> #%02X%02X%02X%s", index, word, c.R, c.G, c.B,
-                shade == vdp::Intensity::Shadow      ? " (shadowed)"
-                : shade == vdp::Intensity::Highlight ? " (highlighted)"
-                                                     : "");
+    ColourText(state.CramWord(static_cast<uint32_t>(index)), state.Regs.FullColour, index, shade, ramp);
+}
+
+std::string ColourText(uint16_t word, bool fullColour, int index, vdp::Intensity shade, const vdp::ColourRamp& ramp)
+{
+    const vdp::Rgb c = vdp::CramColour(word, fullColour, shade, ramp);
+    char line[80];
+    std::snprintf(line, sizeof line, "CRAM %d = $%03X -> #%02X%02X%02X%s", index, word, c.R, c.G, c.B,
+                  shade == vdp::Intensity::Shadow      ? " (shadowed)"
+                  : shade == vdp::Intensity::Highlight ? " (highlighted)"
+                                                       : "");
+    ImGui::TextUnformatted(line);
     ImGui::SameLine();
     ImGui::ColorButton("##colour", ImVec4(c.R / 255.f, c.G / 255.f, c.B / 255.f, 1.f), ImGuiColorEditFlags_NoTooltip,
                        ImVec2(14, 14));
+    return line;
+}
+
+void AfterFrameNote(const Document& doc, const char* what)
+{
+    if (doc.Drawn())
+        ImGui::TextDisabled("%s as after frame %d's last line (its lines may have seen others)", what,
+                            doc.Replayed()->Frame());
 }
 
 void SpriteText(const vdp::SpriteEntry& s)

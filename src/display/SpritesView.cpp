@@ -1,5 +1,6 @@
 // Sprites: the sprite table in link order, with each entry's fate on its
 // line and the VRAM table's own values where the chip's cache differs.
+#include "display/Readouts.h"
 #include "display/TabView.h"
 
 #include <imgui.h>
@@ -16,6 +17,7 @@ public:
 
     void Draw(Document& doc) override
     {
+        AfterFrameNote(doc, "The sprite table");
         const std::vector<vdp::SpriteListRow>& sprites = doc.Sprites();
         ImGui::Text("%zu sprites in link order from entry 0; select one to outline it on Screen", sprites.size());
         ImGui::TextUnformatted(!doc.Chip().HasSpriteCache

@@ -28,6 +28,7 @@ public:
 
     void Draw(Document& doc) override
     {
+        AfterFrameNote(doc, "VRAM");
         ImGui::TextUnformatted("palette line");
         for (int line = 0; line < 4; ++line) {
             ImGui::SameLine();

@@ -196,7 +196,10 @@ uint8_t Map::ReadByte(uint32_t address)
         // Only while the 68000 holds the bus of a Z80 out of reset.
         if (!z80_.BusGranted())
             return OpenBus(address);
-        return z80_.Read68k(static_cast<uint16_t>(address), Now());
+        const uint8_t value = z80_.Read68k(static_cast<uint16_t>(address), Now());
+        if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
+            watcher_->YmRead(vdp_.Here(), static_cast<int>(address & 3), value);
+        return value;
     }
     if ((address & 0xFFFFE0) == IoArea) {
         const uint8_t value = ReadIo(address);

@@ -95,6 +95,8 @@ public:
     {
         watcher_ = watcher;
         instructions_ = watcher ? watcher->InstructionTarget() : nullptr;
+        // Between instructions, the one about to run.
+        pc_ = cpu_ ? cpu_->NextPc() : 0;
         z80_.Watch(watcher);
     }
     // The instruction the 68000 is executing (kept only while watched).

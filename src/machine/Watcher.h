@@ -1,6 +1,6 @@
 // One door for watching the console run: the console calls a Watcher held
 // by pointer at each event (port accesses, DMA start and end, interrupts,
-// the Z80's bus, pad reads, YM2612 writes, 68000 instruction boundaries, the
+// the Z80's bus, pad reads, YM2612 writes and status reads, 68000 instruction boundaries, the
 // lines as the renderer takes them, and the Z80's own accesses: its YM2612
 // and bank writes, its window on the 68000's bus, its interrupt). With no
 // watcher each event costs one branch; nothing is called per pixel. The recorder and the profiler
@@ -79,6 +79,9 @@ public:
     virtual void PadRead(const Where&, int /*port*/, uint8_t /*value*/) {}
     // A write to a YM2612 port (0-3 at 0xA04000-0xA04003): address or data.
     virtual void YmWrite(const Where&, int /*port*/, uint8_t /*value*/) {}
+    // A read of the YM2612's status (port 0-3): bit 7 busy, bits 1-0 the
+    // timers' overflow flags.
+    virtual void YmRead(const Where&, int /*port*/, uint8_t /*status*/) {}
     virtual void Held(const Where&, Hold, int64_t /*clocks*/) {}
     // The Z80 wrote its bank register (0x6000): bank is the 68000 address
     // its window at 0x8000 now starts at.

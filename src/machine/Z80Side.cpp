@@ -291,7 +291,10 @@ uint8_t Z80Side::Read(uint16_t address)
         // An idle loop may poll it while its status holds.
         if (probing_ && ymSteadyUntil_ == Never)
             ymSteadyUntil_ = ym_.StatusSteadyUntil(Clock());
-        return ym_.Read(address & 3, Clock());
+        const uint8_t status = ym_.Read(address & 3, Clock());
+        if (watcher_) [[unlikely]]
+            watcher_->YmRead(Here(), address & 3, status);
+        return status;
     }
     if (address < WindowStart) {
         if ((address >> 8) != VdpPage)

@@ -55,7 +55,11 @@ public:
     void SetInterrupt(bool asserted, int64_t clock);
     // Reports the Z80's own accesses and interrupts to watcher (null: none);
     // while watched it runs an instruction at a time to know each one's PC.
-    void Watch(Watcher* watcher) { watcher_ = watcher; }
+    void Watch(Watcher* watcher)
+    {
+        watcher_ = watcher;
+        pc_ = cpu_.GetRegisters().pc;  // between instructions, the one about to run
+    }
     // Where the Z80 stands: its clock, and the PC of its instruction running.
     Where Here() const;
     uint16_t InstructionPc() const { return pc_; }

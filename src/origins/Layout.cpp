@@ -81,8 +81,7 @@ Sheet OriginSheet(const std::vector<GraphicsRange>& ranges, const Tracker& track
     int height = 0;
     for (size_t r = 0; r < ranges.size(); ++r) {
         const GraphicsRange& range = ranges[r];
-        const int count =
-            std::min(range.Plain ? range.Patterns : static_cast<int>(range.From.size()), SheetMostPatterns);
+        const int count = std::min(range.Patterns, SheetMostPatterns);
         height += SheetBand;
         sheet.Blocks.push_back({r, height, count});
         height += (count + SheetColumns - 1) / SheetColumns * rows;
@@ -97,7 +96,7 @@ Sheet OriginSheet(const std::vector<GraphicsRange>& ranges, const Tracker& track
         char label[32];
         std::snprintf(label, sizeof label, "0x%06X-0x%06X", range.Rom.First, range.Rom.Last);
         DrawText(image, 2, block.Top - SheetBand + 2, label);
-        if (range.Plain) {
+        if (range.DrawnFromRom(bytes)) {
             // The ROM's own bytes; each in the line of a shown pattern that holds them.
             std::map<uint32_t, int> lines;
             for (const int tile : range.From)

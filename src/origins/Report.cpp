@@ -257,8 +257,8 @@ std::vector<GraphicsRange> Group(const Tracker& tracker, const vdp::VdpState& ch
                 bytes[k] = chip.Vram[(item.First + k) & 0xFFFF];
             landed.Pieces.push_back(std::move(bytes));
         }
-        range.Patterns = range.Plain ? static_cast<int>((range.Rom.Last - range.Rom.First + 1) / unit)
-                                     : static_cast<int>(range.From.size());
+        range.Patterns = range.DrawnFromRom(unit) ? static_cast<int>((range.Rom.Last - range.Rom.First + 1) / unit)
+                                                  : static_cast<int>(range.From.size());
         if (!rom.empty() && !range.Plain)
             range.Packed = GuessPacker(rom, range.Rom.First, landed);
     }

@@ -40,12 +40,18 @@ Shown ShownBy(const vdp::VdpState& chip);
 // ROM order: a run of ROM bytes stored one way.
 struct GraphicsRange {
     Range Rom;
-    int Patterns = 0;  // stored as is: whole patterns the bytes hold; unpacked: the patterns they became
+    // Stored as is: the whole patterns the bytes hold; unpacked, or bytes of
+    // less than one pattern (a word written into a pattern the state held):
+    // the patterns they went into.
+    int Patterns = 0;
     How Kind = How::RomDma;
     uint32_t UnpackedBy = NoAddress;  // the code that wrote the RAM bytes DMA'd, when any
     // The patterns (VRAM pattern numbers) or nametable entries (VRAM
     // addresses) from it, in the order of the ROM bytes they came from.
     std::vector<int> From;
+    // Drawn as the ROM's own bytes (stored as is, a pattern or more of
+    // unit bytes), else as the patterns in From.
+    bool DrawnFromRom(uint32_t unit) const { return Plain && Rom.Last - Rom.First + 1 >= unit; }
     // With the ROM's bytes: each byte that landed equals the ROM byte it
     // traces back to (stored as is), else the format the guess names.
     bool Plain = false;

@@ -2,17 +2,18 @@
 // Z80 state and both RAMs at fixed offsets, values low byte first. Genesis
 // Plus GX: the core's variables copied whole in host order (little-endian
 // here); the 68000 block follows a sound block whose size depends on the
-// build, so it is looked for where it stands and checked. BlastEm: the
-// 68000, RAM and Z80 sections of its serializer.
+// build, so it is looked for where it stands and checked. PicoDrive: its
+// chunks. BlastEm's and Mednafen's readers are beside their chip loaders.
 #include "state/CpuPart.h"
 
+#include "machine/Timing.h"
+#include "state/CpuPartParts.h"
 #include "state/FormatParts.h"
 #include "state/GenecystLayout.h"
 #include "state/GenesisPlusGxLayout.h"
 #include "state/SpareRecord.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -27,21 +28,8 @@ constexpr size_t SearchEnd = 0x30000;
 
 namespace {
 
-// 68000 SR: T bit 15, S bit 13, interrupt mask bits 10-8, X N Z V C bits 4-0.
-constexpr uint16_t SrBits = 0xA71F;
-constexpr uint16_t SupervisorBit = 0x2000;
 // The 68000's map: the cartridge below 0x400000, work RAM from 0xE00000.
 constexpr uint32_t CartridgeEnd = 0x400000, WorkRamStart = 0xE00000;
-
-// BlastEm sections: an 8-byte ident, then a big-endian u16 id and u32 size each.
-namespace blastem {
-constexpr size_t Ident = 8, Header = 6;
-constexpr uint16_t M68k = 1, MainRam = 10, SoundRam = 11;
-// The 68000: D0-D7, A0-A7, the other stack pointer, PC (u32 each), SR u16,
-// then cycle counts. The five condition-code bits are saved C first (bit 4)
-// to X (bit 0).
-constexpr size_t M68kSize = 8 * 4 + 9 * 4 + 4 + 2;
-}  // namespace blastem
 
 // PicoDrive chunks (id u8, host-order length u32) after a 12-byte header.
 namespace pico {
@@ -96,44 +84,6 @@ m68k::Registers ReadGpgxM68k(const uint8_t* p)
     cpu.Ssp = Le32(p + 74);
     cpu.Stopped = Le32(p + gpgx::M68kStopped) != 0;
     return cpu;
-}
-
-// A section's bytes, or an empty span when the state has none.
-std::span<const uint8_t> FindSection(std::span<const uint8_t> bytes, uint16_t wanted)
-{
-    size_t at = blastem::Ident;
-    while (at + blastem::Header <= bytes.size()) {
-        const uint16_t id = Be16(bytes.data() + at);
-        const size_t size = Be32(bytes.data() + at + 2);
-        const size_t start = at + blastem::Header;
-        if (size > bytes.size() - start)
-            return {};
-        if (id == wanted)
-            return bytes.subspan(start, size);
-        at = start + size;
-    }
-    return {};
-}
-
-// Everything but the chip's memories, as a state that keeps none of it
-// leaves it: no command latch known, the moment at the first blank line.
-void ClearCpuPart(machine::Moment& out)
-{
-    out.M68k = {};
-    out.Vdp = {.CommandKnown = false};
-    out.HIntCounterKept = false;
-    out.Ram.fill(0);
-    out.Z80Ram.fill(0);
-    out.Z80 = {};
-    out.Z80Registers = {};
-    out.Z80Kept = false;
-    out.Z80ClockAhead = 0;
-    out.Z80Interrupt = false;
-    out.Ym = {};
-    out.YmKept = false;
-    out.StartLine = machine::Moment::BlankStart;
-    out.Lead = 0;
-    out.RefreshIn = 0;
 }
 
 // The Z80 of a Genecyst-layout file. R, IFF2, the interrupt mode and the
@@ -224,8 +174,7 @@ void ReadGpgxZ80(const uint8_t* p, const uint8_t* m68kBlock, machine::Moment& ou
     out.Z80Kept = true;
     out.Z80Interrupt = p[gpgx::Z80Irq] != 0;
     // Both counters are master clocks of the same frame.
-    const int64_t ahead = static_cast<int64_t>(Le32(p + gpgx::Z80Cycles)) - Le32(m68kBlock + gpgx::M68kCycles);
-    out.Z80ClockAhead = std::abs(ahead) < 3420 ? static_cast<int32_t>(ahead) : 0;
+    out.Z80ClockAhead = Z80Lead(Le32(p + gpgx::Z80Cycles), Le32(m68kBlock + gpgx::M68kCycles));
 }
 
 // What this tool's writer keeps beside the layout: the flags the Z80's last
@@ -280,15 +229,6 @@ bool ReadGpgxYm(std::span<const uint8_t> bytes, size_t m68kAt, machine::YmState&
     return false;
 }
 
-uint16_t ReverseFlags(uint16_t sr)
-{
-    uint16_t flags = 0;
-    for (int bit = 0; bit < 5; ++bit)
-        if (sr & (1 << bit))
-            flags = static_cast<uint16_t>(flags | (1 << (4 - bit)));
-    return static_cast<uint16_t>((sr & ~0x1F) | flags);
-}
-
 // The chunk with id in a PicoDrive stream, or an empty span.
 std::span<const uint8_t> FindPicoChunk(std::span<const uint8_t> bytes, uint8_t id)
 {
@@ -336,6 +276,44 @@ void ReadPicoZ80(std::span<const uint8_t> z, machine::Moment& out)
 
 }  // namespace
 
+void ClearCpuPart(machine::Moment& out)
+{
+    out.M68k = {};
+    out.Vdp = {.CommandKnown = false};
+    out.HIntCounterKept = false;
+    out.Ram.fill(0);
+    out.Z80Ram.fill(0);
+    out.Z80 = {};
+    out.Z80Registers = {};
+    out.Z80Kept = false;
+    out.Z80ClockAhead = 0;
+    out.Z80Interrupt = false;
+    out.Ym = {};
+    out.YmKept = false;
+    out.StartLine = machine::Moment::BlankStart;
+    out.Lead = 0;
+    out.RefreshIn = 0;
+}
+
+void TakeStacks(m68k::Registers& cpu, uint32_t otherSp)
+{
+    cpu.Ssp = (cpu.Sr & SupervisorBit) ? cpu.A[7] : otherSp;
+    cpu.Usp = (cpu.Sr & SupervisorBit) ? otherSp : cpu.A[7];
+}
+
+int32_t Z80Lead(int64_t z80Clock, int64_t m68kClock)
+{
+    const int64_t ahead = z80Clock - m68kClock;
+    return ahead > -machine::ClocksPerLine && ahead < machine::ClocksPerLine ? static_cast<int32_t>(ahead) : 0;
+}
+
+void StandAtVInt(machine::Moment& out, uint8_t reg12)
+{
+    out.StartLine = machine::Moment::BlankStart;
+    out.Lead = machine::VIntDelayClocks(reg12 & 1);
+    out.Vdp.VIntPending = true;
+}
+
 CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     const std::span<const uint8_t> cpu = FindPicoChunk(bytes, pico::M68k);
@@ -349,9 +327,7 @@ CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Mome
     ReadRegisters(cpu.data(), cpu.data() + 32, m);
     m.Pc = Le32(cpu.data() + pico::Pc) & 0xFFFFFF;
     m.Sr = Le16(cpu.data() + pico::Sr);
-    const uint32_t otherSp = Le32(cpu.data() + pico::OtherSp);
-    m.Ssp = (m.Sr & SupervisorBit) ? m.A[7] : otherSp;
-    m.Usp = (m.Sr & SupervisorBit) ? otherSp : m.A[7];
+    TakeStacks(m, Le32(cpu.data() + pico::OtherSp));
     m.Stopped = cpu[pico::Stopped] != 0;
     // Host-order words: swap each pair for the 68000's order.
     for (size_t i = 0; i < out.Ram.size(); i += 2) {
@@ -495,37 +471,6 @@ CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::
     return CpuPartResult::Ok;
 }
 
-CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
-{
-    const std::span<const uint8_t> cpu = FindSection(bytes, blastem::M68k);
-    const std::span<const uint8_t> ram = FindSection(bytes, blastem::MainRam);
-    if (cpu.size() < blastem::M68kSize || ram.size() < 1 + 0x10000 || ram[0] != 64) {
-        error = "the BlastEm state has no whole 68000 and work RAM sections: no 68000 state";
-        return CpuPartResult::NoCpuState;
-    }
-    ClearCpuPart(out);
-    m68k::Registers& m = out.M68k;
-    const uint8_t* p = cpu.data();
-    for (size_t i = 0; i < 8; ++i) {
-        m.D[i] = Be32(p + 4 * i);
-        m.A[i] = Be32(p + 32 + 4 * i);
-    }
-    const uint32_t otherSp = Be32(p + 64);
-    m.Pc = Be32(p + 68) & 0xFFFFFF;
-    m.Sr = ReverseFlags(Be16(p + 72));
-    m.Ssp = (m.Sr & SupervisorBit) ? m.A[7] : otherSp;
-    m.Usp = (m.Sr & SupervisorBit) ? otherSp : m.A[7];
-    std::copy_n(ram.data() + 1, out.Ram.size(), out.Ram.begin());
-    const std::span<const uint8_t> sound = FindSection(bytes, blastem::SoundRam);
-    if (sound.size() >= 1 + out.Z80Ram.size() && sound[0] == 8)
-        std::copy_n(sound.data() + 1, out.Z80Ram.size(), out.Z80Ram.begin());
-    // The VDP section's sprite cache is the chip loader's.
-    out.StartLine = machine::Moment::BlankStart;
-    if (!CheckM68k(m, error))
-        return CpuPartResult::Invalid;
-    return CpuPartResult::Ok;
-}
-
 CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, machine::Moment& out, std::string& error)
 {
     switch (format) {
@@ -534,11 +479,7 @@ CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, ma
     case StateFormat::Genecyst:
     case StateFormat::GensGs7: return ReadGenecystCpuPart(bytes, out, error);
     case StateFormat::PicoDrive: return ReadPicoDriveCpuPart(bytes, out, error);
-    case StateFormat::Mednafen:
-        // It keeps a 68000 part, whose fields and moment are not read here.
-        error = "Mednafen states' 68000 part is not read (--rom replays Genecyst-layout, Genesis Plus GX, BlastEm "
-                "and PicoDrive states)";
-        return CpuPartResult::Invalid;
+    case StateFormat::Mednafen: return ReadMednafenCpuPart(bytes, out, error);
     default: error = "this kind of state keeps no 68000 state"; return CpuPartResult::NoCpuState;
     }
 }

@@ -21,17 +21,21 @@ enum class CpuPartResult { Ok, NoCpuState, Invalid };
 CpuPartResult ReadGenecystCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
 // Genesis Plus GX's native state (a RetroArch wrapper's inner core bytes).
 CpuPartResult ReadGenesisPlusGxCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
-// BlastEm's native state ("BLSTSZ" sections).
+// BlastEm's native state ("BLSTSZ" sections): the 68000 (1), the Z80 (2),
+// the VDP's internals (3), the bus arbiter (6: the Z80's reset and bus
+// request, its bank, the DRAM refresh), both RAMs (10, 11).
 CpuPartResult ReadBlastEmCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
+// Mednafen's sections, found by name: M68K, MAIN (both RAMs and the Z80's
+// bus), Z80, VDP (its internals and where the frame stood).
+CpuPartResult ReadMednafenCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
 
 // PicoDrive's chunks: 68000 (1), RAM (2), Z80 RAM (4), MISC (7: the Z80's
 // bus lines and bank), Z80 (9).
 CpuPartResult ReadPicoDriveCpuPart(std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
 
 // The reader for a detected format (the native one for Genecyst, Gens/GS 7,
-// Genesis Plus GX, BlastEm and PicoDrive). Mednafen states keep a 68000
-// part that is not read: Invalid, with error saying so. Any other format
-// keeps no 68000 state.
+// Genesis Plus GX, BlastEm, PicoDrive and Mednafen). Any other format keeps
+// no 68000 state.
 CpuPartResult ReadCpuPart(StateFormat format, std::span<const uint8_t> bytes, machine::Moment& out, std::string& error);
 
 // The checks a register set must pass to be run: PC even and in the

@@ -58,6 +58,11 @@ void Fan::YmWrite(const Where& w, int port, uint8_t value)
     for (machine::Watcher* x : watchers_)
         x->YmWrite(w, port, value);
 }
+void Fan::YmRead(const Where& w, int port, uint8_t status)
+{
+    for (machine::Watcher* x : watchers_)
+        x->YmRead(w, port, status);
+}
 void Fan::Held(const Where& w, machine::Hold hold, int64_t clocks)
 {
     for (machine::Watcher* x : watchers_)
@@ -121,6 +126,7 @@ const char* Word(EventKind kind)
     case EventKind::Z80IntTaken: return "z80-int-taken";
     case EventKind::Z80Bank: return "z80-bank";
     case EventKind::Z80Window: return "z80-window";
+    case EventKind::YmBusy: return "ym-busy";
     }
     return "?";
 }
@@ -274,7 +280,38 @@ void Recorder::YmWrite(const Where& w, int port, uint8_t value)
         ymRegister_[part] = value;
     Event event = Of(w, EventKind::Ym, value, static_cast<uint8_t>(port));
     event.Address = static_cast<uint32_t>(part << 8 | ymRegister_[part]);
+    // A write ends the writer's wait, whether or not it saw the flag drop.
+    EndBusy(w);
     Add(event);
+}
+
+// Status bit 7 set: a wait begins at the first such read and ends at the
+// first read that finds it clear.
+void Recorder::YmRead(const Where& w, int port, uint8_t status)
+{
+    size_t& open = openBusy_[w.Z80];
+    if (!(status & 0x80)) {
+        EndBusy(w);
+        return;
+    }
+    if (open != None) {
+        ++events_[open].Value;
+        return;
+    }
+    if (w.Frame <= 0)
+        return;
+    open = events_.size();
+    Add(Of(w, EventKind::YmBusy, 1, static_cast<uint8_t>(port)));
+}
+
+void Recorder::EndBusy(const Where& w)
+{
+    size_t& open = openBusy_[w.Z80];
+    if (open == None)
+        return;
+    events_[open].End = w;
+    events_[open].Ended = true;
+    open = None;
 }
 
 void Recorder::Held(const Where& w, machine::Hold hold, int64_t clocks)
@@ -303,6 +340,8 @@ void Recorder::FrameEnd(const Where& end)
         sink_(end, events_);
     // A DMA still running ends in a later frame, as a dma-end event there.
     openDma_ = None;
+    // A wait still open goes on as a wait of the next frame, from its next read.
+    openBusy_ = {None, None};
     events_.clear();
 }
 
@@ -380,6 +419,16 @@ nlohmann::json EventJson(const Event& e)
         j["address"] = e.Address;
         j["value"] = e.Value;
         j["write"] = e.Target != 0;
+        break;
+    case EventKind::YmBusy:
+        j["port"] = e.Target;
+        j["reads"] = e.Value;
+        if (e.Ended) {
+            j["end_line"] = e.End.Line;
+            j["end_clock"] = e.End.Clock;
+            j["end_frame"] = e.End.Frame;
+            j["clocks"] = e.End.At - e.At.At;
+        }
         break;
     }
     return j;

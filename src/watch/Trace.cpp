@@ -18,6 +18,7 @@ Track TrackOf(EventKind kind)
     case EventKind::Rte:
     case EventKind::Pad:
     case EventKind::Ym:
+    case EventKind::YmBusy:
     case EventKind::FifoWait: return Cpu68k;
     case EventKind::Z80Bus:
     case EventKind::Z80Int:
@@ -90,6 +91,11 @@ void TraceFile::Frame(const machine::Where& end, std::span<const Event> events)
         case EventKind::FifoWait:
             t["ph"] = "X";
             t["dur"] = Micros(e.Value);
+            break;
+        case EventKind::YmBusy:
+            t["ph"] = "X";
+            t["name"] = "YM2612 busy";
+            t["dur"] = e.Ended ? Micros(e.End.At - e.At.At) : 0.0;
             break;
         default:
             t["ph"] = "i";

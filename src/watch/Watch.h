@@ -54,6 +54,7 @@ public:
     void Z80Bus(const machine::Where& w, machine::Z80Line line, bool value) override;
     void PadRead(const machine::Where& w, int port, uint8_t value) override;
     void YmWrite(const machine::Where& w, int port, uint8_t value) override;
+    void YmRead(const machine::Where& w, int port, uint8_t status) override;
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
     void Z80Bank(const machine::Where& w, uint32_t bank, uint8_t value) override;
     void Z80Window(const machine::Where& w, uint32_t address, uint8_t value, bool write) override;
@@ -94,6 +95,8 @@ enum class EventKind : uint8_t {
     Z80IntTaken,  // the Z80 took it
     Z80Bank,      // Address: the window's new 68000 base, Value: the byte written
     Z80Window,    // Address: the 68000 address, Value: the byte, Target: 1 for a write
+    YmBusy,       // status reads that found the YM2612 busy (bit 7), from the first to the
+                  // first that did not: Target: port, Value: reads, End: where it ended, when Ended
 };
 // The kind's word in the JSON: "register", "vram", "hint-taken", ...
 const char* Word(EventKind kind);
@@ -109,7 +112,7 @@ struct Event {
     uint32_t Address = 0;
     uint32_t Value = 0;
     machine::DmaEvent Dma;  // Dma, DmaEnd
-    machine::Where End;     // Dma: where it ended, when Ended
+    machine::Where End;     // Dma, YmBusy: where it ended, when Ended
     bool Ended = false;
 };
 
@@ -130,6 +133,7 @@ public:
     void Z80Bus(const machine::Where& w, machine::Z80Line line, bool value) override;
     void PadRead(const machine::Where& w, int port, uint8_t value) override;
     void YmWrite(const machine::Where& w, int port, uint8_t value) override;
+    void YmRead(const machine::Where& w, int port, uint8_t status) override;
     void Held(const machine::Where& w, machine::Hold hold, int64_t clocks) override;
     void Z80Bank(const machine::Where& w, uint32_t bank, uint8_t value) override;
     void Z80Window(const machine::Where& w, uint32_t address, uint8_t value, bool write) override;
@@ -137,12 +141,14 @@ public:
 
 private:
     void Add(const Event& event);
+    void EndBusy(const machine::Where& w);  // the wait the CPU of w is in ends at w
     FrameSink sink_;
     std::vector<Event> events_;
     static constexpr size_t None = SIZE_MAX;
-    size_t openDma_ = None;                // index in events_ of the DMA still running
-    int handlers_ = 0;                     // interrupt handlers entered and not yet left
-    std::array<uint8_t, 2> ymRegister_{};  // the YM2612's latched register, part I and II
+    size_t openDma_ = None;                       // index in events_ of the DMA still running
+    int handlers_ = 0;                            // interrupt handlers entered and not yet left
+    std::array<uint8_t, 2> ymRegister_{};         // the YM2612's latched register, part I and II
+    std::array<size_t, 2> openBusy_{None, None};  // the busy wait each CPU is in (68000, Z80)
 };
 
 // One event as JSON: {"line", "clock", "kind", "pc", ...} (README.md).

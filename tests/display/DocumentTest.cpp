@@ -1,11 +1,15 @@
 // The explorer's document: what a state opened, a selection, a layer or a
 // colour table change in what the tabs draw from.
 #include "display/Document.h"
+#include "display/ReplayedPicture.h"
+#include "vdp/Geometry.h"
 
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace display;
 
@@ -120,6 +124,113 @@ TEST_F(DocumentOnAState, OnlyAnotherColourTableIsAChange)
     EXPECT_TRUE(Doc.TakeChange());
     EXPECT_TRUE(Doc.Colours() == other.Ramp);
     EXPECT_TRUE(Doc.GivenColours() == vdp::LinearRamp);
+}
+
+}  // namespace
+
+namespace {
+
+// A test ROM replayed from power-on, stepped past the frames its set-up
+// takes: every frame after shows its raster effect.
+class DocumentOnAReplay : public ::testing::Test {
+protected:
+    void Open(const char* rom)
+    {
+        Rom.Rom = std::string(TEST_ROM_DIR) + "/" + rom;
+        std::string error;
+        ASSERT_TRUE(Doc.OpenReplay(formats::StateSource{}, error)) << error;
+        EXPECT_EQ(Doc.Drawn(), nullptr);  // frame 0: the moment, no frame drawn yet
+        for (int frame = 0; frame < 3; ++frame)
+            Doc.StepFrame();
+        ASSERT_NE(Doc.Drawn(), nullptr);
+    }
+    formats::OpenOptions Options;
+    replay::RomOptions Rom;
+    Document Doc{Options, vdp::LinearRamp, &Rom};
+};
+
+// hint_cram: the H-interrupt at line 99 turns CRAM 0 red, the V-interrupt
+// blue again; the chip after the frame holds red.
+TEST_F(DocumentOnAReplay, TheFrameShownIsTheOneItsLinesDrew)
+{
+    Open("hint_cram.bin");
+    const machine::ReplayFrame& frame = *Doc.Drawn();
+    ASSERT_EQ(frame.Rows.size(), 224u);
+    EXPECT_EQ(Doc.Chip().Cram[0], 0x000E);
+    EXPECT_EQ(frame.Rows[98].Cram[0], 0x0E00);
+    EXPECT_EQ(frame.Rows[99].Cram[0], 0x000E);
+    ASSERT_EQ(frame.Records.size(), 224u);  // where each pixel came from, for the readout
+    EXPECT_EQ(frame.Records[50][10].Source, vdp::PixelSource::Backdrop);
+    for (int line : {0, 98, 99, 223}) {
+        EXPECT_EQ(Doc.LineOfRow(line), line);
+        EXPECT_EQ(Doc.RowOfLine(line), line);
+        ASSERT_NE(Doc.LineRowOf(line), nullptr);
+        EXPECT_EQ(Doc.LineRowOf(line)->Cram[0], frame.Rows[static_cast<size_t>(line)].Cram[0]) << line;
+    }
+    EXPECT_EQ(Doc.LineOfRow(224), -1);
+    EXPECT_EQ(Doc.LineRowOf(224), nullptr);
+    vdp::VdpState line98;  // the colours Palette shows for a chosen line
+    ASSERT_TRUE(Doc.ChipAtLine(98, line98));
+    EXPECT_EQ(line98.Cram[0], 0x0E00);
+
+    // The picture shown, in the colours of each row.
+    const picture::RgbaImage shown = ReplayedColours(frame, vdp::LinearRamp);
+    const auto at = [&](int x, int y) { return shown.Pixels[static_cast<size_t>((y * shown.Width + x) * 4 + 2)]; };
+    EXPECT_EQ(at(10, 98), 0xFF);  // blue
+    EXPECT_EQ(at(10, 99), 0x00);
+    picture::IndexedImage saved;
+    ASSERT_TRUE(ReplayedImage(frame, vdp::LinearRamp, saved));
+    EXPECT_NE(saved.Palette[saved.Pixels[98 * 320]].B, saved.Palette[saved.Pixels[99 * 320]].B);
+}
+
+TEST_F(DocumentOnAReplay, ALayerLeftOutRedrawsTheFrameShownLineByLineAndTheFramesAfter)
+{
+    Open("hint_cram.bin");
+    const std::vector<uint8_t> whole = Doc.Drawn()->Pixels.Pixels;
+    Doc.ToggleLayer(7);  // the backdrop: all this ROM shows
+    const machine::ReplayFrame& frame = *Doc.Drawn();
+    EXPECT_EQ(frame.Pixels.Pixels, whole);
+    ASSERT_EQ(frame.Layered.Height, 224);
+    EXPECT_TRUE(std::all_of(frame.Layered.Pixels.begin(), frame.Layered.Pixels.end(),
+                            [](uint8_t p) { return p == vdp::NoPixel; }));
+    EXPECT_EQ(frame.Records.size(), 224u);
+    const picture::RgbaImage shown = ReplayedColours(frame, vdp::LinearRamp);
+    EXPECT_EQ(shown.Pixels[0], 48);  // the pane's grey where nothing is drawn
+    picture::IndexedImage saved;
+    ASSERT_TRUE(ReplayedImage(frame, vdp::LinearRamp, saved));
+    EXPECT_EQ(saved.Palette[saved.Pixels[0]].A, 0);
+
+    Doc.StepFrame();  // the next frame drawn the same way as it runs
+    EXPECT_EQ(Doc.Drawn()->Layered.Height, 224);
+    EXPECT_EQ(Doc.Drawn()->Layered.Pixels[0], vdp::NoPixel);
+    Doc.ToggleLayer(7);
+    EXPECT_EQ(Doc.Drawn()->Layered.Height, 0);
+    EXPECT_EQ(Doc.Drawn()->Rows[98].Cram[0], 0x0E00);
+}
+
+// hscroll: the H-interrupt at line 50 sets plane A's H-scroll to 4, the
+// V-interrupt back to 0; after the frame the chip holds 4.
+TEST_F(DocumentOnAReplay, AChosenLinePlacesThePlanesAsThatLineScrolledThem)
+{
+    Open("hscroll.bin");
+    const int width = vdp::WholePlaneSize(Doc.Chip().Regs, vdp::PlaneId::A).Width;
+    EXPECT_EQ(vdp::ScreenToPlane(Doc.Chip(), vdp::PlaneId::A, 0, 10).X, width - 4);  // the chip after the frame
+    vdp::VdpState chip;
+    for (auto [line, x] : {std::pair{10, 0}, std::pair{50, 0}, std::pair{51, width - 4}, std::pair{200, width - 4}}) {
+        ASSERT_TRUE(Doc.ChipAtLine(line, chip)) << line;
+        // Every line of that chip scrolls as the line did.
+        EXPECT_EQ(vdp::ScreenToPlane(chip, vdp::PlaneId::A, 0, 0).X, x) << line;
+        EXPECT_EQ(vdp::ScreenToPlane(chip, vdp::PlaneId::A, 0, 223).X, x) << line;
+    }
+    EXPECT_FALSE(Doc.ChipAtLine(300, chip));
+
+    Doc.SelectLine(100);
+    Doc.StepFrame();
+    EXPECT_EQ(Doc.SelectedLine(), 100);  // kept from frame to frame
+    std::string error;
+    ASSERT_TRUE(Doc.OpenReplay(formats::StateSource{}, error)) << error;
+    EXPECT_EQ(Doc.SelectedLine(), -1);
+    EXPECT_EQ(Doc.Drawn(), nullptr);
 }
 
 }  // namespace

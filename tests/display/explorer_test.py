@@ -8,7 +8,8 @@ usage: explorer_test.py VISTREL MAKE_DEMO SEND_CLOSE SEND_DROP [TEST_ROM [RASTER
 With TEST_ROM (a test ROM that sets the chip up from its reset vector), key N
 steps its replay and the title counts the frames. With RASTER_ROM (one whose
 H-interrupt at line 99 turns the backdrop from blue to red), the Events,
-Lines and Profile tabs show what happened inside a replayed frame.
+Lines and Profile tabs show what happened inside a replayed frame, and Screen
+shows the frame as its lines drew it.
 Starts its own Xvfb; prints one line a case and "N passed, M failed". Each case
 waits for what it needs, up to a deadline; a wait over 10 s prints a "slow:" line.
 """
@@ -623,6 +624,85 @@ def check_inside_frames(workdir):
         wait_traced(run, "readout", "frame 2: busy ")
 
 
+def replayed_frame(workdir, state, rom, frames):
+    """The frame --screen writes for a replay's frame number `frames`, as
+    (width, height, rows): what Screen shows after as many presses of N."""
+    png = os.path.join(workdir, os.path.basename(state) + ".png")
+    subprocess.run([VISTREL, "--rom", rom, "--frames", str(frames), "--screen", png, state], check=True)
+    return frame_rgb(png[:-len(".png")] + f"-{frames:03d}.png")
+
+
+def step_frames(run, window, state, frames):
+    for frame in range(1, frames + 1):
+        press(window, "n")
+        run.wait_title(window, "Vistrel - " + state + f" - frame {frame}")
+
+
+def check_screen_line_by_line(workdir):
+    # Screen shows the replayed frame as its lines drew it: blue above line
+    # 99 and red from it, as --screen writes it (the chip after the frame
+    # holds only red). The readout gives each line's own colour; pointing at
+    # a line chooses its row in Lines, and a row clicked there is marked on
+    # Screen.
+    state = os.path.join(workdir, "raster.gs0")
+    state_at_reset(state, RASTER_ROM)
+    width, _, rows = replayed_frame(workdir, state, RASTER_ROM, 3)
+    assert rows[98] != rows[99], "the raster ROM's frame shows one colour"
+    with explorer_window(state, trace=True, args=("--rom", RASTER_ROM)) as (run, window):
+        pointer_away()  # off the picture: no line chosen, none marked
+        step_frames(run, window, state, 3)
+        # Two flat colours show at zoom 1 inside zoom 2 as well: the window's fit, 2x, is looked for.
+        zoom = 2
+        left, top = until(lambda: find_rows(screenshot(), zoomed(rows, zoom), width * zoom),
+                          "the replayed frame line by line on Screen")
+        for line, colour in ((150, "$00E"), (98, "$E00"), (99, "$00E"), (60, "$E00")):
+            x("xdotool", "mousemove", str(left + 10 * zoom + zoom // 2), str(top + line * zoom + zoom // 2))
+            run.wait_readout(f"screen (10, {line}): backdrop")
+            wait_traced(run, "colour", f"CRAM 0 = {colour} ")
+
+        open_tab(window, "Lines")
+        wait_traced(run, "readout", "line 60 selected: backdrop CRAM 0 = $E00")
+        table = wait_traced(run, "layout", "lines-table").split()
+        wl, wt, _, _ = geometry(window)
+        click((wl + int(table[1]) + 4, wt + int(table[2]) + 120 * 2 + 1))
+        wait_traced(run, "readout", "line 120 selected: backdrop CRAM 0 = $00E")
+
+        open_tab(window, "Screen")
+        pointer_away()
+        white = (255, 255, 255)
+
+        def marked():
+            shot = screenshot()
+            assert pixel(shot, (left + 2, top + 120 * zoom + zoom // 2)) == white, "line 120 is not marked"
+            assert pixel(shot, (left + 2, top + 60 * zoom + zoom // 2)) != white, "line 60 is still marked"
+            return True
+        until(marked, "the line chosen in Lines marked on Screen")
+
+
+def check_planes_line_scroll(workdir):
+    # The H-scroll ROM scrolls plane A 4 pixels from line 51 (its H-interrupt
+    # at line 50), and back at the V-interrupt: the screen's outline on the
+    # 64-cell plane starts at x 508 as the chip stands after the frame, at 0
+    # with line 10 chosen in Lines, at 508 again with line 100.
+    rom = os.path.join(os.path.dirname(TEST_ROM), "hscroll.bin")
+    state = os.path.join(workdir, "hscroll.gs0")
+    state_at_reset(state, rom)
+    with explorer_window(state, trace=True, args=("--rom", rom)) as (run, window):
+        pointer_away()  # off Screen's picture: no line chosen
+        step_frames(run, window, state, 3)
+        open_tab(window, "Planes")
+        wait_traced(run, "layout", "planes-box plane A after the frame at 508 0")
+        open_tab(window, "Lines")
+        table = wait_traced(run, "layout", "lines-table").split()
+        wl, wt, _, _ = geometry(window)
+        for line, at in ((10, 0), (100, 508)):
+            open_tab(window, "Lines")
+            click((wl + int(table[1]) + 4, wt + int(table[2]) + line * 2 + 1))
+            wait_traced(run, "readout", f"line {line} selected")
+            open_tab(window, "Planes")
+            wait_traced(run, "layout", f"planes-box plane A line {line} at {at} {line}")
+
+
 def origin_readout(run):
     lines = [line for line in run.stderr_so_far().splitlines() if line.startswith("origin: ")]
     return lines[-1][len("origin: "):] if lines else None
@@ -686,9 +766,12 @@ def main():
     if TEST_ROM:
         cases.append(("with --rom: N steps a frame, the title counts it", check_replay_steps))
         cases.append(("with --rom: a hovered tile's origin, R saves its ROM bytes", check_origin_hover))
+        cases.append(("with --rom: the Planes outline follows the chosen line's scroll", check_planes_line_scroll))
     if RASTER_ROM:
         cases.append(("under openbox, with --rom: Events, Lines and Profile of the frame",
                       managed(check_inside_frames)))
+        cases.append(("with --rom: Screen shows the frame line by line, a line pointed at is chosen in Lines",
+                      check_screen_line_by_line))
     return windows_test.run_under_xvfb(cases, "vistrel-explorer-")
 
 if __name__ == "__main__":

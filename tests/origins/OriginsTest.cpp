@@ -1,7 +1,12 @@
 // The origin table and its ranges: merging, the range limit, shared
 // entries and dropping the unused ones.
+#include "origins/Layout.h"
 #include "origins/Origins.h"
 #include "origins/Report.h"
+#include "vdp/State.h"
+
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -159,4 +164,43 @@ TEST(OriginTagTest, AValueComputedFromSeveralRomBytesNamesThemAllInTheReport)
     tracker.PortWrite(10, 0x1234);
     tracker.VramWord(0x40, false);
     EXPECT_EQ(RangesOf(VramOrigin(tracker, 0x40, 2).Rom), (std::vector<Range>{{0x300, 0x300}, {0x9000, 0x9000}}));
+}
+
+// One word DMA'd from the ROM into a pattern the state held: two ROM bytes
+// stored as is, less than a pattern, listed as the one pattern they went
+// into and drawn as it stands in VRAM; a whole pattern's DMA as its ROM bytes.
+TEST(OriginReportTest, RomBytesOfLessThanAPatternCountThePatternTheyWentInto)
+{
+    std::vector<uint8_t> rom(0x2000);
+    for (size_t i = 0x1000; i < 0x1040; ++i)
+        rom[i] = static_cast<uint8_t>(i * 7 + 1);
+    auto chip = std::make_unique<vdp::VdpState>();
+    std::fill_n(chip->Vram.begin() + 32, 32, uint8_t{0x11});  // pattern 1, from the state
+    Tracker tracker(rom.size());
+    auto dma = [&](uint32_t source, uint32_t vram, uint32_t words) {
+        tracker.DmaStart(How::RomDma, 0);
+        for (uint32_t i = 0; i < words; ++i)
+            tracker.DmaRead(source + 2 * i);
+        for (uint32_t i = 0; i < words; ++i) {
+            tracker.DmaUnit();
+            chip->Vram[vram + 2 * i] = rom[source + 2 * i];
+            chip->Vram[vram + 2 * i + 1] = rom[source + 2 * i + 1];
+            tracker.VramWord(vram + 2 * i, false);
+        }
+    };
+    dma(0x1000, 32 + 6, 1);   // into pattern 1
+    dma(0x1020, 2 * 32, 16);  // pattern 2, whole
+    const std::vector<GraphicsRange> ranges = RomGraphics(tracker, *chip, rom);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].Rom, (Range{0x1000, 0x1001}));
+    EXPECT_EQ(ranges[0].Patterns, 1);
+    EXPECT_EQ(ranges[0].From, std::vector<int>{1});
+    EXPECT_FALSE(ranges[0].DrawnFromRom(32));
+    EXPECT_EQ(ranges[1].Rom, (Range{0x1020, 0x103F}));
+    EXPECT_EQ(ranges[1].Patterns, 1);
+    EXPECT_TRUE(ranges[1].DrawnFromRom(32));
+    const Sheet sheet = OriginSheet(ranges, tracker, *chip, rom);
+    ASSERT_EQ(sheet.Blocks.size(), 2u);
+    EXPECT_EQ(sheet.Blocks[0].Patterns, 1);
+    EXPECT_EQ(sheet.Blocks[1].Patterns, 1);
 }

@@ -159,7 +159,8 @@ TEST(FormatsCommand, InfoTellsTheVersionAndMomentOfEachFormat)
     };
     const Case cases[] = {
         {"game.mc0", WriteMednafen(scene),
-         "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB",
+         "gzip compressed, ... bytes inflated; a preview of the frame shown, 320 x 224 pixels of RGB; keeps the "
+         "68000, the Z80, both RAMs and the Z80's bus",
          "line 224 with the V-interrupt pending"},
         {"game.pico", WritePicoDrive(scene, {.ScanLine = 240}), "", "scan line 240 (its MISC chunk)"},
         {"game.gs0", WriteGenecyst(scene), "signature GST 40 E0 at bytes 3-4; ...",

@@ -5,6 +5,8 @@
 #include "SaveStateBuilder.h"
 #include "TestSupport.h"
 #include "image/Png.h"
+#include "machine/Replay.h"
+#include "state/EmulatorMoments.h"
 #include "vdp/Colour.h"
 
 #include <gif_lib.h>
@@ -344,8 +346,8 @@ TEST(RomCommand, FailuresNameTheFileAndWhy)
         {{"--rom", "game.bin", "--info", "odd.gs0"}, 1, "vistrel: odd.gs0: its 68000 state cannot be replayed: PC 0x"},
         {{"--rom", "game.bin", "--screen", "o.png", "game.mc0"},
          1,
-         "vistrel: game.mc0: its 68000 state cannot be replayed: Mednafen states' 68000 part is not read (--rom "
-         "replays Genecyst-layout, Genesis Plus GX, BlastEm and PicoDrive states)\n"},
+         "vistrel: game.mc0: its 68000 state cannot be replayed: the Mednafen state's M68K section has no variable "
+         "\"SRHB\"\n"},
         {{"--rom", "game.bin", "--screen", "o.png", "pico.mds"},
          1,
          "vistrel: pico.mds: its 68000 state cannot be replayed: "},
@@ -589,4 +591,49 @@ TEST(RomCommand, ExportWritesTheKitAndTheOriginsOfWhatTheChipHolds)
 
     // One state, and the kit may not replace the ROM.
     EXPECT_EQ(game.Run({"--export", "out", "game.gs0"}).ExitStatus, 2);
+}
+
+// BlastEm and Mednafen states replay with a running Z80: the handshake ROM's
+// V-interrupt waits for its Z80 each frame. --info tells what each state
+// keeps, and no warning says the Z80 is missing; a state cut short is refused
+// and nothing is written.
+TEST(RomCommand, BlastEmAndMednafenStatesReplayWithTheirZ80)
+{
+    Game game("handshake");
+    const std::vector<uint8_t> rom = ReadAll(game.Dir / "game.bin");
+    machine::Moment reset;
+    reset.M68k.A[7] = reset.M68k.Ssp = Long(rom, 0);
+    reset.M68k.Pc = Long(rom, 4);
+    reset.M68k.Sr = 0x2700;
+    reset.StartLine = 224;
+    machine::Replay run(rom, reset);
+    for (int i = 0; i < 3; ++i)
+        run.NextFrame();
+    auto moment = std::make_unique<machine::Moment>();
+    run.Snapshot(*moment);
+    WriteBytes(WriteBlastEmState(*moment), game.Dir / "game.state");
+    WriteBytes(Gzip(WriteMednafenState(*moment)), game.Dir / "game.mc0");
+    std::vector<uint8_t> cut = WriteBlastEmState(*moment);
+    cut.resize(cut.size() - 100);
+    WriteBytes(cut, game.Dir / "cut.state");
+    for (const char* state : {"game.state", "game.mc0"}) {
+        SCOPED_TRACE(state);
+        const platform::ProcessResult info = RunVistrel({"--rom", "game.bin", "--info", state}, game.Dir.Path);
+        ASSERT_EQ(info.ExitStatus, 0) << info.Errors;
+        EXPECT_EQ(info.Errors, "");
+        EXPECT_NE(info.Output.find("keeps the 68000"), std::string::npos) << info.Output;
+        EXPECT_NE(info.Output.find("the Z80"), std::string::npos) << info.Output;
+        const platform::ProcessResult screen =
+            RunVistrel({"--rom", "game.bin", "--screen", "o.png", "--frames", "4", state}, game.Dir.Path);
+        EXPECT_EQ(screen.ExitStatus, 0) << screen.Errors;
+        EXPECT_EQ(screen.Errors, "");
+    }
+    const platform::ProcessResult refused =
+        RunVistrel({"--rom", "game.bin", "--screen", "cut.png", "cut.state"}, game.Dir.Path);
+    EXPECT_EQ(refused.ExitStatus, 1);
+    EXPECT_EQ(refused.Errors, "vistrel: cut.state: its 68000 state cannot be replayed: the BlastEm state cut short at "
+                              "byte " +
+                                  std::to_string(cut.size()) + " (" + std::to_string(cut.size() + 100) +
+                                  " bytes needed for section 11)\n");
+    EXPECT_FALSE(std::filesystem::exists(game.Dir / "cut.png"));
 }

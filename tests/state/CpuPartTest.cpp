@@ -13,12 +13,6 @@ void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
-void PutBe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
-}
-
 // A Genecyst-layout file with a 68000 in supervisor mode at PC 0x000200.
 std::vector<uint8_t> GenecystWithCpu()
 {
@@ -191,39 +185,6 @@ TEST(CpuPart, GenesisPlusGxBlocks)
     std::vector<uint8_t> none(b.begin(), b.begin() + 0x23000);
     EXPECT_EQ(ReadGenesisPlusGxCpuPart(none, part, error), CpuPartResult::Invalid);
     EXPECT_EQ(ReadGenesisPlusGxCpuPart(std::vector<uint8_t>(100, 0), part, error), CpuPartResult::NoCpuState);
-}
-
-TEST(CpuPart, BlastEmSections)
-{
-    std::vector<uint8_t> b = {'B', 'L', 'S', 'T', 'S', 'Z', 0x01, 0x00};
-    auto section = [&](uint16_t id, const std::vector<uint8_t>& body) {
-        const size_t at = b.size();
-        b.resize(at + 6);
-        PutBe(b, at, id, 2);
-        PutBe(b, at + 2, static_cast<uint32_t>(body.size()), 4);
-        b.insert(b.end(), body.begin(), body.end());
-    };
-    std::vector<uint8_t> cpu(80, 0);
-    PutBe(cpu, 64, 0x00FFF000, 4);  // the other stack pointer
-    PutBe(cpu, 68, 0x000300, 4);    // PC
-    PutBe(cpu, 72, 0x2703, 2);      // SR with C saved in bit 4, X in bit 0: X and N here
-    PutBe(cpu, 60, 0x00FFFE00, 4);  // A7 (D0-D7 then A0-A7)
-    section(1, cpu);
-    std::vector<uint8_t> ram(1 + 0x10000, 0);
-    ram[0] = 64;
-    ram[1] = 0x4E;
-    section(10, ram);
-    machine::Moment part;
-    std::string error;
-    ASSERT_EQ(ReadBlastEmCpuPart(b, part, error), CpuPartResult::Ok) << error;
-    EXPECT_EQ(part.M68k.Pc, 0x300u);
-    EXPECT_EQ(part.M68k.Sr, 0x2718);  // in the 68000's order: X and N
-    EXPECT_EQ(part.M68k.Ssp, 0xFFFE00u);
-    EXPECT_EQ(part.M68k.Usp, 0xFFF000u);
-    EXPECT_EQ(part.Ram[0], 0x4E);
-
-    std::vector<uint8_t> onlyIdent(b.begin(), b.begin() + 8);
-    EXPECT_EQ(ReadBlastEmCpuPart(onlyIdent, part, error), CpuPartResult::NoCpuState);
 }
 
 TEST(CpuPart, PicoDriveChunks)

@@ -190,12 +190,13 @@ TEST(Recorder, TheZ80sEventsCarryTheZ80sPc)
     for (int n = 1; n <= 2; ++n)
         all.insert(all.end(), r.Frame(n).begin(), r.Frame(n).end());
     const auto ym = OfKind(all, EventKind::Ym);
-    ASSERT_EQ(ym.size(), 4u);
+    ASSERT_EQ(ym.size(), 6u);
     const struct {
         uint32_t Pc;
         uint8_t Port;
         uint32_t Value, Register;
-    } writes[] = {{0x42, 0, 0x2B, 0x2B}, {0x47, 1, 0x80, 0x2B}, {0x4C, 2, 0x30, 0x130}, {0x51, 3, 0x71, 0x130}};
+    } writes[] = {{0x42, 0, 0x2B, 0x2B},  {0x47, 1, 0x80, 0x2B}, {0x4C, 2, 0x30, 0x130},
+                  {0x51, 3, 0x71, 0x130}, {0x71, 0, 0x28, 0x28}, {0x75, 1, 0x00, 0x28}};
     for (size_t i = 0; i < ym.size(); ++i) {
         EXPECT_TRUE(ym[i].At.Z80) << i;
         EXPECT_EQ(ym[i].At.Pc, writes[i].Pc) << i;
@@ -228,6 +229,70 @@ TEST(Recorder, TheZ80sEventsCarryTheZ80sPc)
     // The 68000's own events stay the 68000's.
     for (const Event& e : OfKind(all, EventKind::Z80Bus))
         EXPECT_FALSE(e.At.Z80);
+}
+
+// A wait on the YM2612's busy flag: from the first status read that finds
+// bit 7 set to the first that finds it clear, the flag dropping 32 chip
+// cycles after the data write; by either CPU.
+TEST(Recorder, AWaitOnTheYmBusyFlagRunsFromTheFirstBusyReadToTheFirstClear)
+{
+    constexpr int64_t Busy = machine::YmBusyCycles * machine::YmCycleClocks;
+    for (const char* rom : {"z80_ym", "ym_timers"}) {
+        Recorded r(rom);
+        const std::vector<Event>& f = r.Frame(1);
+        int waits = 0;
+        const Event* write = nullptr;
+        for (const Event& e : f) {
+            if (e.Kind == EventKind::Ym && (e.Target & 1))
+                write = &e;
+            if (e.Kind != EventKind::YmBusy)
+                continue;
+            ++waits;
+            ASSERT_NE(write, nullptr) << rom;
+            ASSERT_TRUE(e.Ended) << rom;
+            EXPECT_GE(e.Value, 1u) << rom;
+            EXPECT_LT(e.At.At, write->At.At + Busy) << rom;
+            EXPECT_GE(e.End.At, write->At.At + Busy) << rom;
+            const nlohmann::json j = watch::EventJson(e);
+            EXPECT_EQ(j["kind"], "ym-busy");
+            EXPECT_EQ(j["reads"], e.Value);
+            EXPECT_EQ(j["clocks"], e.End.At - e.At.At);
+        }
+        EXPECT_GE(waits, 1) << rom;
+    }
+    // The Z80's loop at 0x78 reads the status once a pass of 29 T-states.
+    Recorded r("z80_ym");
+    const auto busy = OfKind(r.Frame(1), EventKind::YmBusy);
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_TRUE(busy[0].At.Z80);
+    EXPECT_EQ(busy[0].At.Pc, 0x78u);
+    EXPECT_EQ(busy[0].End.Pc, 0x78u);
+    EXPECT_EQ(busy[0].End.At - busy[0].At.At, int64_t{busy[0].Value} * 29 * machine::Z80Divider);
+}
+
+// An event before the replay's first instruction (an H-interrupt raised
+// where the moment's line starts) carries the PC of the instruction about
+// to run.
+TEST(Recorder, AnEventBeforeTheFirstInstructionCarriesThePcAboutToRun)
+{
+    RomReplay game("hint_cram");
+    game.SecondFrame();
+    auto moment = std::make_unique<machine::Moment>();
+    game.Run->Snapshot(*moment);
+    ASSERT_NE(moment->M68k.Pc, 0u);
+    moment->HIntCounterKept = true;
+    moment->Vdp.HIntCounter = 0;  // runs out at the start of the line
+    machine::Replay replay(game.Rom, *moment);
+    std::vector<Event> raised;
+    watch::Recorder recorder([&](const machine::Where&, std::span<const Event> events) {
+        raised = OfKind({events.begin(), events.end()}, EventKind::HInt);
+    });
+    replay.Watch(&recorder);
+    replay.NextFrame();
+    ASSERT_FALSE(raised.empty());
+    EXPECT_EQ(raised[0].At.Line, 224);  // the moment: the first blank line
+    EXPECT_EQ(raised[0].At.Clock, 0);
+    EXPECT_EQ(raised[0].At.Pc, moment->M68k.Pc);
 }
 
 // From power-on the first frame is a frame of its own: its events are

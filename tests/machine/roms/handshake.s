@@ -3,21 +3,13 @@
 | and spins while it is non-zero. Results at RESULTS (words).
         .include "common.inc"
         .set    RESULTS, 0xFF0000       | +0 ready, +2 polls, +4 V-ints, +6 first, +8 last Z80 INTs - V-ints, +10 first taken
-        .set    Z80_RAM, 0xA00000
-        .set    BUSREQ, 0xA11100
-        .set    RESET, 0xA11200
+        .include "z80.inc"
 start:  bsr     init
         lea     RESULTS, %a2
         move.w  #0x100, BUSREQ
         move.w  #0x100, RESET
         bsr     request
-        lea     driver, %a0
-        lea     Z80_RAM, %a1
-        move.w  #(driver_end - driver - 1), %d0
-1:      move.b  (%a0)+, (%a1)+
-        dbra    %d0, 1b
-        move.w  #0, RESET
-        move.w  #0, BUSREQ
+        Z80_LOAD
         moveq   #20, %d0
 2:      dbra    %d0, 2b
         move.w  #0x100, RESET           | the driver starts
@@ -31,11 +23,7 @@ start:  bsr     init
         GO
 main:   bra.s   main
 
-request:
-        move.w  #0x100, BUSREQ
-1:      btst    #0, BUSREQ
-        bne.s   1b
-        rts
+        Z80_REQUEST
 
 vint:   movem.l %d0-%d1, -(%sp)
         addq.w  #1, 4(%a2)

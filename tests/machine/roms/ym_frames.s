@@ -3,20 +3,12 @@
 | backdrop (CRAM 0, plane A transparent), so each row's colour depends on
 | when the Z80 saw each timer overflow.
         .include "common.inc"
-        .set    Z80_RAM, 0xA00000
-        .set    BUSREQ, 0xA11100
-        .set    RESET, 0xA11200
+        .include "z80.inc"
 start:  bsr     init
         move.w  #0x100, BUSREQ
         move.w  #0x100, RESET
         bsr     request
-        lea     driver, %a0
-        lea     Z80_RAM, %a1
-        move.w  #(driver_end - driver - 1), %d0
-1:      move.b  (%a0)+, (%a1)+
-        dbra    %d0, 1b
-        move.w  #0, RESET
-        move.w  #0, BUSREQ
+        Z80_LOAD
         moveq   #20, %d0
 2:      dbra    %d0, 2b
         move.w  #0x100, RESET           | the driver starts
@@ -34,11 +26,7 @@ loop:   bsr     request
         move.w  %d0, VDP_DATA
         bra.s   loop
 
-request:
-        move.w  #0x100, BUSREQ
-1:      btst    #0, BUSREQ
-        bne.s   1b
-        rts
+        Z80_REQUEST
 
 vint:
 hint:   rte

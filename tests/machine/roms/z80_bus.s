@@ -4,9 +4,7 @@
 | 68000 RAM. Results at RESULTS (bytes, see ReplayTest).
         .include "common.inc"
         .set    RESULTS, 0xFF0000
-        .set    Z80_RAM, 0xA00000
-        .set    BUSREQ, 0xA11100
-        .set    RESET, 0xA11200
+        .include "z80.inc"
 start:  bsr     init
         lea     RESULTS, %a2
         move.w  #0x100, BUSREQ          | requested while held in reset
@@ -17,13 +15,7 @@ start:  bsr     init
         move.b  BUSREQ, %d0
         and.b   #1, %d0
         move.b  %d0, 1(%a2)             | 0: granted
-        lea     driver, %a0
-        lea     Z80_RAM, %a1
-        move.w  #(driver_end - driver - 1), %d0
-1:      move.b  (%a0)+, (%a1)+
-        dbra    %d0, 1b
-        move.w  #0, RESET
-        move.w  #0, BUSREQ
+        Z80_LOAD
         move.w  #0x100, RESET           | the Z80 starts
         bsr     wait
         bsr     request
@@ -49,11 +41,7 @@ start:  bsr     init
         move.b  #1, 11(%a2)             | done
 main:   bra.s   main
 
-request:
-        move.w  #0x100, BUSREQ
-1:      btst    #0, BUSREQ
-        bne.s   1b
-        rts
+        Z80_REQUEST
 wait:   move.w  #2000, %d1
 1:      dbra    %d1, 1b
         rts

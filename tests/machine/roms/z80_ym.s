@@ -1,22 +1,14 @@
 | The Z80 on its own: its driver writes the YM2612, sets its bank and reads
 | 68000 RAM through it, and takes one interrupt (see z80_ym.z80).
         .include "common.inc"
-        .set    Z80_RAM, 0xA00000
-        .set    BUSREQ, 0xA11100
-        .set    RESET, 0xA11200
+        .include "z80.inc"
 start:  bsr     init
         move.w  #0x100, BUSREQ
         move.w  #0x100, RESET
 1:      btst    #0, BUSREQ
         bne.s   1b
         move.b  #0x5A, 0xFF8010         | read by the Z80 through its window
-        lea     driver, %a0
-        lea     Z80_RAM, %a1
-        move.w  #(driver_end - driver - 1), %d0
-1:      move.b  (%a0)+, (%a1)+
-        dbra    %d0, 1b
-        move.w  #0, RESET
-        move.w  #0, BUSREQ
+        Z80_LOAD
         move.w  #0x100, RESET           | the Z80 starts
 main:   bra.s   main
 vint:
