@@ -12,7 +12,7 @@ constexpr uint32_t YmArea = 0xA04000;         // to 0xA05FFF: the YM2612, four p
 constexpr uint32_t IoArea = 0xA10000;         // to 0xA1001F: version, pads, control, serial
 constexpr uint32_t BusRequest = 0xA11100;     // bit 8 (bit 0 of the even byte): Z80 bus request
 constexpr uint32_t Z80Reset = 0xA11200;       // bit 8: the Z80's reset line released
-constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped over the ROM
+constexpr uint32_t BackupControl = 0xA130F1;  // bit 0: backup RAM mapped in, bit 1: write-protected
 // The VDP answers where A23-A21 = 110 and A18-A16, A7-A5 are 0: 0xC00000-0xC0001F
 // mirrored every 0x100 and at 0xC80000, 0xD00000 and 0xD80000.
 constexpr uint32_t VdpDecodeMask = 0xE700E0, VdpDecodeValue = 0xC00000;
@@ -80,8 +80,17 @@ BackupRam BackupRamFromHeader(std::span<const uint8_t> rom)
     return ram;
 }
 
+BackupRam CartridgeBackupRam(std::span<const uint8_t> rom)
+{
+    constexpr uint32_t DefaultStart = 0x200000, DefaultEnd = 0x20FFFF, DefaultRomLimit = 0x200000;
+    const BackupRam declared = BackupRamFromHeader(rom);
+    if (declared.Present() || rom.size() > DefaultRomLimit)
+        return declared;
+    return {DefaultStart, DefaultEnd, true, true};
+}
+
 Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
-    : rom_(rom), vdp_(vdp), region_(region), backupRam_(BackupRamFromHeader(rom))
+    : rom_(rom), vdp_(vdp), region_(region), backupRam_(CartridgeBackupRam(rom))
 {
     if (backupRam_.Present()) {
         const uint32_t span = backupRam_.End - backupRam_.Start + 1;
@@ -91,6 +100,8 @@ Map::Map(std::span<const uint8_t> rom, VdpPorts& vdp, Region region)
     romDirect_ = static_cast<uint32_t>(std::min<size_t>(rom_.size(), RomEnd)) & ~1u;
     if (backupRam_.Present())
         romDirect_ = std::min(romDirect_, backupRam_.Start & ~1u);
+    // Past the ROM it answers from power-on; over the ROM once mapped in.
+    backupMapped_ = backupRam_.Present() && backupRam_.Start >= rom_.size();
     // Control ports read back 0 (all lines inputs); the expansion port's data idles high.
     io_[0x07 >> 1] = 0x7F;
     PlugPads(input::PadKindForRom(rom), input::PadKindForRom(rom));
@@ -107,8 +118,7 @@ bool Map::InBackup(uint32_t address) const
 {
     if (!backupRam_.Present() || address < backupRam_.Start || address > backupRam_.End)
         return false;
-    // Past the ROM it always answers; over the ROM only when mapped in.
-    return backupMapped_ || backupRam_.Start >= rom_.size();
+    return backupMapped_;
 }
 
 uint8_t* Map::BackupByte(uint32_t address)
@@ -232,24 +242,41 @@ uint16_t Map::ReadVdp(uint32_t address)
         return vdp_.ReadData();
     if (port < 0x08)
         return vdp_.ReadStatus();
-    if (port < 0x10)
-        return vdp_.ReadHv();
+    if (port < 0x10) {
+        if (servingZ80_ || !cpu_)
+            return vdp_.ReadHv();
+        vdp_.SetAccessClock(AccessClock());
+        const uint16_t hv = vdp_.ReadHv();
+        vdp_.SetAccessClock(-1);
+        return hv;
+    }
     return 0x00;  // PSG and test registers read nothing
 }
 
 void Map::WriteVdp(uint32_t address, uint16_t value)
 {
     const uint32_t port = address & 0x1F;
+    if (port >= 0x08)
+        return;  // HV counter, PSG, test registers: nothing the picture needs
+    if (cpu_)
+        vdp_.SetAccessClock(AccessClock());
     if (port < 0x04)
         vdp_.WriteData(value);
-    else if (port < 0x08)
-        vdp_.WriteControl(value);
     else
-        return;  // HV counter, PSG, test registers: nothing the picture needs
+        vdp_.WriteControl(value);
+    vdp_.SetAccessClock(-1);
     // A memory DMA holds the 68000 off its bus until the transfer ends.
     const int64_t hold = vdp_.TakeBusHold();
-    if (hold > 0 && cpu_)
-        cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+    if (hold > 0 && cpu_) {
+        const int cycles = static_cast<int>(ClocksToM68k(hold));
+        const int64_t start = cpu_->InstructionStartCycles();
+        if (heldIn_ != start) {
+            heldIn_ = start;
+            vdpWaits_ = 0;
+        }
+        cpu_->AddWaitCycles(cycles);
+        vdpWaits_ += cycles;
+    }
     UpdateInterrupt();
 }
 
@@ -274,7 +301,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if (address < RomEnd) {
-        if (InBackup(address))
+        if (InBackup(address) && !backupProtected_)
             if (uint8_t* byte = BackupByte(address))
                 *byte = value;
         return;  // the ROM is read only
@@ -311,7 +338,9 @@ void Map::WriteByte(uint32_t address, uint8_t value)
         return;
     }
     if (address == BackupControl) {
-        backupMapped_ = value & 1;
+        // Bit 0 clear shows the ROM there again (backup RAM past the ROM too).
+        backupMapped_ = backupRam_.Present() && (value & 1);
+        backupProtected_ = value & 2;
         return;
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue)
@@ -384,6 +413,18 @@ void Map::ServeZ80Write(uint32_t address, uint8_t value)
         return;
     }
     WriteByte(address, value);
+}
+
+// Genesis Plus GX makes a 68000 write to the VDP's ports, and an HV
+// counter read, at the clock the instruction began (after its refresh wait
+// and the holds the VDP gave it within the instruction), not at the access's
+// own bus cycle; a hold then counts from there. Kept so that runs stay frame
+// for frame with it: the write FIFO's waits and the counter's values follow.
+int64_t Map::AccessClock() const
+{
+    const int64_t start = cpu_->InstructionStartCycles();
+    const int64_t waits = heldIn_ == start ? vdpWaits_ : 0;
+    return Now() - (cpu_->Cycles() - start - waits) * M68kDivider;
 }
 
 int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }

@@ -31,6 +31,11 @@ struct BackupRam {
     bool Present() const { return End > Start; }
 };
 BackupRam BackupRamFromHeader(std::span<const uint8_t> rom);
+// The backup RAM the cartridge is taken to have: the header's; else, for a
+// ROM of up to 2 MiB, 64 KiB on both byte lanes at 0x200000-0x20FFFF, where
+// games (homebrew above all) save without declaring it, as Genesis Plus GX
+// gives them; else none.
+BackupRam CartridgeBackupRam(std::span<const uint8_t> rom);
 
 // 0xE00000-0xFFFFFF: 64 KiB of work RAM, mirrored.
 constexpr uint32_t WorkRamStart = 0xE00000;
@@ -144,6 +149,9 @@ private:
     // on: the next refresh's, or every one while watched.
     int64_t startDue_ = 0;
     void UpdateStartDue() { startDue_ = watcher_ ? std::numeric_limits<int64_t>::min() : refreshDue_; }
+    // Cycles the VDP held the 68000 in the instruction begun at heldIn_.
+    int64_t vdpWaits_ = 0, heldIn_ = -1;
+    int64_t AccessClock() const;
     void StartInstruction(uint16_t opcode);
     void LongOperation(int cycles);
     Watcher* watcher_ = nullptr;
@@ -163,8 +171,9 @@ private:
     std::array<input::Pad, 2> pads_;
     BackupRam backupRam_;
     std::vector<uint8_t> backup_;
-    bool backupMapped_ = false;  // 0xA130F1 bit 0: backup RAM over the ROM
-    uint32_t romDirect_ = 0;     // below it a word read is the ROM's, whatever is mapped
+    bool backupMapped_ = false;     // 0xA130F1 bit 0: backup RAM mapped in
+    bool backupProtected_ = false;  // 0xA130F1 bit 1: its writes are lost
+    uint32_t romDirect_ = 0;        // below it a word read is the ROM's, whatever is mapped
 };
 
 }  // namespace machine

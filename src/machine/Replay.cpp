@@ -307,7 +307,7 @@ Moment PowerOnMoment(std::span<const uint8_t> rom)
     return moment;
 }
 
-// The reference's power-on point: the 68000 leaves reset (lines - 192 + 159
+// Genesis Plus GX's power-on point: the 68000 leaves reset (lines - 192 + 159
 // - 27 PAL) lines + 1004 clocks, rounded down to a 68000 cycle, into a frame
 // that begins at line 192 (the first blank line of Mode 4); its reset
 // sequence (reading the two vectors) takes 40 cycles before the first

@@ -31,7 +31,7 @@ struct ReplayOptions {
     origins::Tracker* Origins = nullptr;
 };
 
-// The console at power-on, as the reference emulator leaves it: the 68000 at
+// The console at power-on, as Genesis Plus GX leaves it: the 68000 at
 // its reset vectors (SSP from 0x000000, PC from 0x000004, SR 0x2700), work
 // RAM, Z80 RAM and the VDP's memories and registers cleared (its HV latch
 // holding 0, VdpInternals::ResetLatch), the Z80 held in reset, no TMSS ROM. The line counter where the first

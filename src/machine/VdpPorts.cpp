@@ -59,7 +59,12 @@ Where VdpPorts::Here() const
     return w;
 }
 
-int64_t VdpPorts::Now() const { return clock_.Now ? clock_.Now(clock_.Context) : lineStart_; }
+int64_t VdpPorts::Now() const
+{
+    if (accessClock_ >= 0)
+        return accessClock_;
+    return clock_.Now ? clock_.Now(clock_.Context) : lineStart_;
+}
 
 int VdpPorts::ClockInLine() const
 {
@@ -184,14 +189,48 @@ void VdpPorts::WriteData(uint16_t word)
         origins_->PortWrite(line_, word);
     QueueFifoWrite();
     WriteMemory(word);
-    if (in_.FillPending) {
-        // The fill's first write is the one just made; the high byte follows.
-        in_.FillPending = false;
-        dma_.FillValue = word;
-        dma_.Clock = Now();
-        dma_.Credit = 0;
-        dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
-    }
+    if (in_.FillPending)
+        StartFill(word);
+}
+
+void VdpPorts::StartFill(uint16_t word)
+{
+    // The fill's first write is the one just made; the high byte follows.
+    in_.FillPending = false;
+    dma_.FillValue = word;
+    dma_.Clock = Now();
+    dma_.Credit = 0;
+    dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
+    const int64_t start = FillStart();
+    if (start <= FillStretchEnd())
+        return;
+    const int64_t busy = dma_.Remaining * int64_t{ClocksPerLine} / FillRate();
+    while (dma_.Remaining > 0)
+        StepDma();
+    fillBusyUntil_ = start + busy;
+    if (watcher_) [[unlikely]]
+        watcher_->DmaEnd(Here(), watchedDma_);
+}
+
+// Quirk of Genesis Plus GX, not of the chip, kept so that runs stay
+// frame for frame with it: it starts a fill two of its slots (at the line's
+// rate) after the data-port write and counts the fill's first stretch from
+// there: the rest of the line, or in the vertical blank the rest of the
+// blank. Where that start lies past the stretch's end, the fill moves all its
+// bytes at once, and status bit 1 (DMA busy) reads set for as long as they
+// would take at that rate, or until the next frame's blank begins.
+int VdpPorts::FillRate() const { return UnitsPerLine(FillDmaRate, InBlank(line_), state_.Regs.H40); }
+
+int64_t VdpPorts::FillStart() const { return Now() + 2 * (ClocksPerLine / FillRate()); }
+
+int64_t VdpPorts::FillStretchEnd() const
+{
+    const int lines = LinesPerFrame(pal_);
+    const int counted = CounterLineOf(line_);
+    const int active = mode4Frame_ ? Mode4ActiveLines : ActiveLineCount();
+    const bool verticalBlank = counted >= active && counted < lines - 1;
+    const int stretchLines = verticalBlank ? lines - 1 - counted : 1;
+    return lineStart_ + int64_t{stretchLines} * ClocksPerLine;
 }
 
 void VdpPorts::DrainFifo(int64_t now)
@@ -346,6 +385,8 @@ void VdpPorts::Acknowledge(int level)
 void VdpPorts::StartLine(int line, int64_t lineStart)
 {
     RunDma(lineStart);
+    if (line == ActiveLineCount())
+        fillBusyUntil_ = 0;
     line_ = line;
     lineStart_ = lineStart;
     fetchChanges_ = 0;

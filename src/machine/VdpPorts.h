@@ -52,6 +52,8 @@ public:
     // line or a later one (for the watcher).
     Where Here() const;
     int64_t Clock() const { return Now(); }
+    // The clock a 68000 port access counts from (-1: the bus's own).
+    void SetAccessClock(int64_t clock) { accessClock_ = clock; }
     Where WhereAt(int64_t clock) const;
     VdpInternals& Internals() { return in_; }
     const VdpInternals& Internals() const { return in_; }
@@ -99,7 +101,7 @@ public:
     // Carries running DMA (fill, copy, and the transfer of a memory DMA) on
     // to clock until, at the chip's rates for each line.
     void RunDma(int64_t until);
-    bool DmaBusy() const { return dma_.Remaining > 0; }
+    bool DmaBusy() const { return dma_.Remaining > 0 || Now() < fillBusyUntil_; }
     // Writes since the line started that the chip still takes for the line
     // when made early in it: display enable (reg 1), name-table bases (regs
     // 2-4), backdrop (reg 7), and V-scroll in 2-cell mode.
@@ -146,6 +148,11 @@ private:
         }
     }
     void StartDma();
+    // A VRAM fill set going by its data-port write (word).
+    void StartFill(uint16_t word);
+    int FillRate() const;
+    int64_t FillStart() const;
+    int64_t FillStretchEnd() const;
     void ReadDmaSource();
     void StepDma();
     // Carries dma on to until (or its end, which it returns); apply false
@@ -184,6 +191,8 @@ private:
     int CounterLineOf(int line) const;
     int CounterLine() const { return CounterLineOf(line_); }
     int64_t busHold_ = 0;
+    int64_t accessClock_ = -1;
+    int64_t fillBusyUntil_ = 0;  // a fill ended at once reads busy until then (StartFill)
     int fetchChanges_ = 0;
     uint32_t spriteChanges_ = 0;
     // A memory DMA's words, read when it starts: the 68000 is off its bus

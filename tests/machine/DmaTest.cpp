@@ -129,6 +129,49 @@ TEST(Dma, FillWritesTheHighByteAfterTheDataWrite)
     EXPECT_EQ(f.Log.Entries().back().Dma, DmaKind::Fill);
 }
 
+// A fill whose data write comes within two slots (at the line's rate) of the
+// end of its stretch (the line; in the vertical blank, the blank) moves all
+// its bytes at once and reads busy for as long as they take at that rate, or
+// until the next frame's blank begins; one write a clock earlier runs at the
+// line's rate.
+TEST(Dma, FillStartingPastItsStretchEndsAtOnce)
+{
+    const struct {
+        const char* Name;
+        int Line;
+        int64_t Clock;  // of the data write, from the line's start
+        uint32_t Length;
+        int64_t BusyFor;  // clocks from the write; 0: not at once
+    } cases[] = {
+        {"display, 2 slots of 18 before the end", 10, ClocksPerLine - 380, 64, 0},
+        {"display, a clock later", 10, ClocksPerLine - 379, 64, 380 + 64 * 190},
+        {"vertical blank, far from its end", 230, 0, 64, 0},
+        {"last blank line, 2 slots of 204 before the end", 260, ClocksPerLine - 32, 64, 0},
+        {"last blank line, a clock later", 260, ClocksPerLine - 31, 64, 32 + 64 * 3420 / 204},
+        {"last active line: busy until the blank", 223, ClocksPerLine - 1, 0x1000, ClocksPerLine},
+    };
+    for (const auto& c : cases) {
+        PortsFixture f;
+        f.Register(15, 1);
+        f.AtLine(c.Line, 0);
+        f.DmaRegisters(c.Length, 0, 2);
+        f.Command(0x21, 0x1000);
+        f.Clock = c.Clock;
+        f.Ports.WriteData(0x5A00);
+        const uint32_t last = 0x1000 + c.Length + 1;
+        EXPECT_EQ(f.Chip.VramByte(last) == 0x5A, c.BusyFor > 0) << c.Name;
+        if (c.BusyFor == 0)
+            continue;
+        EXPECT_EQ(f.Chip.VramByte(last + 1), 0x00) << c.Name;
+        if (c.Line == 223)
+            f.AtLine(224, ClocksPerLine);
+        f.Clock = c.Clock + c.BusyFor - 1;
+        EXPECT_EQ(f.Ports.DmaBusy(), c.Line != 223) << c.Name;
+        f.Clock = c.Clock + c.BusyFor;
+        EXPECT_FALSE(f.Ports.DmaBusy()) << c.Name;
+    }
+}
+
 TEST(Dma, CopyMovesVramBytesAtTheCopyRate)
 {
     PortsFixture f;

@@ -161,6 +161,62 @@ TEST(Map, BackupRamWhereTheHeaderDeclaresIt)
     EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
 }
 
+// A cartridge of up to 2 MiB that declares nothing has 64 KiB on both lanes
+// at 0x200000; 0xA130F1 bit 0 clear shows the ROM there, bit 1 write-protects.
+TEST(Map, UndeclaredBackupRamOnSmallCartridges)
+{
+    MapFixture f(Rom(0x100000));
+    EXPECT_EQ(f.M.ReadWord(0x200000), 0xFFFF);
+    f.M.WriteWord(0x20FFFE, 0x1337);
+    f.M.WriteByte(0x200001, 0x42);
+    EXPECT_EQ(f.M.ReadWord(0x20FFFE), 0x1337);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    EXPECT_EQ(f.M.Backup().size(), 0x10000u);
+    EXPECT_EQ(f.M.ReadByte(0x210001), 0x01);  // past its 64 KiB: the ROM's mirror
+
+    f.M.WriteByte(0xA130F1, 3);  // mapped, write-protected
+    f.M.WriteByte(0x200001, 0x99);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    f.M.WriteByte(0xA130F1, 0);  // the ROM shows, and writes go nowhere
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x01);
+    f.M.WriteByte(0x200001, 0x77);
+    f.M.WriteByte(0xA130F1, 1);  // mapped and writable again
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x42);
+    f.M.WriteByte(0x200001, 0x55);
+    EXPECT_EQ(f.M.ReadByte(0x200001), 0x55);
+
+    // A larger ROM fills the space itself: no backup RAM unless declared.
+    MapFixture g(Rom(0x300000));
+    g.M.WriteByte(0x200001, 0x42);
+    EXPECT_EQ(g.M.ReadByte(0x200001), 0x01);
+    EXPECT_TRUE(g.M.Backup().empty());
+}
+
+// A 68000 HV counter read counts from the clock its instruction began, not
+// from the read's bus cycle 8 cycles (3 H32 counts) on.
+TEST(Map, HvReadAtTheInstructionsStart)
+{
+    std::vector<uint8_t> rom = Rom(0x400);
+    const uint8_t read[] = {0x30, 0x39, 0x00, 0xC0, 0x00, 0x08};  // MOVE.W ($C00008).L,D0
+    std::copy(std::begin(read), std::end(read), rom.begin() + 0x200);
+    MapFixture f(std::move(rom));
+    f.Register(12, 0x00);  // H32: 20 clocks a count
+    m68k::Cpu cpu(f.M.CpuBus());
+    f.M.Connect(&cpu);
+    const machine::ClockSource clock{&cpu, [](void* c) { return static_cast<m68k::Cpu*>(c)->Cycles() * 7; }};
+    f.Ports.Attach(clock, {}, &f.Log);
+    f.M.SetClock(clock);
+    f.M.StartRefreshIn(100);
+    m68k::Registers r;
+    r.Pc = 0x200;
+    cpu.SetRegisters(r);
+    const int64_t start = cpu.Cycles() * 7;
+    f.Ports.StartLine(100, start - 1000);
+    cpu.Step();
+    EXPECT_EQ(cpu.GetRegisters().D[0] & 0xFF, machine::HCounterByte(1000, false));
+    EXPECT_NE(cpu.GetRegisters().D[0] & 0xFF, machine::HCounterByte(1000 + 8 * 7, false));
+}
+
 // The bus's own waits, timed with the 68000 running from the map: a refresh
 // wait of 2 cycles at the first instruction starting 128 cycles or more after
 // the last one (none when it fell within a long instruction), and 1 wait
