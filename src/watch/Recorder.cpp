@@ -1,5 +1,6 @@
 #include "watch/Watch.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace watch {
@@ -436,43 +437,100 @@ nlohmann::json EventJson(const Event& e)
 
 namespace {
 
-// The most frequent events written straight, with the keys in the order
-// EventJson's dump gives them; the others through EventJson.
-void AppendEvent(std::string& text, const Event& e)
+// The most frequent events written straight, with their keys in the
+// (sorted) order EventJson's dump gives them; the others through EventJson.
+struct Straight {
+    static constexpr uint32_t None = UINT32_MAX;
+    uint32_t Address = None, Bank = None, Code = None, Level = None, Port = None, Register = None, Value = None;
+    int Write = -1;  // 0 or 1 when the event has the key
+};
+
+// The keys beside line, clock, kind, pc and cpu of a kind written straight;
+// false for the others.
+bool StraightKeys(const Event& e, Straight& k)
 {
-    const char* cpu = e.At.Z80 ? "z80" : "68000";
-    char line[200];
-    int n = 0;
     switch (e.Kind) {
-    case EventKind::Register:
-        n = std::snprintf(line, sizeof line,
-                          "{\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"register\",\"line\":%d,\"pc\":%u,\"register\":%u,"
-                          "\"value\":%u}",
-                          e.At.Clock, cpu, e.At.Line, e.At.Pc, e.Address, e.Value);
-        break;
-    case EventKind::Command:
-        n = std::snprintf(line, sizeof line,
-                          "{\"address\":%u,\"clock\":%d,\"code\":%u,\"cpu\":\"%s\",\"kind\":\"command\",\"line\":%d,"
-                          "\"pc\":%u}",
-                          e.Address, e.At.Clock, e.Value, cpu, e.At.Line, e.At.Pc);
-        break;
+    case EventKind::Register: k.Register = e.Address, k.Value = e.Value; return true;
+    case EventKind::Command: k.Address = e.Address, k.Code = e.Value; return true;
     case EventKind::Vram:
     case EventKind::Cram:
     case EventKind::Vsram:
-        n = std::snprintf(
-            line, sizeof line,
-            "{\"address\":%u,\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"%s\",\"line\":%d,\"pc\":%u,\"value\":%u}",
-            e.Address, e.At.Clock, cpu, Word(e.Kind), e.At.Line, e.At.Pc, e.Value);
-        break;
+    case EventKind::Z80Window:
+        k.Address = e.Address, k.Value = e.Value;
+        if (e.Kind == EventKind::Z80Window)
+            k.Write = e.Target != 0;
+        return true;
     case EventKind::Status:
-    case EventKind::Hv:
-        n = std::snprintf(line, sizeof line,
-                          "{\"clock\":%d,\"cpu\":\"%s\",\"kind\":\"%s\",\"line\":%d,\"pc\":%u,\"value\":%u}",
-                          e.At.Clock, cpu, Word(e.Kind), e.At.Line, e.At.Pc, e.Value);
-        break;
-    default: text += EventJson(e).dump(); return;
+    case EventKind::Hv: k.Value = e.Value; return true;
+    case EventKind::Pad: k.Port = e.Target, k.Value = e.Value; return true;
+    case EventKind::HInt:
+    case EventKind::VInt:
+    case EventKind::HIntTaken:
+    case EventKind::VIntTaken: k.Level = e.Value; return true;
+    case EventKind::Rte:
+    case EventKind::Z80Int:
+    case EventKind::Z80IntTaken: return true;
+    case EventKind::Ym:
+        k.Port = e.Target, k.Value = e.Value;
+        if (e.Target & 1)
+            k.Register = e.Address;
+        return true;
+    case EventKind::Z80Bank: k.Bank = e.Address, k.Value = e.Value; return true;
+    default: return false;
     }
-    text.append(line, static_cast<size_t>(n));
+}
+
+void AppendEvent(std::string& text, const Event& e)
+{
+    Straight k;
+    if (!StraightKeys(e, k)) {
+        text += EventJson(e).dump();
+        return;
+    }
+    char line[320];
+    char* at = line;
+    bool first = true;
+    auto key = [&](std::string_view name) {
+        *at++ = first ? '{' : ',';
+        first = false;
+        *at++ = '"';
+        at = std::copy(name.begin(), name.end(), at);
+        *at++ = '"';
+        *at++ = ':';
+    };
+    auto number = [&](std::string_view name, int64_t value) {
+        key(name);
+        at = std::to_chars(at, at + 24, value).ptr;
+    };
+    auto string = [&](std::string_view name, std::string_view value) {
+        key(name);
+        *at++ = '"';
+        at = std::copy(value.begin(), value.end(), at);
+        *at++ = '"';
+    };
+    auto optional = [&](std::string_view name, uint32_t value) {
+        if (value != Straight::None)
+            number(name, value);
+    };
+    optional("address", k.Address);
+    optional("bank", k.Bank);
+    number("clock", e.At.Clock);
+    optional("code", k.Code);
+    string("cpu", e.At.Z80 ? "z80" : "68000");
+    string("kind", Word(e.Kind));
+    optional("level", k.Level);
+    number("line", e.At.Line);
+    number("pc", e.At.Pc);
+    optional("port", k.Port);
+    optional("register", k.Register);
+    optional("value", k.Value);
+    if (k.Write >= 0) {
+        key("write");
+        const std::string_view b = k.Write ? "true" : "false";
+        at = std::copy(b.begin(), b.end(), at);
+    }
+    *at++ = '}';
+    text.append(line, static_cast<size_t>(at - line));
 }
 
 }  // namespace
@@ -482,6 +540,7 @@ void EventsFile::Frame(const Where& end, std::span<const Event> events)
     const int frame = end.Frame;
     std::string text = first_ ? "{\"frames\": [\n" : ",\n";
     first_ = false;
+    text.reserve(events.size() * 96 + 64);
     text += "{\"frame\": " + std::to_string(frame) + ", \"events\": [";
     for (size_t i = 0; i < events.size(); ++i) {
         text += i ? ",\n  " : "\n  ";

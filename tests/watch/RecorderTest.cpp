@@ -312,7 +312,7 @@ TEST(Recorder, APowerOnReplayHandsOutItsFirstFrame)
 // The events file writes each event as EventJson gives it, whatever its kind.
 TEST(Recorder, TheEventsFileHoldsEachEventsJson)
 {
-    for (const char* rom : {"hint_cram", "dma_vram", "hv_counter", "z80_ym", "fifo"}) {
+    for (const char* rom : {"hint_cram", "dma_vram", "hv_counter", "z80_ym", "fifo", "pad6", "ym_timers"}) {
         Recorded r(rom);
         const std::vector<Event>& events = r.Frame(2);
         std::string text;
