@@ -150,28 +150,6 @@ void DrawStill()
     page.Shown = rip::ScreenImage(*page.State->Chip, frame, page.Ramp);
 }
 
-// A replayed frame drawn with layers left out, in the colours each row was
-// shown with; a pixel of a left-out backdrop transparent, as in the still.
-bool LayeredImage(const machine::ReplayFrame& frame, picture::IndexedImage& image)
-{
-    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}, {}};
-    std::vector<size_t> holes;
-    for (size_t i = 0; i < layered.Pixels.Pixels.size(); ++i)
-        if (layered.Pixels.Pixels[i] == vdp::NoPixel) {
-            layered.Pixels.Pixels[i] = 0;
-            holes.push_back(i);
-        }
-    if (!replay::ReplayImage(layered, image, ThePage().Ramp))
-        return false;
-    if (!holes.empty() && image.Palette.size() < 256) {
-        const auto clear = static_cast<uint8_t>(image.Palette.size());
-        image.Palette.push_back({0, 0, 0, 0});
-        for (size_t i : holes)
-            image.Pixels[i] = clear;
-    }
-    return true;
-}
-
 // The replayed frame on screen (with the layers chosen) and its whole
 // picture kept for the GIF; false with the error.
 bool ShowReplayed(const machine::ReplayFrame& frame)
@@ -179,7 +157,7 @@ bool ShowReplayed(const machine::ReplayFrame& frame)
     Page& page = ThePage();
     picture::IndexedImage image;
     if (!replay::ReplayImage(frame, image, page.Ramp) ||
-        (frame.Layered.Height > 0 && !LayeredImage(frame, page.Shown))) {
+        (frame.Layered.Height > 0 && !replay::LayeredReplayImage(frame, page.Shown, page.Ramp))) {
         Fail(page.Replay->Facts().Path + ": frame " + std::to_string(frame.Number) +
              " shows more than 256 colours, more than a palette image holds");
         return false;

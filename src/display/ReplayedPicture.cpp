@@ -33,30 +33,8 @@ picture::RgbaImage ReplayedColours(const machine::ReplayFrame& frame, const vdp:
 
 bool ReplayedImage(const machine::ReplayFrame& frame, const vdp::ColourRamp& ramp, picture::IndexedImage& image)
 {
-    if (frame.Layered.Height == 0)
-        return replay::ReplayImage(frame, image, ramp);
-    // The layered picture in the rows' colours; a left-out backdrop's pixels
-    // (NoPixel) take a transparent entry of their own.
-    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}, {}};
-    std::vector<size_t> holes;
-    for (size_t i = 0; i < layered.Pixels.Pixels.size(); ++i)
-        if (layered.Pixels.Pixels[i] == vdp::NoPixel) {
-            layered.Pixels.Pixels[i] = 0;
-            holes.push_back(i);
-        }
-    if (!replay::ReplayImage(layered, image, ramp))
-        return false;
-    if (holes.empty())
-        return true;
-    if (image.Palette.size() >= 256) {
-        image = {};
-        return false;
-    }
-    const auto clear = static_cast<uint8_t>(image.Palette.size());
-    image.Palette.push_back({0, 0, 0, 0});
-    for (size_t i : holes)
-        image.Pixels[i] = clear;
-    return true;
+    return frame.Layered.Height == 0 ? replay::ReplayImage(frame, image, ramp)
+                                     : replay::LayeredReplayImage(frame, image, ramp);
 }
 
 }  // namespace display

@@ -89,6 +89,30 @@ bool ReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image
     return true;
 }
 
+bool LayeredReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image, const vdp::ColourRamp& ramp)
+{
+    machine::ReplayFrame layered{frame.Layered, frame.Rows, frame.Number, {}, {}};
+    std::vector<size_t> holes;
+    for (size_t i = 0; i < layered.Pixels.Pixels.size(); ++i)
+        if (layered.Pixels.Pixels[i] == vdp::NoPixel) {
+            layered.Pixels.Pixels[i] = 0;
+            holes.push_back(i);
+        }
+    if (!ReplayImage(layered, image, ramp))
+        return false;
+    if (holes.empty())
+        return true;
+    if (image.Palette.size() >= 256) {
+        image = {};
+        return false;
+    }
+    const auto clear = static_cast<uint8_t>(image.Palette.size());
+    image.Palette.push_back({0, 0, 0, 0});
+    for (const size_t i : holes)
+        image.Pixels[i] = clear;
+    return true;
+}
+
 std::string NumberedName(const std::string& path, int n, int count)
 {
     const size_t slash = path.find_last_of('/');

@@ -21,6 +21,12 @@ namespace replay {
 bool ReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image,
                  const vdp::ColourRamp& ramp = vdp::LinearRamp);
 
+// The same for the frame's picture drawn with layers left out (Layered), a
+// pixel of a left-out backdrop (vdp::NoPixel) taking a transparent entry of
+// its own; false, image empty, past 256 colours.
+bool LayeredReplayImage(const machine::ReplayFrame& frame, picture::IndexedImage& image,
+                        const vdp::ColourRamp& ramp = vdp::LinearRamp);
+
 // Frame n of count as PATH-nnn.ext: as many digits as count needs, at least 3.
 std::string NumberedName(const std::string& path, int n, int count);
 
