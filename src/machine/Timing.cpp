@@ -1,5 +1,8 @@
 #include "machine/Timing.h"
 
+#include <algorithm>
+#include <array>
+
 namespace machine {
 
 namespace {
@@ -14,13 +17,43 @@ int JumpLine(bool pal, bool v30, bool mode4)
     return v30 ? -1 : 0xEA;
 }
 
-// H counts: the last before the jump, the value it jumps to, and where the
-// H-interrupt stands.
-struct HCounts {
-    int Last, JumpTo, AtLineStart;
-};
-constexpr HCounts H32Counts{0x93, 0xE9, 0x86};
-constexpr HCounts H40Counts{0xB6, 0xE4, 0xA6};
+// H32: 0x85 at the line's start, a count every 20 master clocks (2 pixels
+// of 10), 0x93 then 0xE9.
+std::array<uint8_t, ClocksPerLine> H32Table()
+{
+    std::array<uint8_t, ClocksPerLine> t{};
+    int h = 0x85;
+    for (int clock = 0; clock < ClocksPerLine; clock += 20) {
+        std::fill_n(t.begin() + clock, 20, static_cast<uint8_t>(h));
+        h = h == 0x93 ? 0xE9 : (h + 1) & 0xFF;
+    }
+    return t;
+}
+
+// H40: 0xA5 at the line's start, a count every 16 master clocks (2 pixels
+// of 8); the jump from 0xB6 to 0xE4 falls within a count (8 clocks each);
+// from 0xE6 to 0xF7 the horizontal sync's slower pixel clock gives counts
+// of 17 to 20 clocks (as Genesis Plus GX measures them).
+std::array<uint8_t, ClocksPerLine> H40Table()
+{
+    constexpr int SyncCounts[] = {17, 20, 20, 20, 18, 20, 20, 20, 19, 19, 20, 20, 20, 18, 20, 20, 20, 17};
+    std::array<uint8_t, ClocksPerLine> t{};
+    int h = 0xA5;
+    for (int clock = 0; clock < ClocksPerLine;) {
+        int length = 16;
+        if (h == 0xB6 || h == 0xE4)
+            length = 8;
+        else if (h >= 0xE6 && h <= 0xF7)
+            length = SyncCounts[h - 0xE6];
+        std::fill_n(t.begin() + clock, std::min(length, ClocksPerLine - clock), static_cast<uint8_t>(h));
+        clock += length;
+        h = h == 0xB6 ? 0xE4 : (h + 1) & 0xFF;
+    }
+    return t;
+}
+
+const std::array<uint8_t, ClocksPerLine> H32Counter = H32Table();
+const std::array<uint8_t, ClocksPerLine> H40Counter = H40Table();
 
 }  // namespace
 
@@ -45,12 +78,8 @@ uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode, bool mode4
 
 uint8_t HCounterByte(int clockInLine, bool h40)
 {
-    const HCounts& h = h40 ? H40Counts : H32Counts;
-    const int counts = h.Last + 1 + 0x100 - h.JumpTo;
-    const int stepsIn = static_cast<int>(static_cast<int64_t>(clockInLine) * counts / ClocksPerLine);
-    // Position along the count sequence 0 .. counts - 1, counted from 0x00.
-    const int position = (h.AtLineStart + stepsIn) % counts;
-    return static_cast<uint8_t>(position <= h.Last ? position : position - h.Last - 1 + h.JumpTo);
+    const size_t at = static_cast<size_t>(std::clamp(clockInLine, 0, ClocksPerLine - 1));
+    return h40 ? H40Counter[at] : H32Counter[at];
 }
 
 }  // namespace machine

@@ -60,7 +60,7 @@ int VCounter9(int line, bool pal, bool v30, bool mode4 = false);
 // in interlace mode 2 the counter is doubled and bit 0 shows bit 8.
 uint8_t VCounterByte(int line, bool pal, bool v30, int interlaceMode, bool mode4 = false);
 // The H counter at a clock within the line (0 = where the H-interrupt is
-// raised, near count 0x86 in H32 and 0xA6 in H40): one count for 2 pixels,
+// raised, count 0x85 in H32 and 0xA5 in H40): one count for 2 pixels,
 // H32 counting 0x00-0x93 then 0xE9-0xFF, H40 0x00-0xB6 then 0xE4-0xFF.
 uint8_t HCounterByte(int clockInLine, bool h40);
 

@@ -38,7 +38,21 @@ TEST(Timing, HCounterSkipsFromTheJumpPoint)
         for (int v = 0; v < 256; ++v)
             EXPECT_EQ(seen[v], v <= last || v >= jumpTo) << h40 << " " << v;
     }
-    EXPECT_EQ(HCounterByte(0, true), 0xA6);
+}
+
+// H32 counts every 20 master clocks from 0x85; H40 every 16 from 0xA5, with
+// the jump mid-count and the horizontal sync's longer counts (0xE6-0xF7).
+TEST(Timing, HCounterAtClocksOfTheLine)
+{
+    const struct {
+        bool H40;
+        int Clock;
+        int Count;
+    } cases[] = {{false, 0, 0x85},   {false, 19, 0x85},  {false, 20, 0x86},  {false, 3419, 0x84}, {true, 0, 0xA5},
+                 {true, 271, 0xB5},  {true, 272, 0xB6},  {true, 280, 0xE4},  {true, 288, 0xE5},   {true, 304, 0xE6},
+                 {true, 320, 0xE6},  {true, 321, 0xE7},  {true, 651, 0xF7},  {true, 652, 0xF8},   {true, 3419, 0xA4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HCounterByte(c.Clock, c.H40), c.Count) << c.H40 << " " << c.Clock;
 }
 
 TEST(Timing, RatesAndLines)

@@ -221,7 +221,7 @@ TEST(VdpPorts, HvCounterLiveOrLatched)
 {
     PortsFixture f;
     f.AtLine(100, 0);
-    EXPECT_EQ(f.Ports.ReadHv(), 100 << 8 | 0xA6);  // at the H-interrupt point of line 100
+    EXPECT_EQ(f.Ports.ReadHv(), 100 << 8 | 0xA5);  // at the H-interrupt point of line 100
     f.Clock = machine::ClocksPerLine / 2;
     EXPECT_EQ(f.Ports.ReadHv() >> 8, 100);
     // reg 0 bit 1 freezes it; clearing the bit lets it run on.
