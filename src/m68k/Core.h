@@ -59,15 +59,17 @@ struct Core : CoreRegisters {
     Bus bus;
     const Handler* table = nullptr;
 
-    int64_t startCycles = 0;  // the cycle the instruction executing now began at
-    int ipl = 0;              // IPL2-IPL0 as sampled
-    bool nmiPending = false;  // level 7 is taken on its rising edge
+    int64_t startCycles = 0;     // the cycle the instruction executing now began at
+    int64_t maskLoweredIn = -1;  // startCycles of the last instruction that lowered SR's mask
+    int ipl = 0;                 // IPL2-IPL0 as sampled
+    bool nmiPending = false;     // level 7 is taken on its rising edge
     bool halted = false;
     bool tracePending = false;  // the trace exception is due before the next one
     // Set where what decides between plain instructions and an exception may
     // have changed (an SR write, the interrupt line, a fault, new
     // registers): Run looks again before the next instruction.
     bool recheck = true;
+    bool returnAfter = false;  // Run returns after this instruction
     // The PC an address error stacks (the chip's PC register, which lags
     // the prefetches, a chip quirk): pc - 2 + aeBias, or aePc when aeFixed.
     // A displacement mode's extension word is not counted yet (-2), a byte
@@ -130,6 +132,8 @@ inline void SetSupervisor(Core& s, bool on)
 inline void SetSr(Core& s, uint16_t sr)
 {
     SetCcr(s, sr);
+    if (((sr >> 8) & 7) < s.mask)
+        s.maskLoweredIn = s.startCycles;
     s.mask = (sr >> 8) & 7;
     s.trace = sr & 0x8000;
     s.recheck = true;

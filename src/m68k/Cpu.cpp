@@ -184,6 +184,12 @@ void Cpu::SetInterruptLevel(int level)
 
 int64_t Cpu::InstructionStartCycles() const { return core_->startCycles; }
 
+void Cpu::ReturnAfterInstruction()
+{
+    core_->returnAfter = true;
+    core_->recheck = true;
+}
+
 uint32_t Cpu::InstructionAddress() const { return (core_->opcodePc - 4) & 0xFFFFFF; }
 
 namespace {
@@ -273,6 +279,10 @@ template <bool Follow> int64_t RunFor(Core& s, int64_t cycles)
 {
     int64_t start = s.cycles, end = start + cycles;
     while (s.cycles < end) {
+        if (s.returnAfter) [[unlikely]] {
+            s.returnAfter = false;
+            break;
+        }
         // Stopped or halted with nothing to wake it: the rest is idle.
         if (s.halted || (s.stopped && !s.tracePending && !PendingInterrupt(s))) {
             s.cycles = end;
@@ -291,6 +301,7 @@ template <bool Follow> int64_t RunFor(Core& s, int64_t cycles)
                 TakeFault(s);
         } while (s.cycles < end && !s.recheck);
     }
+    s.returnAfter = false;
     return s.cycles - start;
 }
 
@@ -308,6 +319,7 @@ int Cpu::Step()
         Execute<true>(s);
     else
         Execute<false>(s);
+    s.returnAfter = false;
     return int(s.cycles - start);
 }
 

@@ -54,6 +54,9 @@ struct Bus {
     // tells the length of its long phase in cycles from its start, for a
     // bus whose refresh can fall within it.
     void (*LongOperation)(void* context, int cycles) = nullptr;
+    // Optional: the phase (0-9) of the E clock (CPU clock / 10) at the cycle
+    // given; without it the E clock counts from the cycle counter's zero.
+    int (*EClockPhase)(void* context, int64_t cycles) = nullptr;
 };
 constexpr int AutoVector = -1;
 
@@ -136,6 +139,9 @@ public:
     // Wait states: called from a bus callback, adds cycles to the bus cycle
     // being made (Cycles() moves on by as many).
     void AddWaitCycles(int cycles) { *cycles_ += cycles; }
+    // Called from a bus callback: Run returns once the instruction being
+    // executed ends, for the bus to settle what it began.
+    void ReturnAfterInstruction();
 
 private:
     std::unique_ptr<Core> core_;

@@ -88,11 +88,27 @@ void AddressErrorException(Core& s, const AddressFault& f)
     s.inGroup0 = false;
 }
 
+namespace {
+
+// An autovector's acknowledge is a synchronous cycle (VPA): it waits for the
+// E clock (CPU clock / 10), 6-15 clocks by the E clock's phase where the
+// sequence begins (phase 0: 6, phase 1: 15, then one fewer each phase).
+int AutovectorSyncCycles(const Core& s, int64_t begin)
+{
+    const int phase = s.bus.EClockPhase ? s.bus.EClockPhase(s.bus.Context, begin) : int(begin % 10);
+    return phase == 0 ? 6 : 16 - phase;
+}
+
+}  // namespace
+
 // Interrupt: 6 internal clocks, PC low pushed, the acknowledge cycle (FC 7,
 // the level on A3-A1), 4 clocks, SR and PC high pushed, then the handler:
-// 44 clocks for an autovector.
+// 44 clocks, and for an autovector the E clock's sync. An interrupt the
+// instruction just run let in by lowering the mask begins where that
+// instruction began.
 void InterruptException(Core& s, int level)
 {
+    const int64_t begin = s.maskLoweredIn == s.startCycles ? s.startCycles : s.cycles;
     uint32_t pc = NextInstruction(s);
     s.stopped = false;
     uint16_t sr = EnterSupervisor(s);
@@ -102,8 +118,10 @@ void InterruptException(Core& s, int level)
     WriteWord(s, sp - 2, uint16_t(pc), kSupervisorData);
     int vector = s.bus.Acknowledge ? s.bus.Acknowledge(s.bus.Context, level) : AutoVector;
     Idle(s, 4);  // the acknowledge cycle
-    if (vector == AutoVector)
+    if (vector == AutoVector) {
         vector = VecAutoVector + level;
+        Idle(s, AutovectorSyncCycles(s, begin));
+    }
     Idle(s, 4);
     WriteWord(s, sp - 6, sr, kSupervisorData);
     WriteWord(s, sp - 4, uint16_t(pc >> 16), kSupervisorData);

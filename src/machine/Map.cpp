@@ -265,19 +265,38 @@ void Map::WriteVdp(uint32_t address, uint16_t value)
     else
         vdp_.WriteControl(value);
     vdp_.SetAccessClock(-1);
-    // A memory DMA holds the 68000 off its bus until the transfer ends.
-    const int64_t hold = vdp_.TakeBusHold();
-    if (hold > 0 && cpu_) {
-        const int cycles = static_cast<int>(ClocksToM68k(hold));
-        const int64_t start = cpu_->InstructionStartCycles();
-        if (heldIn_ != start) {
-            heldIn_ = start;
-            vdpWaits_ = 0;
-        }
-        cpu_->AddWaitCycles(cycles);
-        vdpWaits_ += cycles;
-    }
+    HoldForVdp();
     UpdateInterrupt();
+}
+
+// A memory DMA holds the 68000 off its bus until the transfer ends, a full
+// FIFO until its oldest entry is taken.
+void Map::HoldForVdp()
+{
+    bool endsInstruction = false;
+    const int64_t hold = vdp_.TakeBusHold(&endsInstruction);
+    if (hold <= 0 || !cpu_)
+        return;
+    const int64_t access = AccessClock();
+    heldIn_ = cpu_->InstructionStartCycles();
+    heldUntil_ = access + hold;
+    Hold(hold);
+    if (endsInstruction) {
+        resumeAt_ = heldUntil_;
+        cpu_->ReturnAfterInstruction();
+    }
+}
+
+// Without a console's clock to move, in whole cycles.
+void Map::Hold(int64_t clocks)
+{
+    if (clocks == 0 || !cpu_)
+        return;
+    if (clock_.Hold)
+        clock_.Hold(clock_.Context, clocks);
+    else if (clocks > 0)
+        cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(clocks)));
+    UpdateStartDue();
 }
 
 void Map::UpdateInterrupt()
@@ -406,9 +425,7 @@ void Map::ServeZ80Write(uint32_t address, uint8_t value)
         else if (port < 0x08)
             vdp_.WriteControl(word);
         // A DMA the Z80 starts holds the 68000's bus as well.
-        const int64_t hold = vdp_.TakeBusHold();
-        if (hold > 0 && cpu_)
-            cpu_->AddWaitCycles(static_cast<int>(ClocksToM68k(hold)));
+        Hold(vdp_.TakeBusHold());
         UpdateInterrupt();
         return;
     }
@@ -423,11 +440,32 @@ void Map::ServeZ80Write(uint32_t address, uint8_t value)
 int64_t Map::AccessClock() const
 {
     const int64_t start = cpu_->InstructionStartCycles();
-    const int64_t waits = heldIn_ == start ? vdpWaits_ : 0;
-    return Now() - (cpu_->Cycles() - start - waits) * M68kDivider;
+    if (heldIn_ == start)
+        return heldUntil_;
+    return Now() - (cpu_->Cycles() - start) * M68kDivider;
 }
 
-int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, refreshDue_ - cpu_->Cycles()) : 0; }
+int64_t Map::CyclesAt(int64_t clock) const
+{
+    const int64_t cycles = cpu_ ? cpu_->Cycles() : 0;
+    return cycles + (clock - Now() + M68kDivider - 1) / M68kDivider;
+}
+
+// Genesis Plus GX counts the E clock's phase in 68000 cycles from the
+// frame's start, not from reset: (master clocks since the first blank line's
+// start / 7) mod 10.
+int Map::EClockPhase(int64_t cycles) const
+{
+    const int64_t master = Now() - (cpu_->Cycles() - cycles) * M68kDivider;
+    const int64_t since = master - vdp_.FrameStart();
+    const int64_t m68kCycles = since >= 0 ? since / M68kDivider : -((-since + M68kDivider - 1) / M68kDivider);
+    return static_cast<int>(((m68kCycles % 10) + 10) % 10);
+}
+
+int64_t Map::RefreshIn() const
+{
+    return cpu_ ? std::max<int64_t>(0, (refreshDue_ - Now() + M68kDivider - 1) / M68kDivider) : 0;
+}
 
 // While watched, what the Z80's accesses reach is reported as the Z80's.
 uint8_t Map::ReadForZ80(uint32_t address)
@@ -449,7 +487,6 @@ void Map::StartInstruction(uint16_t opcode)
 {
     if (!cpu_)
         return;
-    const int64_t now = cpu_->Cycles();
     if (watcher_) [[unlikely]] {
         pc_ = cpu_->NextPc();
         if (instructions_)
@@ -458,9 +495,10 @@ void Map::StartInstruction(uint16_t opcode)
         if (opcode == Rte)
             watcher_->Returned(vdp_.Here());
     }
-    if (now < refreshDue_)
+    const int64_t clock = Now();
+    if (clock < refreshDue_)
         return;
-    refreshDue_ = now + RefreshPeriodCycles;
+    refreshDue_ = clock + RefreshPeriodCycles * M68kDivider;
     cpu_->AddWaitCycles(RefreshWaitCycles);
     UpdateStartDue();
 }
@@ -469,8 +507,11 @@ void Map::StartInstruction(uint16_t opcode)
 // the next one is a period later.
 void Map::LongOperation(int cycles)
 {
-    if (cpu_ && cpu_->InstructionStartCycles() + cycles >= refreshDue_) {
-        refreshDue_ += RefreshPeriodCycles;
+    if (!cpu_)
+        return;
+    const int64_t start = Now() - (cpu_->Cycles() - cpu_->InstructionStartCycles()) * M68kDivider;
+    if (start + cycles * M68kDivider >= refreshDue_) {
+        refreshDue_ += RefreshPeriodCycles * M68kDivider;
         UpdateStartDue();
     }
 }
@@ -496,6 +537,7 @@ m68k::Bus Map::CpuBus()
     bus.InstructionStart = [](void* c, uint16_t op) { static_cast<Map*>(c)->StartInstruction(op); };
     bus.StartDue = &startDue_;
     bus.LongOperation = [](void* c, int cycles) { static_cast<Map*>(c)->LongOperation(cycles); };
+    bus.EClockPhase = [](void* c, int64_t cycles) { return static_cast<const Map*>(c)->EClockPhase(cycles); };
     if (!origins_) {
         // ROM below any backup RAM, and work RAM: read by the core itself.
         bus.Direct = rom_.data();

@@ -92,10 +92,23 @@ public:
     // keeps them.
     void StartRefreshIn(int64_t cycles)
     {
-        refreshDue_ = (cpu_ ? cpu_->Cycles() : 0) + cycles;
+        refreshDue_ = Now() + cycles * M68kDivider;
         UpdateStartDue();
     }
     int64_t RefreshIn() const;
+    // The master clock the frame began at (the first blank line's start):
+    // the E clock's phase is counted from it.
+    void StartFrame(int64_t clock) { vdp_.StartFrame(clock); }
+    // After the 68000 returned from Run: where a hold ended its
+    // instruction, its clock is put at the hold's end.
+    void SettleHold()
+    {
+        if (resumeAt_ < 0) [[likely]]
+            return;
+        const int64_t back = resumeAt_ - Now();
+        resumeAt_ = -1;
+        Hold(back);
+    }
     // Puts the VDP's interrupt level on the CPU's IPL lines.
     void UpdateInterrupt();
     // Reports instructions, interrupts taken, pad reads, the Z80's bus and
@@ -144,13 +157,22 @@ private:
     m68k::Cpu* cpu_ = nullptr;
     int cpuLevel_ = -1;  // the interrupt level last put on the CPU's lines (-1: none yet)
     origins::Tracker* origins_ = nullptr;
-    int64_t refreshDue_ = 0;  // 68000 cycle of the next refresh wait
+    int64_t refreshDue_ = 0;  // master clock of the next refresh wait
+    int EClockPhase(int64_t cycles) const;
     // The 68000 tells StartInstruction of the instructions from this cycle
     // on: the next refresh's, or every one while watched.
     int64_t startDue_ = 0;
-    void UpdateStartDue() { startDue_ = watcher_ ? std::numeric_limits<int64_t>::min() : refreshDue_; }
-    // Cycles the VDP held the 68000 in the instruction begun at heldIn_.
-    int64_t vdpWaits_ = 0, heldIn_ = -1;
+    void UpdateStartDue() { startDue_ = watcher_ ? std::numeric_limits<int64_t>::min() : CyclesAt(refreshDue_); }
+    // The 68000 cycle that starts at or after a master clock.
+    int64_t CyclesAt(int64_t clock) const;
+    // The instruction begun at heldIn_ was held by the VDP up to heldUntil_
+    // (a master clock): its later port accesses are made there.
+    int64_t heldUntil_ = 0, heldIn_ = -1;
+    void HoldForVdp();
+    // Holds the 68000 this many master clocks (fewer than 0: back to a
+    // hold's end, the rest of its instruction lost).
+    void Hold(int64_t clocks);
+    int64_t resumeAt_ = -1;  // the master clock the 68000 goes on at after its instruction, if set
     int64_t AccessClock() const;
     void StartInstruction(uint16_t opcode);
     void LongOperation(int cycles);
@@ -159,7 +181,7 @@ private:
     bool servingZ80_ = false;
     Watcher* instructions_ = nullptr;  // the watcher of each instruction, if one wants it
     void WaitForZ80Area();
-    int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : 0; }
+    int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : (cpu_ ? cpu_->Cycles() * M68kDivider : 0); }
     // What a read nothing answers gives: the prefetched word at the PC.
     uint8_t OpenBus(uint32_t address) const;
     int64_t refreshAt_ = -1;

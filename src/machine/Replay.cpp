@@ -45,6 +45,19 @@ struct Replay::Console {
     }
 
     int64_t Now() const { return Cpu.Cycles() * M68kDivider + Base; }
+    // Genesis Plus GX sets the 68000's clock to where a hold ends, on the
+    // master clock, so its cycles fall off the 7-clock grid: the part short
+    // of a whole cycle moves the grid (Base). A hold back (the rest of an
+    // instruction lost to it) moves Base alone.
+    void Hold(int64_t clocks)
+    {
+        if (clocks < 0) {
+            Base += clocks;
+            return;
+        }
+        Cpu.AddWaitCycles(static_cast<int>(clocks / M68kDivider));
+        Base += clocks % M68kDivider;
+    }
     int Lines() const { return LinesPerFrame(Ports.Pal()); }
     void Start(const Moment& moment);
     void StartFromPowerOn();
@@ -116,8 +129,10 @@ void Replay::Console::RunUntil(int64_t until)
         const int64_t end = z80.Running() ? std::min(until, Now() + Z80SliceClocks) : until;
         // Where nothing the 68000 does can see it, the Z80 runs on ahead.
         z80.RunAhead(Now(), Z80Horizon);
-        while (Now() < end)
+        while (Now() < end) {
             Cpu.Run(ClocksToM68k(end - Now()));
+            Memory.SettleHold();
+        }
         z80.RunTo(end);
     }
     z80.RunTo(until);
@@ -182,14 +197,18 @@ void Replay::Console::RunLine(int line)
     Z80Horizon =
         line == active ? start + VIntDelayClocks(Chip.Regs.H40) : start + int64_t{linesToBlank} * ClocksPerLine;
     Ports.StartLine(line, start);
+    if (line == active)
+        Memory.StartFrame(start);
     Memory.UpdateInterrupt();
     const bool shown = line < Ports.ActiveLineCount() && Frame.Pixels.Height > 0;
     if (shown)
         DrawRow(line);
     // Early in the line the chip still takes some writes for it: the row is
-    // drawn again (sprite masking carried from it once more).
-    RunUntil(start + EarlyWriteClocks);
+    // drawn again (sprite masking carried from it once more). A line not
+    // shown runs straight on: the first blank line's V-interrupt comes
+    // before that point.
     if (shown) {
+        RunUntil(start + EarlyWriteClocks);
         if (Ports.FetchChanges() > 0)
             DrawRow(line);
         TakeColours(line);
@@ -217,7 +236,8 @@ void Replay::Console::Start(const Moment& moment)
 {
     Memory.Connect(&Cpu);
     Memory.Ram() = moment.Ram;
-    ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); }};
+    ClockSource clock{this, [](void* p) { return static_cast<Console*>(p)->Now(); },
+                      [](void* p, int64_t clocks) { static_cast<Console*>(p)->Hold(clocks); }};
     Memory.SetClock(clock);
     DmaSource memory{&Memory, [](void* p, uint32_t a) { return static_cast<Map*>(p)->ReadWord(a); }};
     Ports.Attach(clock, memory, &Changes);
@@ -240,9 +260,11 @@ void Replay::Console::Start(const Moment& moment)
     Chip.HasSpriteCache = true;
 
     Cpu.SetRegisters(moment.M68k);
-    Memory.StartRefreshIn(moment.RefreshIn);
     Base = std::clamp(moment.Lead, 0, ClocksPerLine - 1) - Cpu.Cycles() * M68kDivider;
+    Memory.StartRefreshIn(moment.RefreshIn);
     NextLine = std::clamp(startLine, 0, Lines() - 1);
+    // The frame began at the last first blank line: this line starts at clock 0.
+    Memory.StartFrame(-int64_t{(NextLine - active + Lines()) % Lines()} * ClocksPerLine);
     Frame.Pixels.Pixels.reserve(320 * 480);
     Frame.Rows.reserve(480);
     if (moment.PowerOn)
@@ -261,6 +283,7 @@ void Replay::Console::StartFromPowerOn()
     NextLine = static_cast<int>(first / ClocksPerLine);
     LineClock = int64_t{NextLine} * ClocksPerLine;
     Base = first - Cpu.Cycles() * M68kDivider;
+    Memory.StartFrame(blankStart - int64_t{LinesPerFrame(Ports.Pal())} * ClocksPerLine);
     const int64_t frameClock =
         int64_t{LinesPerFrame(Ports.Pal())} * ClocksPerLine - PowerOnClocksBeforeBlank(Ports.Pal());
     const int64_t period = int64_t{RefreshPeriodCycles} * M68kDivider;

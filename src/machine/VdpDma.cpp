@@ -40,6 +40,10 @@ void VdpPorts::StartDma()
         Dma count = dma_;
         held = Advance(count, std::numeric_limits<int64_t>::max(), false) - dma_.Clock;
         busHold_ += held;
+        // Genesis Plus GX sets the 68000's clock at each stretch's end: one
+        // past the first leaves it at the transfer's end, the rest of the
+        // instruction's cycles lost.
+        holdEndsInstruction_ = dma_.Clock + held > StretchEnd();
     } else if (r.DmaType == 2) {
         dma_.Kind = DmaKind::Fill;
         in_.FillPending = true;  // it starts with the next data-port write
@@ -126,12 +130,22 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
     while (dma.Remaining > 0 && dma.Clock < until) {
         const int64_t k = (dma.Clock - lineStart_) / ClocksPerLine;
         const int line = static_cast<int>((line_ + k) % lines);
-        const int64_t end = std::min(until, lineStart_ + (k + 1) * ClocksPerLine);
+        const int64_t lineEnd = lineStart_ + (k + 1) * ClocksPerLine;
+        const int64_t end = std::min(until, lineEnd);
         const int64_t rate = UnitsPerLine(RateOf(dma.Kind), InBlank(line), h40);
         const int64_t owed = perUnit * dma.Remaining - dma.Credit;
-        if (rate * (end - dma.Clock) >= owed) {
-            // It ends within this stretch.
-            const int64_t at = dma.Clock + (owed + rate - 1) / rate;
+        const int64_t room = rate * (lineEnd - dma.Clock);
+        // Each line is a stretch of its own, but the vertical blank is one.
+        // A stretch with room for a unit more than is left ends the DMA at
+        // the clock its last unit's share rounds down to; with room for just
+        // those left, at the stretch's end.
+        const bool stretchEnds = !BlankGoesOn((line + 1) % lines);
+        int64_t at = -1;
+        if (room >= owed + (stretchEnds ? perUnit : 0))
+            at = dma.Clock + owed / rate;
+        else if (stretchEnds && room >= owed)
+            at = lineEnd;
+        if (at >= 0 && at <= until) {
             if (apply)
                 while (dma_.Remaining > 0)
                     StepDma();
@@ -141,13 +155,16 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
             return at;
         }
         dma.Credit += rate * (end - dma.Clock);
-        for (; dma.Credit >= perUnit; dma.Credit -= perUnit) {
+        for (; dma.Credit >= perUnit && dma.Remaining > 1; dma.Credit -= perUnit) {
             if (apply)
                 StepDma();
             else
                 --dma.Remaining;
         }
         dma.Clock = end;
+        // What a stretch left short of a whole unit is lost at its end.
+        if (end == lineEnd && stretchEnds)
+            dma.Credit = 0;
     }
     return dma.Clock;
 }

@@ -85,6 +85,13 @@ bool VdpPorts::InBlank(int line) const
     return counted >= active && counted < LinesPerFrame(pal_) - 1;
 }
 
+bool VdpPorts::BlankGoesOn(int line) const
+{
+    const int counted = CounterLineOf(line);
+    const int active = mode4Frame_ ? Mode4ActiveLines : ActiveLineCount();
+    return counted > active && counted < LinesPerFrame(pal_) - 1;
+}
+
 void VdpPorts::Log(ChangeKind kind, uint32_t address, uint32_t value)
 {
     if (log_ && !inDma_)
@@ -198,11 +205,11 @@ void VdpPorts::StartFill(uint16_t word)
     // The fill's first write is the one just made; the high byte follows.
     in_.FillPending = false;
     dma_.FillValue = word;
-    dma_.Clock = Now();
     dma_.Credit = 0;
     dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
     const int64_t start = FillStart();
-    if (start <= FillStretchEnd())
+    dma_.Clock = start;
+    if (start <= StretchEnd())
         return;
     const int64_t busy = dma_.Remaining * int64_t{ClocksPerLine} / FillRate();
     while (dma_.Remaining > 0)
@@ -223,7 +230,7 @@ int VdpPorts::FillRate() const { return UnitsPerLine(FillDmaRate, InBlank(line_)
 
 int64_t VdpPorts::FillStart() const { return Now() + 2 * (ClocksPerLine / FillRate()); }
 
-int64_t VdpPorts::FillStretchEnd() const
+int64_t VdpPorts::StretchEnd() const
 {
     const int lines = LinesPerFrame(pal_);
     const int counted = CounterLineOf(line_);
@@ -267,10 +274,14 @@ void VdpPorts::QueueFifoWrite()
     if (InBlank(line_))
         return;
     if (fifoCount_ == FifoEntries) {
-        // Full: the 68000 waits until the oldest entry is taken.
-        busHold_ += fifoLeaves_[0] - now;
+        // Full: the 68000 waits until the oldest entry is taken, there
+        // on the 68000's cycles counted from the frame's start (Genesis Plus
+        // GX).
+        const int64_t sinceFrame = fifoLeaves_[0] - frameStart_;
+        const int64_t resume = frameStart_ + (sinceFrame + M68kDivider - 1) / M68kDivider * M68kDivider;
+        busHold_ += resume - now;
         if (watcher_) [[unlikely]]
-            watcher_->Held(Here(), Hold::Fifo, fifoLeaves_[0] - now);
+            watcher_->Held(Here(), Hold::Fifo, resume - now);
         now = fifoLeaves_[0];
         DrainFifo(now);
     }
@@ -358,10 +369,13 @@ uint16_t VdpPorts::LiveHv() const
     return static_cast<uint16_t>(v << 8 | HCounterByte(ClockInLine(), r.H40));
 }
 
-int64_t VdpPorts::TakeBusHold()
+int64_t VdpPorts::TakeBusHold(bool* endsInstruction)
 {
     const int64_t hold = busHold_;
     busHold_ = 0;
+    if (endsInstruction)
+        *endsInstruction = holdEndsInstruction_;
+    holdEndsInstruction_ = false;
     return hold;
 }
 

@@ -31,6 +31,9 @@ constexpr uint32_t DmaUnits(uint32_t length) { return length ? length : 0x10000;
 struct ClockSource {
     void* Context = nullptr;
     int64_t (*Now)(void* context) = nullptr;
+    // Holds the 68000 this many master clocks: its clock moves on by exactly
+    // that, whole cycles or not.
+    void (*Hold)(void* context, int64_t clocks) = nullptr;
 };
 // 68000 memory as a memory-to-VDP DMA reads it.
 struct DmaSource {
@@ -70,8 +73,11 @@ public:
     // the value it held when the bit was set.
     uint16_t ReadHv() const;
     // Master clocks the 68000 waits after the last port access: a memory-to-
-    // VDP DMA holds its bus until done. Reading clears it.
-    int64_t TakeBusHold();
+    // VDP DMA holds its bus until done, a full FIFO until its oldest entry
+    // leaves. Reading clears it. endsInstruction: the hold ends the
+    // instruction that made it, the 68000 going on at the hold's end (a
+    // memory DMA of more than one stretch).
+    int64_t TakeBusHold(bool* endsInstruction = nullptr);
 
     // IPL for the 68000: 6 for a pending, enabled V-interrupt, else 4 for an
     // H-interrupt, else 0. Acknowledging a level clears its pending flag.
@@ -98,6 +104,9 @@ public:
     // first blank line, which the replay's line 224 stands for (the V counter
     // reads 32 lines less).
     void BeginFrame(bool mode4) { mode4Frame_ = mode4; }
+    // The master clock the frame began at (its first blank line's start).
+    void StartFrame(int64_t clock) { frameStart_ = clock; }
+    int64_t FrameStart() const { return frameStart_; }
     // Carries running DMA (fill, copy, and the transfer of a memory DMA) on
     // to clock until, at the chip's rates for each line.
     void RunDma(int64_t until);
@@ -127,7 +136,11 @@ private:
             RunDma(Now());
     }
     int ClockInLine() const;
+    int64_t frameStart_ = 0;
     bool InBlank(int line) const;
+    // The vertical blank goes on through this line (not its first line):
+    // DMA runs through the blank as one stretch.
+    bool BlankGoesOn(int line) const;
     void WriteRegister(int number, uint8_t value);
     uint16_t LiveHv() const;
     void WriteMemory(uint16_t word);
@@ -152,7 +165,9 @@ private:
     void StartFill(uint16_t word);
     int FillRate() const;
     int64_t FillStart() const;
-    int64_t FillStretchEnd() const;
+    // Where the DMA stretch begun now ends: the line's end, or in the
+    // vertical blank the blank's.
+    int64_t StretchEnd() const;
     void ReadDmaSource();
     void StepDma();
     // Carries dma on to until (or its end, which it returns); apply false
@@ -191,6 +206,7 @@ private:
     int CounterLineOf(int line) const;
     int CounterLine() const { return CounterLineOf(line_); }
     int64_t busHold_ = 0;
+    bool holdEndsInstruction_ = false;
     int64_t accessClock_ = -1;
     int64_t fillBusyUntil_ = 0;  // a fill ended at once reads busy until then (StartFill)
     int fetchChanges_ = 0;

@@ -37,7 +37,9 @@ TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector)
         EXPECT_EQ(r.Pc, kStart + 2);
         return;
     }
-    EXPECT_EQ(cycles, 44);
+    // An autovector waits for the E clock: 6 clocks at phase 0.
+    const int sync = c.deviceVector == m68k::AutoVector ? 6 : 0;
+    EXPECT_EQ(cycles, 44 + sync);
     EXPECT_EQ(r.Pc, Handler(c.vector));
     EXPECT_EQ(r.Sr, 0x2000 | c.level << 8);
     EXPECT_EQ(r.Ssp, 0x8000u - 6);
@@ -57,7 +59,7 @@ TEST_P(InterruptTest, TakesLevelsAboveTheMaskThroughTheirVector)
     }
     EXPECT_EQ(acks, 1);
     EXPECT_EQ(m.Log().back().fc, FunctionCode::SupervisorProgram);
-    EXPECT_EQ(m.Log().back().cycles, 40);
+    EXPECT_EQ(m.Log().back().cycles, 40 + sync);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{0x2200, 5, 64, 64}, InterruptCase{0x2600, 6, m68k::AutoVector, -1},
                     InterruptCase{0x2700, 7, m68k::AutoVector, 24 + 7}, InterruptCase{0x2000, 1, 24, 24},  // spurious
                     InterruptCase{0x0000, 4, 15, 15}));  // uninitialised, from user mode
+
+// The autovector's acknowledge waits for the E clock: 15 clocks at phase 1
+// down to 7 at phase 9, and 6 at phase 0.
+TEST(Interrupt, AnAutovectorWaitsForTheEClockByItsPhase)
+{
+    const int sync[10] = {6, 15, 14, 13, 12, 11, 10, 9, 8, 7};
+    for (int phase = 0; phase < 10; ++phase) {
+        TestMachine m;
+        m.Program(kStart, {kNop, kNop});
+        m.Start(kStart, 0x2000);
+        m.eClockPhase = phase;
+        m.Cpu().SetInterruptLevel(4);
+        const int64_t begin = m.Cpu().Cycles();
+        EXPECT_EQ(m.Cpu().Step(), 44 + sync[phase]) << phase;
+        EXPECT_EQ(m.eClockAsked, begin);
+    }
+}
+
+// An interrupt let in by an instruction that lowers the mask counts the E
+// clock's phase from that instruction's start; one raised meanwhile, from
+// the boundary it is taken at.
+TEST(Interrupt, TheEClockPhaseIsTakenWhereTheSequenceBegins)
+{
+    TestMachine m;
+    m.Program(kStart, {0x46FC, 0x2000, kNop, kNop});  // MOVE #$2000,SR
+    m.Start(kStart, 0x2700);
+    m.Cpu().SetInterruptLevel(4);
+    const int64_t moveStart = m.Cpu().Cycles();
+    EXPECT_EQ(m.Cpu().Step(), 16);
+    m.Cpu().Step();
+    EXPECT_EQ(m.eClockAsked, moveStart);
+    EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(24 + 4));
+
+    TestMachine n;
+    n.Program(kStart, {kNop, kNop});
+    n.Start(kStart, 0x2000);
+    n.Cpu().Step();
+    n.Cpu().SetInterruptLevel(4);
+    const int64_t boundary = n.Cpu().Cycles();
+    n.Cpu().Step();
+    EXPECT_EQ(n.eClockAsked, boundary);
+}
 
 TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly)
 {
@@ -84,7 +128,7 @@ TEST(Interrupt, LevelSevenIsTakenOnItsEdgeOnly)
     EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31) + 4);
     m.Cpu().SetInterruptLevel(0);
     m.Cpu().SetInterruptLevel(7);
-    EXPECT_EQ(m.Cpu().Step(), 44);
+    EXPECT_EQ(m.Cpu().Step(), 50);
     EXPECT_EQ(m.Cpu().GetRegisters().Pc, Handler(31));
 }
 
@@ -104,7 +148,7 @@ TEST(Stop, WaitsForAnInterruptAboveItsMask)
     m.Cpu().Run(100);
     EXPECT_TRUE(m.Cpu().GetRegisters().Stopped);
     m.Cpu().SetInterruptLevel(4);
-    EXPECT_EQ(m.Cpu().Step(), 44);
+    EXPECT_EQ(m.Cpu().Step(), 50);
     m68k::Registers r = m.Cpu().GetRegisters();
     EXPECT_FALSE(r.Stopped);
     EXPECT_EQ(r.Pc, Handler(24 + 4));

@@ -63,6 +63,8 @@ public:
 
     int acknowledgeVector = m68k::AutoVector;
     int acknowledgedLevel = 0;
+    int eClockPhase = 0;       // what the bus tells of the E clock
+    int64_t eClockAsked = -1;  // the cycle it was last asked at
     int resets = 0;
     int waitStates = 0;  // added to every bus cycle at or past waitFrom
     uint32_t waitFrom = 0xFFFFFFFF;
@@ -110,6 +112,10 @@ private:
             return Of(c).acknowledgeVector;
         };
         bus.ResetDevices = [](void* c) { ++Of(c).resets; };
+        bus.EClockPhase = [](void* c, int64_t cycles) {
+            Of(c).eClockAsked = cycles;
+            return Of(c).eClockPhase;
+        };
         return bus;
     }
 

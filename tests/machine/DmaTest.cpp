@@ -18,9 +18,9 @@ TEST(Dma, MemoryToVramCopiesWordsAndHoldsTheBusForTheTransfer)
     EXPECT_EQ(f.Log.Entries().back().Kind, machine::ChangeKind::Dma);
     EXPECT_EQ(f.Log.Entries().back().Source, 0x800u);
     EXPECT_EQ(f.Log.Entries().back().Length, 16u);
-    // 16 words at 102 a line.
+    // 16 words at 102 a line: the last word's share rounds down.
     const int64_t hold = f.Ports.TakeBusHold();
-    EXPECT_EQ(hold, (16 * ClocksPerLine + 101) / 102);
+    EXPECT_EQ(hold, 16 * ClocksPerLine / 102);
     f.Ports.RunDma(hold);
     EXPECT_FALSE(f.Ports.DmaBusy());
     for (uint32_t i = 0; i < 16; ++i)
@@ -50,15 +50,14 @@ TEST(Dma, MemoryRateDependsOnTargetBlankAndWidth)
         f.AtLine(c.Line, 0);
         f.DmaRegisters(4, 0, 0);
         f.Command(c.Code, 0);
-        EXPECT_EQ(f.Ports.TakeBusHold(), (4 * ClocksPerLine + c.WordsPerLine - 1) / c.WordsPerLine)
-            << c.Line << " " << c.Code;
+        EXPECT_EQ(f.Ports.TakeBusHold(), 4 * ClocksPerLine / c.WordsPerLine) << c.Line << " " << c.Code;
     }
     // Crossing from display into blank: the rest goes at the blank rate.
     PortsFixture f;
     f.AtLine(223, 0);
     f.DmaRegisters(100, 0, 0);  // 9 words in line 223, the rest in 224
     f.Command(0x21, 0);
-    EXPECT_EQ(f.Ports.TakeBusHold(), ClocksPerLine + (91 * ClocksPerLine + 101) / 102);
+    EXPECT_EQ(f.Ports.TakeBusHold(), ClocksPerLine + 91 * ClocksPerLine / 102);
 }
 
 TEST(Dma, TransferRunsLineByLineInDisplay)
@@ -77,6 +76,39 @@ TEST(Dma, TransferRunsLineByLineInDisplay)
     // Into the H-scroll table (reg 13 = 0): the DMA's entry stands for its words.
     for (const machine::Change& c : f.Log.Entries())
         EXPECT_NE(c.Kind, machine::ChangeKind::HScroll);
+}
+
+// Each line of the display is a stretch of its own, the vertical blank one
+// stretch: a stretch loses what it leaves short of a whole unit. A stretch
+// with room for a unit more than is left ends the transfer at the clock the
+// last unit's share rounds down to; with room for just those left, at the
+// stretch's end.
+TEST(Dma, MemoryTransfersRunInStretches)
+{
+    const struct {
+        const char* Name;
+        int Line;
+        int64_t Clock;  // of the command, from the line's start
+        uint32_t Words;
+        int64_t Held;
+    } cases[] = {
+        // 8.7 words' room from clock 100 at 9 a line: 8 go, the rest at 9 a
+        // line from the next (one line of 9 and 6 a line on).
+        {"display, the fraction lost", 10, 100, 8 + 9 + 6,
+         (ClocksPerLine - 100) + ClocksPerLine + 6 * ClocksPerLine / 9},
+        {"display, just the units left", 10, 100, 8, ClocksPerLine - 100},
+        {"display, one fewer", 10, 100, 7, 7 * ClocksPerLine / 9},
+        // The blank is one stretch: no unit lost at its lines' ends.
+        {"blank across lines", 230, 3000, 150, 150 * ClocksPerLine / 102},
+    };
+    for (const auto& c : cases) {
+        PortsFixture f;
+        f.AtLine(c.Line, 0);
+        f.Clock = c.Clock;
+        f.DmaRegisters(c.Words, 0, 0);
+        f.Command(0x21, 0);
+        EXPECT_EQ(f.Ports.TakeBusHold(), c.Held) << c.Name;
+    }
 }
 
 TEST(Dma, CramAndVsramTargets)
@@ -134,6 +166,23 @@ TEST(Dma, FillWritesTheHighByteAfterTheDataWrite)
 // its bytes at once and reads busy for as long as they take at that rate, or
 // until the next frame's blank begins; one write a clock earlier runs at the
 // line's rate.
+// A fill starts two slots (at the line's rate) after its data write: 380
+// clocks in a displayed H40 line, with room for 16 of its bytes there.
+TEST(Dma, FillStartsTwoSlotsAfterItsDataWrite)
+{
+    PortsFixture f;
+    f.Register(15, 1);
+    f.AtLine(10, 0);
+    f.DmaRegisters(20, 0, 2);
+    f.Command(0x21, 0x1000);
+    f.Ports.WriteData(0x5A00);
+    // 16 bytes in line 10, the other 4 at 18 a line: 760 clocks into line 11.
+    f.Ports.RunDma(ClocksPerLine + 759);
+    EXPECT_TRUE(f.Ports.DmaBusy());
+    f.Ports.RunDma(ClocksPerLine + 760);
+    EXPECT_FALSE(f.Ports.DmaBusy());
+}
+
 TEST(Dma, FillStartingPastItsStretchEndsAtOnce)
 {
     const struct {

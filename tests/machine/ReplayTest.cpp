@@ -95,6 +95,8 @@ TEST(Replay, VramFillAndCopy)
     EXPECT_EQ(r.Run->Chip().VramWord(0x5E), 0x1212);
 }
 
+// H-interrupts at lines 49, 99, 109, 119: each handler's colour shows from
+// its line where the write comes early enough in it, else from the next.
 TEST(Replay, HIntCounterTakesANewReg10WhenItNextRunsOut)
 {
     RomReplay r("hint_reload");
@@ -102,7 +104,7 @@ TEST(Replay, HIntCounterTakesANewReg10WhenItNextRunsOut)
     struct Row {
         int Y;
         uint16_t Colour;
-    } rows[] = {{48, Blue}, {49, Red}, {98, Red}, {99, Blue}, {108, Blue}, {109, Red}, {119, Blue}};
+    } rows[] = {{49, Blue}, {50, Red}, {99, Red}, {100, Blue}, {108, Blue}, {109, Red}, {118, Red}, {119, Blue}};
     for (const Row& row : rows)
         EXPECT_EQ(Shown(f, 0, row.Y), row.Colour) << row.Y;
 }

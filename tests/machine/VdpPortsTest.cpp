@@ -299,9 +299,11 @@ TEST(VdpPorts, TheWriteFifoFillsInDisplayAndEmptiesAtItsSlots)
         f.Ports.WriteData(0x1111);
     EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x100);  // full
     EXPECT_EQ(f.Ports.TakeBusHold(), 0);
-    // A fifth VRAM word waits for the first to leave: its two slots, at 352 and 820.
+    // A fifth VRAM word waits for the first to leave: its two slots, at 352
+    // and 820; the 68000 goes on at the next of its cycles from the frame's
+    // start (826).
     f.Ports.WriteData(0x1111);
-    EXPECT_EQ(f.Ports.TakeBusHold(), 820 - 100);
+    EXPECT_EQ(f.Ports.TakeBusHold(), 826 - 100);
     // By the next line's start the entries have left; in the blank writes go through.
     f.Clock = machine::ClocksPerLine * 3;
     EXPECT_EQ(f.Ports.ReadStatus() & 0x300, 0x200);

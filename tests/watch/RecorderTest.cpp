@@ -61,6 +61,12 @@ TEST(Recorder, TheHInterruptAtItsLineAndItsHandlersWrites)
     ASSERT_EQ(vint.size(), 1u);
     EXPECT_EQ(vint[0].At.Line, 224);
     EXPECT_EQ(vint[0].At.Clock, machine::VIntDelayClocks(true));
+    // Taken at the next instruction's boundary (the acknowledge 10 cycles
+    // into the sequence), not after the line's early part.
+    const auto vintTaken = OfKind(f, EventKind::VIntTaken);
+    ASSERT_EQ(vintTaken.size(), 1u);
+    EXPECT_EQ(vintTaken[0].At.Line, 224);
+    EXPECT_LT(vintTaken[0].At.Clock, machine::VIntDelayClocks(true) + 20 * 7);
     // Each handler: a CRAM command, then its colour at index 0, then RTE.
     const auto cram = OfKind(f, EventKind::Cram);
     ASSERT_EQ(cram.size(), 3u);
@@ -92,7 +98,7 @@ TEST(Recorder, DmaInBlankAndInDisplayWithTheirEnds)
     EXPECT_EQ(blank.Dma.Destination, 0x0020u);
     EXPECT_EQ(blank.Dma.Length, 16u);
     ASSERT_TRUE(blank.Ended);
-    const int64_t blankClocks = (16 * machine::ClocksPerLine + 101) / 102;
+    const int64_t blankClocks = 16 * machine::ClocksPerLine / 102;
     EXPECT_EQ(blank.End.At - blank.At.At, blankClocks);
     EXPECT_EQ(blank.Dma.HeldClocks, blankClocks);
     const Event& shown = dmas[1];
@@ -102,6 +108,14 @@ TEST(Recorder, DmaInBlankAndInDisplayWithTheirEnds)
     // 32 bytes at 18 a line: into the second line after.
     EXPECT_EQ(shown.End.Line, 101 + (shown.At.Clock > 0 ? 1 : 0));
     EXPECT_GT(shown.Dma.HeldClocks, machine::ClocksPerLine);
+    // Held past its first stretch, the 68000 goes on where the DMA ends: the
+    // rest of the MOVE.L that started it is lost, and the HV read after it
+    // comes at once (after a refresh wait at most).
+    const auto hv = OfKind(r.Frame(2), EventKind::Hv);
+    const auto next = std::find_if(hv.begin(), hv.end(), [&](const Event& e) { return e.At.At >= shown.At.At; });
+    ASSERT_NE(next, hv.end());
+    EXPECT_GE(next->At.At, shown.End.At);
+    EXPECT_LE(next->At.At - shown.End.At, machine::RefreshWaitCycles * machine::M68kDivider);
 }
 
 // Lines counted as --info's summary (the change log) counts them.

@@ -1,6 +1,6 @@
 | reg 10 = 49; the first H-interrupt sets it to 9, each one flips the
 | backdrop between blue and red: the counter takes the new value when it
-| next runs out, so the flips come at lines 49, 99, 109, 119, ...
+| next runs out, so the H-interrupts come at lines 49, 99, 109, 119, ...
         .include "common.inc"
 start:  bsr     init
         moveq   #0, %d6
