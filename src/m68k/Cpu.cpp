@@ -2,6 +2,9 @@
 // runs instructions and exception sequences.
 #include "m68k/Cpu.h"
 
+#include <algorithm>
+#include <array>
+
 #include "m68k/Core.h"
 #include "m68k/Decode.h"
 
@@ -183,6 +186,47 @@ void Cpu::SetInterruptLevel(int level)
 }
 
 int64_t Cpu::InstructionStartCycles() const { return core_->startCycles; }
+
+uint16_t Cpu::Opcode() const { return core_->opcode; }
+
+namespace {
+
+// Each opcode run once from PC 0x1000 in supervisor mode, every register,
+// extension word and operand 0 (an illegal one: its exception).
+std::array<uint8_t, 0x10000> MeasureOpcodes()
+{
+    struct Sandbox {
+        uint16_t opcode = 0;
+    } box;
+    Bus bus;
+    bus.Context = &box;
+    bus.ReadByte = [](void*, uint32_t, FunctionCode) -> uint8_t { return 0; };
+    bus.ReadWord = [](void* c, uint32_t a, FunctionCode) -> uint16_t {
+        return a == 0x1000 ? static_cast<Sandbox*>(c)->opcode : 0;
+    };
+    bus.WriteByte = [](void*, uint32_t, uint8_t, FunctionCode) {};
+    bus.WriteWord = [](void*, uint32_t, uint16_t, FunctionCode) {};
+    Cpu cpu(bus);
+    std::array<uint8_t, 0x10000> cycles{};
+    for (uint32_t op = 0; op < 0x10000; ++op) {
+        box.opcode = static_cast<uint16_t>(op);
+        Registers r;
+        r.Pc = 0x1000;
+        r.Sr = 0x2700;
+        r.Ssp = 0x8000;
+        cpu.SetRegisters(r);
+        cycles[op] = static_cast<uint8_t>(std::min(cpu.Step(), 255));
+    }
+    return cycles;
+}
+
+}  // namespace
+
+int OpcodeCycles(uint16_t opcode)
+{
+    static const std::array<uint8_t, 0x10000> table = MeasureOpcodes();
+    return table[opcode];
+}
 
 void Cpu::ReturnAfterInstruction()
 {

@@ -60,6 +60,11 @@ struct Bus {
 };
 constexpr int AutoVector = -1;
 
+// The cycles an opcode takes with its operands all zero, as a table built
+// once by running each: a bus that times an access by the end of the
+// instruction making it reads this.
+int OpcodeCycles(uint16_t opcode);
+
 // The flow of data through a core built to follow it (a Cpu given a Flow):
 // a tag per byte of each register naming what its value was computed from.
 // Tags are the owner's: 0 names nothing (a value made up: an immediate, a
@@ -142,6 +147,8 @@ public:
     // Called from a bus callback: Run returns once the instruction being
     // executed ends, for the bus to settle what it began.
     void ReturnAfterInstruction();
+    // The opcode of the instruction executing now.
+    uint16_t Opcode() const;
 
 private:
     std::unique_ptr<Core> core_;

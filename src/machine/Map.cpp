@@ -196,7 +196,7 @@ uint8_t Map::ReadByte(uint32_t address)
         // Only while the 68000 holds the bus of a Z80 out of reset.
         if (!z80_.BusGranted())
             return OpenBus(address);
-        const uint8_t value = z80_.Read68k(static_cast<uint16_t>(address), Now());
+        const uint8_t value = z80_.Read68k(static_cast<uint16_t>(address), cpu_ ? YmAccessClock() : Now());
         if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
             watcher_->YmRead(vdp_.Here(), static_cast<int>(address & 3), value);
         return value;
@@ -217,7 +217,7 @@ uint8_t Map::ReadByte(uint32_t address)
         return (address & 1) ? 0x00 : (granted ? 0x00 : 0x01);
     }
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
-        const uint16_t word = ReadVdp(address & ~1u);
+        const uint16_t word = ReadVdp(address & ~1u, true);
         return static_cast<uint8_t>((address & 1) ? word : word >> 8);
     }
     return 0x00;  // nothing answers: read as 0
@@ -226,7 +226,7 @@ uint8_t Map::ReadByte(uint32_t address)
 uint16_t Map::ReadOtherWord(uint32_t address)
 {
     if ((address & VdpDecodeMask) == VdpDecodeValue)
-        return ReadVdp(address);
+        return ReadVdp(address, true);
     if ((address & 0xFF0000) == Z80Area) {
         // The Z80 bus is 8 bits wide: the byte shows in both halves.
         const uint8_t b = ReadByte(address);
@@ -235,15 +235,23 @@ uint16_t Map::ReadOtherWord(uint32_t address)
     return static_cast<uint16_t>(ReadByte(address) << 8 | ReadByte(address + 1));
 }
 
-uint16_t Map::ReadVdp(uint32_t address)
+uint16_t Map::ReadVdp(uint32_t address, bool by68000)
 {
     const uint32_t port = address & 0x1F;
     if (port < 0x04)
         return vdp_.ReadData();
-    if (port < 0x08)
-        return vdp_.ReadStatus();
+    if (port < 0x08) {
+        if (!by68000 || !cpu_)
+            return vdp_.ReadStatus();
+        // Genesis Plus GX reads the status as it stands where the
+        // instruction ends: its start and the opcode's cycles.
+        vdp_.SetAccessClock(AccessClock() + m68k::OpcodeCycles(cpu_->Opcode()) * M68kDivider);
+        const uint16_t status = vdp_.ReadStatus();
+        vdp_.SetAccessClock(-1);
+        return status;
+    }
     if (port < 0x10) {
-        if (servingZ80_ || !cpu_)
+        if (!by68000 || !cpu_)
             return vdp_.ReadHv();
         vdp_.SetAccessClock(AccessClock());
         const uint16_t hv = vdp_.ReadHv();
@@ -331,7 +339,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
             return;
         if (watcher_ && address >= YmArea && address < YmArea + 0x2000) [[unlikely]]
             watcher_->YmWrite(vdp_.Here(), static_cast<int>(address & 3), value);
-        z80_.Write68k(static_cast<uint16_t>(address), value, Now());
+        z80_.Write68k(static_cast<uint16_t>(address), value, cpu_ ? YmAccessClock() : Now());
         return;
     }
     if ((address & 0xFFFFE0) == IoArea) {
@@ -406,7 +414,7 @@ uint8_t Map::ServeZ80Read(uint32_t address)
     if ((address & 0xFF0000) == Z80Area || (address & 0xFFF000) == (BusRequest & 0xFFF000))
         return 0xFF;
     if ((address & VdpDecodeMask) == VdpDecodeValue) {
-        const uint16_t word = ReadVdp(address & ~1u);
+        const uint16_t word = ReadVdp(address & ~1u, false);
         return static_cast<uint8_t>((address & 1) ? word : word >> 8);
     }
     return ReadByte(address);
@@ -518,8 +526,15 @@ void Map::LongOperation(int cycles)
 
 void Map::WaitForZ80Area()
 {
-    if (cpu_)
-        cpu_->AddWaitCycles(Z80AreaWaitCycles);
+    if (!cpu_)
+        return;
+    const int64_t start = cpu_->InstructionStartCycles();
+    if (z80AccessesIn_ != start) {
+        z80AccessesIn_ = start;
+        z80Accesses_ = 0;
+    }
+    ++z80Accesses_;
+    cpu_->AddWaitCycles(Z80AreaWaitCycles);
 }
 
 m68k::Bus Map::CpuBus()

@@ -98,7 +98,11 @@ public:
     int64_t RefreshIn() const;
     // The master clock the frame began at (the first blank line's start):
     // the E clock's phase is counted from it.
-    void StartFrame(int64_t clock) { vdp_.StartFrame(clock); }
+    void StartFrame(int64_t clock)
+    {
+        vdp_.StartFrame(clock);
+        z80_.Ym().StartFrame(clock);
+    }
     // After the 68000 returned from Run: where a hold ended its
     // instruction, its clock is put at the hold's end.
     void SettleHold()
@@ -148,7 +152,8 @@ private:
     uint64_t PadClock() const;
     uint8_t ServeZ80Read(uint32_t address);
     void ServeZ80Write(uint32_t address, uint8_t value);
-    uint16_t ReadVdp(uint32_t address);
+    // by68000: timed as the 68000's access (the Z80's are read as they stand).
+    uint16_t ReadVdp(uint32_t address, bool by68000);
     void WriteVdp(uint32_t address, uint16_t value);
 
     std::span<const uint8_t> rom_;
@@ -181,6 +186,11 @@ private:
     bool servingZ80_ = false;
     Watcher* instructions_ = nullptr;  // the watcher of each instruction, if one wants it
     void WaitForZ80Area();
+    // Genesis Plus GX makes a 68000 access to the YM2612 at the clock its
+    // instruction began, each Z80-area access of it so far a cycle later.
+    int64_t z80AccessesIn_ = -1;
+    int z80Accesses_ = 0;
+    int64_t YmAccessClock() const { return AccessClock() + int64_t{z80Accesses_} * M68kDivider; }
     int64_t Now() const { return clock_.Now ? clock_.Now(clock_.Context) : (cpu_ ? cpu_->Cycles() * M68kDivider : 0); }
     // What a read nothing answers gives: the prefetched word at the PC.
     uint8_t OpenBus(uint32_t address) const;

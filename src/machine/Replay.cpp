@@ -68,6 +68,7 @@ struct Replay::Console {
     void CheckHalt(int line);
     void TakeColours(int row);
     void DrawRow(int line);
+    void FollowWidth(int line);
     // Sizes the frame as the chip stands at its first active line.
     void BeginPicture()
     {
@@ -85,12 +86,13 @@ struct Replay::Console {
     }
     // Mode 4 (the Master System's mode, reg 1 bit 2 clear, as at power-on)
     // shows 256 x 192: drawn here as its backdrop, CRAM 16 + reg 7 bits 3-0.
-    void FillMode4Picture()
+    void FillMode4Picture(int width = 256)
     {
         Fields = 1;
-        Frame.Pixels.Width = 256;
+        Frame.Pixels.Width = width;
         Frame.Pixels.Height = 192;
-        Frame.Pixels.Pixels.assign(256 * 192, static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
+        Frame.Pixels.Pixels.assign(static_cast<size_t>(width) * 192,
+                                   static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
         if (Layers)
             Frame.Layered = Frame.Pixels;
         vdp::PixelRecord backdrop;
@@ -100,6 +102,26 @@ struct Replay::Console {
             row.fill(backdrop);
     }
 };
+
+// Genesis Plus GX takes a new width (reg 12 bit 0) for its whole picture up
+// to the end of the picture's third line (V counter 0-2; in a Mode 4 frame
+// the replay's lines 32-34), drawing the rows so far again at it.
+void Replay::Console::FollowWidth(int line)
+{
+    const int lastLine = (Mode4Picture ? ActiveLinesV28 - Mode4ActiveLines : 0) + 2;
+    const int width = vdp::ScreenWidth(Chip.Regs);
+    if (line > lastLine || width == Frame.Pixels.Width || Frame.Pixels.Height == 0)
+        return;
+    if (Mode4Picture) {
+        FillMode4Picture(width);
+        return;
+    }
+    Renderer.Begin(Chip, Frame.Pixels);
+    if (Layers)
+        LayerRenderer.Begin(Chip, Frame.Layered, *Layers);
+    for (int row = 0; row <= line; ++row)
+        DrawRow(row);
+}
 
 namespace {
 
@@ -418,6 +440,7 @@ const ReplayFrame& Replay::NextFrame()
         if (line == 0)
             c.BeginPicture();
         c.RunLine(line);
+        c.FollowWidth(line);
         line = (line + 1) % c.Lines();
     } while (line != active);
     c.NextLine = active;

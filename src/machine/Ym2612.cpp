@@ -99,8 +99,9 @@ void Ym2612::Write(int port, uint8_t value, int64_t clock)
         return;
     }
     // Busy from this write for 32 chip cycles, counted from the next cycle
-    // boundary (the next sample stands on one).
-    const int64_t boundary = clock + (nextSample_ - clock) % YmCycleClocks;
+    // boundary; Genesis Plus GX counts the cycles from the frame's start.
+    const int64_t since = clock - frameStart_;
+    const int64_t boundary = frameStart_ + (since + YmCycleClocks - 1) / YmCycleClocks * YmCycleClocks;
     busyUntil_ = boundary + YmBusyCycles * YmCycleClocks;
     if (partOne_)
         WriteRegister(address_, value);

@@ -56,6 +56,9 @@ public:
     // with no write between (the busy flag dropping, an enabled timer
     // overflowing); INT64_MAX if never.
     int64_t StatusSteadyUntil(int64_t clock);
+    // The master clock the frame began at: Genesis Plus GX counts the busy
+    // flag's chip cycles on a grid from it.
+    void StartFrame(int64_t clock) { frameStart_ = clock; }
 
 private:
     void RunTimers(int64_t clock);
@@ -65,6 +68,7 @@ private:
     uint8_t address_ = 0;    // the register the next data write goes to (part I)
     bool partOne_ = true;    // the last address written was part I's
     int64_t busyUntil_ = 0;  // master clock the busy flag drops at
+    int64_t frameStart_ = 0;
     // Master clock the timers count their next sample at; the chip's cycles
     // (24 to a sample) keep step with it.
     int64_t nextSample_ = YmSampleClocks;

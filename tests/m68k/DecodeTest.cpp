@@ -2,6 +2,7 @@
 // installed for them, legal and illegal.
 #include <gtest/gtest.h>
 
+#include "m68k/Cpu.h"
 #include "m68k/Decode.h"
 
 namespace {
@@ -102,6 +103,27 @@ TEST(DecodeTable, IsBuiltOnceAndHasAHandlerForEveryWord)
     // Lines A and F are their own exceptions, not illegal words.
     EXPECT_EQ(t.groups[0xA000], Group::System);
     EXPECT_GT(illegal, 0);
+}
+
+// The 68000's own counts, operands zero: the ones a status-port poll uses.
+TEST(OpcodeCycles, TableOfCommonOpcodes)
+{
+    const struct {
+        uint16_t Opcode;
+        int Cycles;
+        const char* Name;
+    } cases[] = {
+        {0x4E71, 4, "NOP"},
+        {0x3012, 8, "MOVE.W (A2),D0"},
+        {0x3039, 16, "MOVE.W (xxx).L,D0"},
+        {0x0800, 10, "BTST #n,D0"},
+        {0x0839, 20, "BTST #n,(xxx).L"},
+        {0x4A52, 8, "TST.W (A2)"},
+        {0x2012, 12, "MOVE.L (A2),D0"},
+        {0x4AFC, 34, "ILLEGAL"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m68k::OpcodeCycles(c.Opcode), c.Cycles) << c.Name;
 }
 
 }  // namespace

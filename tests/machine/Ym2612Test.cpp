@@ -17,6 +17,24 @@ void Reg(Ym2612& ym, uint8_t reg, uint8_t value, int64_t clock)
 
 }  // namespace
 
+// A data write makes the chip busy for 32 of its cycles (42 master clocks
+// each) from the next cycle boundary, the cycles counted from the frame's
+// start.
+TEST(Ym2612, BusyForThirtyTwoChipCyclesOnTheFramesGrid)
+{
+    const struct {
+        int64_t FrameStart, Write, BusyUntil;
+    } cases[] = {{0, 1008, 2352}, {0, 1009, 2394}, {12, 1008, 2364}, {12, 1020, 2364}};
+    for (const auto& c : cases) {
+        Ym2612 ym;
+        ym.Reset(0);
+        ym.StartFrame(c.FrameStart);
+        ym.Write(1, 0x00, c.Write);
+        EXPECT_EQ(ym.Read(0, c.BusyUntil - 1) & 0x80, 0x80) << c.FrameStart << " " << c.Write;
+        EXPECT_EQ(ym.Read(0, c.BusyUntil) & 0x80, 0x00) << c.FrameStart << " " << c.Write;
+    }
+}
+
 TEST(Ym2612, TakenBackAtAnotherClockItReadsOnAsItWould)
 {
     // Timer A 1020 (4 samples), timer B 0xFF (16 samples), both flags on.
@@ -46,8 +64,9 @@ TEST(Ym2612, TakenBackAtAnotherClockItReadsOnAsItWould)
                 Reg(ym, 0x27, 0x3F, savedAt + d);
             }
         }
-        // A write's busy time ends on a chip cycle, which keeps step with
-        // the samples across the restore.
+        // A write's busy time ends on a chip cycle counted from the frame's
+        // start, which the console tells each of them.
+        back.StartFrame(origin - savedAt);
         const int64_t d = 40 * machine::YmSampleClocks + 5;
         Reg(back, 0x2B, 0x00, origin + d);
         Reg(ym, 0x2B, 0x00, savedAt + d);
