@@ -350,7 +350,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFFFF00) == BusRequest) {
         if (!(address & 1)) {
-            z80_.WriteBusRequest(value & 1, Now());
+            z80_.WriteBusRequest(value & 1, cpu_ ? AccessClock() : Now());
             if (watcher_) [[unlikely]]
                 watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::BusRequest : Z80Line::BusRelease, true);
         }
@@ -358,7 +358,7 @@ void Map::WriteByte(uint32_t address, uint8_t value)
     }
     if ((address & 0xFFFF00) == Z80Reset) {
         if (!(address & 1)) {
-            z80_.WriteReset(value & 1, Now());
+            z80_.WriteReset(value & 1, cpu_ ? AccessClock() : Now());
             if (watcher_) [[unlikely]]
                 watcher_->Z80Bus(vdp_.Here(), (value & 1) ? Z80Line::ResetRelease : Z80Line::ResetAssert, true);
         }

@@ -69,6 +69,7 @@ struct Replay::Console {
     void TakeColours(int row);
     void DrawRow(int line);
     void FollowWidth(int line);
+    void TakeDisplayChanges(int line);
     // Sizes the frame as the chip stands at its first active line.
     void BeginPicture()
     {
@@ -84,6 +85,30 @@ struct Replay::Console {
         SpritesSeen = Ports.SpriteChanges();
         Frame.Rows.assign(static_cast<size_t>(Frame.Pixels.Height), RowColours{});
     }
+    // A Mode 4 frame's rows are its lines 32-223 (the V counter's 0-191).
+    static constexpr int Mode4FirstLine = ActiveLinesV28 - Mode4ActiveLines;
+    // A Mode 4 frame's backdrop: CRAM 16 + reg 7 bits 3-0, or CRAM reg 7
+    // once the line is in Mode 5 (as Genesis Plus GX draws it).
+    uint8_t Mode4Backdrop() const
+    {
+        return Chip.Regs.Mode5 ? static_cast<uint8_t>(Chip.Regs.Backdrop & 0x3F)
+                               : static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F));
+    }
+    void DrawMode4Row(int row)
+    {
+        const int width = Frame.Pixels.Width;
+        if (row < 0 || row >= Frame.Pixels.Height)
+            return;
+        const uint8_t index = Mode4Backdrop();
+        std::fill_n(Frame.Pixels.Pixels.begin() + static_cast<ptrdiff_t>(row) * width, width, index);
+        if (Layers && Frame.Layered.Pixels.size() == Frame.Pixels.Pixels.size())
+            std::fill_n(Frame.Layered.Pixels.begin() + static_cast<ptrdiff_t>(row) * width, width, index);
+        if (static_cast<size_t>(row) < Frame.Records.size()) {
+            vdp::PixelRecord backdrop;
+            backdrop.CramIndex = index;
+            Frame.Records[static_cast<size_t>(row)].fill(backdrop);
+        }
+    }
     // Mode 4 (the Master System's mode, reg 1 bit 2 clear, as at power-on)
     // shows 256 x 192: drawn here as its backdrop, CRAM 16 + reg 7 bits 3-0.
     void FillMode4Picture(int width = 256)
@@ -91,8 +116,7 @@ struct Replay::Console {
         Fields = 1;
         Frame.Pixels.Width = width;
         Frame.Pixels.Height = 192;
-        Frame.Pixels.Pixels.assign(static_cast<size_t>(width) * 192,
-                                   static_cast<uint8_t>(0x10 | (Chip.Regs.Backdrop & 0x0F)));
+        Frame.Pixels.Pixels.assign(static_cast<size_t>(width) * 192, Mode4Backdrop());
         if (Layers)
             Frame.Layered = Frame.Pixels;
         vdp::PixelRecord backdrop;
@@ -173,8 +197,9 @@ void Replay::Console::CheckHalt(int line)
 // The frame's rows of a line: one, or both fields' in interlace mode 2.
 void Replay::Console::TakeColours(int line)
 {
-    for (int field = 0; field < Fields; ++field) {
-        const size_t row = static_cast<size_t>(line * Fields + field);
+    const int shownLine = Mode4Picture ? line - Mode4FirstLine : line;
+    for (int field = 0; field < Fields && shownLine >= 0; ++field) {
+        const size_t row = static_cast<size_t>(shownLine * Fields + field);
         if (row < Frame.Rows.size()) {
             Frame.Rows[row].Cram = Chip.Cram;
             Frame.Rows[row].FullColour = Chip.Regs.FullColour;
@@ -186,8 +211,10 @@ void Replay::Console::TakeColours(int line)
 
 void Replay::Console::DrawRow(int line)
 {
-    if (Mode4Picture)
+    if (Mode4Picture) {
+        DrawMode4Row(line - Mode4FirstLine);
         return;
+    }
     if (Ports.SpriteChanges() != SpritesSeen) {
         SpritesSeen = Ports.SpriteChanges();
         Renderer.ReloadSprites(Chip);
@@ -209,6 +236,34 @@ void Replay::Console::DrawRow(int line)
         }
 }
 
+// Genesis Plus GX shows a display change made past the line's early part
+// from the pixel it falls at: turned on, the row is drawn and its pixels
+// before that point are backdrop; turned off, those from it on.
+void Replay::Console::TakeDisplayChanges(int line)
+{
+    const int width = Frame.Pixels.Width;
+    for (const VdpPorts::DisplayChange& change : Ports.DisplayChanges()) {
+        if (change.Clock <= EarlyWriteClocks || Mode4Picture || Fields != 1 || line >= Frame.Pixels.Height)
+            continue;
+        const int pixel = (change.Clock - EarlyWriteClocks) / (Chip.Regs.H40 ? 8 : 10) + 16;
+        if (pixel >= width)
+            continue;
+        if (change.On)
+            DrawRow(line);
+        const uint8_t backdrop = static_cast<uint8_t>(Chip.Regs.Backdrop & 0x3F);
+        const int from = change.On ? 0 : pixel, to = change.On ? pixel : width;
+        const auto at = static_cast<ptrdiff_t>(line) * width;
+        std::fill(Frame.Pixels.Pixels.begin() + at + from, Frame.Pixels.Pixels.begin() + at + to, backdrop);
+        if (Layers && Frame.Layered.Pixels.size() == Frame.Pixels.Pixels.size())
+            std::fill(Frame.Layered.Pixels.begin() + at + from, Frame.Layered.Pixels.begin() + at + to, backdrop);
+        if (static_cast<size_t>(line) < Frame.Records.size())
+            for (int x = from; x < to; ++x)
+                Frame.Records[static_cast<size_t>(line)][static_cast<size_t>(x)] =
+                    vdp::PixelRecord{.CramIndex = backdrop};
+    }
+    Ports.ClearDisplayChanges();
+}
+
 void Replay::Console::RunLine(int line)
 {
     const int64_t start = LineClock;
@@ -219,6 +274,9 @@ void Replay::Console::RunLine(int line)
     Z80Horizon =
         line == active ? start + VIntDelayClocks(Chip.Regs.H40) : start + int64_t{linesToBlank} * ClocksPerLine;
     Ports.StartLine(line, start);
+    Ports.ClearDisplayChanges();
+    // A DMA's stretch is written as the line begins, before the row is drawn.
+    Ports.RunDma(start);
     if (line == active)
         Memory.StartFrame(start);
     Memory.UpdateInterrupt();
@@ -230,7 +288,7 @@ void Replay::Console::RunLine(int line)
     // shown runs straight on: the first blank line's V-interrupt comes
     // before that point.
     if (shown) {
-        RunUntil(start + EarlyWriteClocks);
+        RunUntil(start + EarlyWriteClocks + 1);
         if (Ports.FetchChanges() > 0)
             DrawRow(line);
         TakeColours(line);
@@ -246,6 +304,8 @@ void Replay::Console::RunLine(int line)
         Z80Horizon = start + ClocksPerLine;
     }
     RunUntil(start + ClocksPerLine);
+    if (shown)
+        TakeDisplayChanges(line);
     if (line == Ports.ActiveLineCount())
         Memory.Z80().SetInterrupt(false, start + ClocksPerLine);
     CheckHalt(line);

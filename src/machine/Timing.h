@@ -22,7 +22,8 @@ constexpr int Mode4ActiveLines = 192;  // reg 1 bit 2 clear: Mode 4, 24 cells
 // previous line's pixels, the start of its horizontal blank.
 constexpr int HBlankClocks = 860;  // 86 H32 pixels of 10 clocks: the blank before the line's pixels
 // Writes made this early in a line still reach the line's colours, backdrop,
-// name-table bases, 2-cell V-scroll and display enable (the fetch comes later).
+// name-table bases, 2-cell V-scroll and display enable (the fetch comes later):
+// by an instruction begun up to and at this clock.
 constexpr int EarlyWriteClocks = HBlankClocks;
 // The V-interrupt is raised this far into the first blank line (224 or 240).
 constexpr int VIntDelayClocksH32 = 770;

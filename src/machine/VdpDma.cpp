@@ -34,7 +34,7 @@ void VdpPorts::StartDma()
         default: return;  // a read command: nothing moves
         }
         dma_.Source = (r.DmaSource << 1) & 0xFFFFFE;
-        dma_.Remaining = length;
+        dma_.Remaining = dma_.Unwritten = length;
         ReadDmaSource();
         // The 68000 gives up its bus until the transfer ends.
         Dma count = dma_;
@@ -50,7 +50,7 @@ void VdpPorts::StartDma()
     } else {
         dma_.Kind = DmaKind::Copy;
         dma_.Source = r.DmaSource & 0xFFFF;  // reg 22:21, a VRAM byte address
-        dma_.Remaining = length;
+        dma_.Remaining = dma_.Unwritten = length;
     }
     logged.Dma = dma_.Kind;
     logged.Source = dma_.Kind == DmaKind::Fill ? 0 : dma_.Source;
@@ -111,7 +111,7 @@ void VdpPorts::StepDma()
         break;
     }
     inDma_ = false;
-    if (--dma_.Remaining == 0) {
+    if (--dma_.Unwritten == 0) {
         // The length counts down to 0 and the source registers count on.
         std::array<uint8_t, 24> raw = state_.Regs.Raw;
         const uint32_t source = dma_.Kind == DmaKind::Copy ? dma_.Source : dma_.Source >> 1;
@@ -127,19 +127,33 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
     const bool h40 = state_.Regs.H40;
     const int64_t perUnit = ClocksPerLine;
     const int lines = LinesPerFrame(pal_);
-    while (dma.Remaining > 0 && dma.Clock < until) {
+    while (dma.Remaining > 0 && dma.Clock <= until) {
         const int64_t k = (dma.Clock - lineStart_) / ClocksPerLine;
         const int line = static_cast<int>((line_ + k) % lines);
         const int64_t lineEnd = lineStart_ + (k + 1) * ClocksPerLine;
         const int64_t end = std::min(until, lineEnd);
         const int64_t rate = UnitsPerLine(RateOf(dma.Kind), InBlank(line), h40);
+        // Each line is a stretch of its own, but the vertical blank is one.
+        const bool stretchEnds = !BlankGoesOn((line + 1) % lines);
+        if (dma.StretchBegins) {
+            // Genesis Plus GX writes a stretch's units as it begins.
+            dma.StretchBegins = false;
+            if (apply) {
+                int64_t stretchEnd = lineEnd;
+                for (int l = line; BlankGoesOn((l + 1) % lines); l = (l + 1) % lines)
+                    stretchEnd += ClocksPerLine;
+                const int64_t units = std::min<int64_t>(dma_.Unwritten, rate * (stretchEnd - dma.Clock) / perUnit);
+                for (int64_t i = 0; i < units; ++i)
+                    StepDma();
+            }
+        }
+        if (dma.Clock == until)
+            break;
         const int64_t owed = perUnit * dma.Remaining - dma.Credit;
         const int64_t room = rate * (lineEnd - dma.Clock);
-        // Each line is a stretch of its own, but the vertical blank is one.
         // A stretch with room for a unit more than is left ends the DMA at
         // the clock its last unit's share rounds down to; with room for just
         // those left, at the stretch's end.
-        const bool stretchEnds = !BlankGoesOn((line + 1) % lines);
         int64_t at = -1;
         if (room >= owed + (stretchEnds ? perUnit : 0))
             at = dma.Clock + owed / rate;
@@ -147,7 +161,7 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
             at = lineEnd;
         if (at >= 0 && at <= until) {
             if (apply)
-                while (dma_.Remaining > 0)
+                while (dma_.Unwritten > 0)
                     StepDma();
             dma.Remaining = 0;
             dma.Credit = 0;
@@ -155,16 +169,14 @@ int64_t VdpPorts::Advance(Dma& dma, int64_t until, bool apply)
             return at;
         }
         dma.Credit += rate * (end - dma.Clock);
-        for (; dma.Credit >= perUnit && dma.Remaining > 1; dma.Credit -= perUnit) {
-            if (apply)
-                StepDma();
-            else
-                --dma.Remaining;
-        }
+        for (; dma.Credit >= perUnit && dma.Remaining > 1; dma.Credit -= perUnit)
+            --dma.Remaining;
         dma.Clock = end;
         // What a stretch left short of a whole unit is lost at its end.
-        if (end == lineEnd && stretchEnds)
+        if (end == lineEnd && stretchEnds) {
             dma.Credit = 0;
+            dma.StretchBegins = true;
+        }
     }
     return dma.Clock;
 }

@@ -136,9 +136,11 @@ void VdpPorts::WriteRegister(int number, uint8_t value)
     // reg 0 bit 1 set: the HV counter stops where it stands.
     if (number == 0 && (value & 0x02) && !state_.Regs.HvCounterLatch)
         in_.HvLatch = LiveHv();
-    const bool wasMode5 = state_.Regs.Mode5;
+    const bool wasMode5 = state_.Regs.Mode5, wasOn = state_.Regs.DisplayOn;
     state_.Regs.Raw[static_cast<size_t>(number)] = value;
     state_.Regs = vdp::DecodeRegisters(state_.Regs.Raw);
+    if (state_.Regs.DisplayOn != wasOn && displayChangeCount_ < displayChanges_.size())
+        displayChanges_[displayChangeCount_++] = {ClockInLine(), state_.Regs.DisplayOn};
     if (!wasMode5 && state_.Regs.Mode5 && in_.ResetLatch) {
         in_.ResetLatch = false;
         if (state_.Regs.HvCounterLatch)
@@ -206,14 +208,16 @@ void VdpPorts::StartFill(uint16_t word)
     in_.FillPending = false;
     dma_.FillValue = word;
     dma_.Credit = 0;
-    dma_.Remaining = DmaUnits(state_.Regs.DmaLength);
+    dma_.Remaining = dma_.Unwritten = DmaUnits(state_.Regs.DmaLength);
+    dma_.StretchBegins = true;
     const int64_t start = FillStart();
     dma_.Clock = start;
     if (start <= StretchEnd())
         return;
     const int64_t busy = dma_.Remaining * int64_t{ClocksPerLine} / FillRate();
-    while (dma_.Remaining > 0)
+    while (dma_.Unwritten > 0)
         StepDma();
+    dma_.Remaining = 0;
     fillBusyUntil_ = start + busy;
     if (watcher_) [[unlikely]]
         watcher_->DmaEnd(Here(), watchedDma_);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace machine {
@@ -115,6 +116,14 @@ public:
     // when made early in it: display enable (reg 1), name-table bases (regs
     // 2-4), backdrop (reg 7), and V-scroll in 2-cell mode.
     int FetchChanges() const { return fetchChanges_; }
+    // reg 1 bit 6 (display) as this line went: each change after the line's
+    // start, with its clock in the line. Taken by the replay as a line ends.
+    struct DisplayChange {
+        int Clock;
+        bool On;
+    };
+    std::span<const DisplayChange> DisplayChanges() const { return {displayChanges_.data(), displayChangeCount_}; }
+    void ClearDisplayChanges() { displayChangeCount_ = 0; }
     // Counts writes that change what the sprite scan reads: the table's
     // bytes in VRAM and the cache, reg 5 and reg 12.
     uint32_t SpriteChanges() const { return spriteChanges_; }
@@ -123,7 +132,10 @@ private:
     struct Dma {
         DmaKind Kind = DmaKind::MemoryToVram;
         uint32_t Remaining = 0;  // units: words (memory), bytes (fill, copy)
-        uint32_t Source = 0;     // bytes: the 68000 address, or the VRAM address of a copy
+        // Units not yet written: a stretch's are written as it begins.
+        uint32_t Unwritten = 0;
+        bool StretchBegins = true;
+        uint32_t Source = 0;  // bytes: the 68000 address, or the VRAM address of a copy
         uint16_t FillValue = 0;
         int64_t Clock = 0;   // carried up to here
         int64_t Credit = 0;  // units x clocks owed to the next unit
@@ -205,6 +217,8 @@ private:
     // active lines end where the 224 of Mode 5 do).
     int CounterLineOf(int line) const;
     int CounterLine() const { return CounterLineOf(line_); }
+    std::array<DisplayChange, 4> displayChanges_{};
+    size_t displayChangeCount_ = 0;
     int64_t busHold_ = 0;
     bool holdEndsInstruction_ = false;
     int64_t accessClock_ = -1;

@@ -68,10 +68,14 @@ TEST(Dma, TransferRunsLineByLineInDisplay)
     f.AtLine(10, 0);
     f.DmaRegisters(64, 0, 0);
     f.Command(0x21, 0x0000);
-    // One line on: 18 bytes, 9 words, have moved.
-    f.Ports.RunDma(ClocksPerLine);
+    // A line's 18 bytes, 9 words, are written as its stretch begins: the
+    // first line's at once, the next line's as it starts.
+    f.Ports.RunDma(ClocksPerLine - 1);
     EXPECT_EQ(f.Chip.VramWord(2 * 8), 0xFFFF);
     EXPECT_EQ(f.Chip.VramWord(2 * 9), 0x0000);
+    f.Ports.RunDma(ClocksPerLine);
+    EXPECT_EQ(f.Chip.VramWord(2 * 17), 0xFFFF);
+    EXPECT_EQ(f.Chip.VramWord(2 * 18), 0x0000);
     EXPECT_TRUE(f.Ports.DmaBusy());
     // Into the H-scroll table (reg 13 = 0): the DMA's entry stands for its words.
     for (const machine::Change& c : f.Log.Entries())

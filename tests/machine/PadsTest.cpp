@@ -84,13 +84,15 @@ TEST(PowerOn, StartsAtTheResetVectorOnAClearedConsole)
     EXPECT_TRUE(moment.PowerOn);
     machine::Replay replay(rom, moment);
     // The first frame: the VDP's registers all 0 (Mode 4), 256 x 192 of
-    // backdrop; the 68000 ran its last 33 lines.
+    // backdrop; the 68000 ran its last 33 lines. Rows 0-159 show the
+    // cleared chip's (CRAM 16); from row 160 on the chip is in Mode 5, its
+    // backdrop CRAM reg 7.
     const machine::ReplayFrame& first = replay.NextFrame();
     EXPECT_EQ(first.Number, 1);
     EXPECT_EQ(first.Pixels.Width, 256);
     EXPECT_EQ(first.Pixels.Height, 192);
-    for (uint8_t pixel : first.Pixels.Pixels)
-        ASSERT_EQ(pixel, 0x10);
+    for (size_t i = 0; i < first.Pixels.Pixels.size(); ++i)
+        ASSERT_EQ(first.Pixels.Pixels[i], i / 256 < 160 ? 0x10 : (replay.Chip().Regs.Backdrop & 0x3F)) << i / 256;
     // The version register: overseas, NTSC, no expansion unit.
     EXPECT_EQ(replay.Ram()[2], 0xA0);
     // The first HV read of the Mode 4 frame: line 159.

@@ -54,6 +54,22 @@ TEST(Replay, DisplayOffEarlyInALineBlanksThatLine)
     EXPECT_EQ(Shown(g, 0, 0), White);
 }
 
+// Turned off past the line's early part, the display blanks the rest of
+// the line from the pixel the write falls at.
+TEST(Replay, DisplayOffMidLineBlanksTheLineFromThere)
+{
+    RomReplay r("display_midline");
+    const machine::ReplayFrame& f = r.SecondFrame();
+    EXPECT_EQ(Shown(f, 0, 120), White);
+    EXPECT_EQ(Shown(f, 319, 120), Blue);
+    EXPECT_EQ(Shown(f, 0, 121), Blue);
+    int firstBlank = 0;
+    while (firstBlank < 320 && Shown(f, firstBlank, 120) != Blue)
+        ++firstBlank;
+    EXPECT_GT(firstBlank, 16);
+    EXPECT_LT(firstBlank, 320);
+}
+
 TEST(Replay, DmaToVramInBlankAndInDisplay)
 {
     RomReplay r("dma_vram");
