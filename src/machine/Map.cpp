@@ -450,7 +450,7 @@ int64_t Map::AccessClock() const
     const int64_t start = cpu_->InstructionStartCycles();
     if (heldIn_ == start)
         return heldUntil_;
-    return Now() - (cpu_->Cycles() - start) * M68kDivider;
+    return ClockAtCycle(start);
 }
 
 int64_t Map::CyclesAt(int64_t clock) const
@@ -464,16 +464,12 @@ int64_t Map::CyclesAt(int64_t clock) const
 // start / 7) mod 10.
 int Map::EClockPhase(int64_t cycles) const
 {
-    const int64_t master = Now() - (cpu_->Cycles() - cycles) * M68kDivider;
-    const int64_t since = master - vdp_.FrameStart();
+    const int64_t since = ClockAtCycle(cycles) - vdp_.FrameStart();
     const int64_t m68kCycles = since >= 0 ? since / M68kDivider : -((-since + M68kDivider - 1) / M68kDivider);
     return static_cast<int>(((m68kCycles % 10) + 10) % 10);
 }
 
-int64_t Map::RefreshIn() const
-{
-    return cpu_ ? std::max<int64_t>(0, (refreshDue_ - Now() + M68kDivider - 1) / M68kDivider) : 0;
-}
+int64_t Map::RefreshIn() const { return cpu_ ? std::max<int64_t>(0, CyclesAt(refreshDue_) - cpu_->Cycles()) : 0; }
 
 // While watched, what the Z80's accesses reach is reported as the Z80's.
 uint8_t Map::ReadForZ80(uint32_t address)
@@ -517,8 +513,7 @@ void Map::LongOperation(int cycles)
 {
     if (!cpu_)
         return;
-    const int64_t start = Now() - (cpu_->Cycles() - cpu_->InstructionStartCycles()) * M68kDivider;
-    if (start + cycles * M68kDivider >= refreshDue_) {
+    if (ClockAtCycle(cpu_->InstructionStartCycles()) + cycles * M68kDivider >= refreshDue_) {
         refreshDue_ += RefreshPeriodCycles * M68kDivider;
         UpdateStartDue();
     }

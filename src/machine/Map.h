@@ -168,8 +168,10 @@ private:
     // on: the next refresh's, or every one while watched.
     int64_t startDue_ = 0;
     void UpdateStartDue() { startDue_ = watcher_ ? std::numeric_limits<int64_t>::min() : CyclesAt(refreshDue_); }
-    // The 68000 cycle that starts at or after a master clock.
+    // The 68000 cycle that starts at or after a master clock, and the master
+    // clock of a 68000 cycle (of the instruction running now or before).
     int64_t CyclesAt(int64_t clock) const;
+    int64_t ClockAtCycle(int64_t cycles) const { return Now() - (cpu_->Cycles() - cycles) * M68kDivider; }
     // The instruction begun at heldIn_ was held by the VDP up to heldUntil_
     // (a master clock): its later port accesses are made there.
     int64_t heldUntil_ = 0, heldIn_ = -1;

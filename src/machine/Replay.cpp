@@ -96,17 +96,20 @@ struct Replay::Console {
     }
     void DrawMode4Row(int row)
     {
-        const int width = Frame.Pixels.Width;
-        if (row < 0 || row >= Frame.Pixels.Height)
-            return;
-        const uint8_t index = Mode4Backdrop();
-        std::fill_n(Frame.Pixels.Pixels.begin() + static_cast<ptrdiff_t>(row) * width, width, index);
+        if (row >= 0 && row < Frame.Pixels.Height)
+            FillRow(row, 0, Frame.Pixels.Width, Mode4Backdrop());
+    }
+    // Pixels from to to of a row as the backdrop at CRAM index, in the
+    // picture, the layered one and the records.
+    void FillRow(int row, int from, int to, uint8_t index)
+    {
+        const auto at = static_cast<ptrdiff_t>(row) * Frame.Pixels.Width;
+        std::fill(Frame.Pixels.Pixels.begin() + at + from, Frame.Pixels.Pixels.begin() + at + to, index);
         if (Layers && Frame.Layered.Pixels.size() == Frame.Pixels.Pixels.size())
-            std::fill_n(Frame.Layered.Pixels.begin() + static_cast<ptrdiff_t>(row) * width, width, index);
+            std::fill(Frame.Layered.Pixels.begin() + at + from, Frame.Layered.Pixels.begin() + at + to, index);
         if (static_cast<size_t>(row) < Frame.Records.size()) {
-            vdp::PixelRecord backdrop;
-            backdrop.CramIndex = index;
-            Frame.Records[static_cast<size_t>(row)].fill(backdrop);
+            vdp::RowRecord& record = Frame.Records[static_cast<size_t>(row)];
+            std::fill(record.begin() + from, record.begin() + to, vdp::PixelRecord{.CramIndex = index});
         }
     }
     // Mode 4 (the Master System's mode, reg 1 bit 2 clear, as at power-on)
@@ -132,7 +135,7 @@ struct Replay::Console {
 // the replay's lines 32-34), drawing the rows so far again at it.
 void Replay::Console::FollowWidth(int line)
 {
-    const int lastLine = (Mode4Picture ? ActiveLinesV28 - Mode4ActiveLines : 0) + 2;
+    const int lastLine = (Mode4Picture ? Mode4FirstLine : 0) + 2;
     const int width = vdp::ScreenWidth(Chip.Regs);
     if (line > lastLine || width == Frame.Pixels.Width || Frame.Pixels.Height == 0)
         return;
@@ -251,15 +254,7 @@ void Replay::Console::TakeDisplayChanges(int line)
         if (change.On)
             DrawRow(line);
         const uint8_t backdrop = static_cast<uint8_t>(Chip.Regs.Backdrop & 0x3F);
-        const int from = change.On ? 0 : pixel, to = change.On ? pixel : width;
-        const auto at = static_cast<ptrdiff_t>(line) * width;
-        std::fill(Frame.Pixels.Pixels.begin() + at + from, Frame.Pixels.Pixels.begin() + at + to, backdrop);
-        if (Layers && Frame.Layered.Pixels.size() == Frame.Pixels.Pixels.size())
-            std::fill(Frame.Layered.Pixels.begin() + at + from, Frame.Layered.Pixels.begin() + at + to, backdrop);
-        if (static_cast<size_t>(line) < Frame.Records.size())
-            for (int x = from; x < to; ++x)
-                Frame.Records[static_cast<size_t>(line)][static_cast<size_t>(x)] =
-                    vdp::PixelRecord{.CramIndex = backdrop};
+        FillRow(line, change.On ? 0 : pixel, change.On ? pixel : width, backdrop);
     }
     Ports.ClearDisplayChanges();
 }

@@ -165,11 +165,6 @@ TEST(Dma, FillWritesTheHighByteAfterTheDataWrite)
     EXPECT_EQ(f.Log.Entries().back().Dma, DmaKind::Fill);
 }
 
-// A fill whose data write comes within two slots (at the line's rate) of the
-// end of its stretch (the line; in the vertical blank, the blank) moves all
-// its bytes at once and reads busy for as long as they take at that rate, or
-// until the next frame's blank begins; one write a clock earlier runs at the
-// line's rate.
 // A fill starts two slots (at the line's rate) after its data write: 380
 // clocks in a displayed H40 line, with room for 16 of its bytes there.
 TEST(Dma, FillStartsTwoSlotsAfterItsDataWrite)
@@ -187,6 +182,11 @@ TEST(Dma, FillStartsTwoSlotsAfterItsDataWrite)
     EXPECT_FALSE(f.Ports.DmaBusy());
 }
 
+// A fill whose data write comes within two slots (at the line's rate) of the
+// end of its stretch (the line; in the vertical blank, the blank) moves all
+// its bytes at once and reads busy for as long as they take at that rate, or
+// until the next frame's blank begins; one write a clock earlier runs at the
+// line's rate.
 TEST(Dma, FillStartingPastItsStretchEndsAtOnce)
 {
     const struct {
